@@ -1,0 +1,121 @@
+// zarvo-host: command line -> settings -> engine -> boot scene -> frames.
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "host/boot.h"
+#include "host/global.h"
+#include "host/settings.h"
+#include "platform/device/device.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/thread_pool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool UsableFolder(const std::string& path, bool writable, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) {
+    error = path + " is not a folder";
+    return false;
+  }
+  if (writable) {
+    const auto probe = fs::path(path) / ".zarvo-write-test";
+    FILE* f = std::fopen(probe.c_str(), "w");
+    if (!f) {
+      error = path + " is not writable";
+      return false;
+    }
+    std::fclose(f);
+    fs::remove(probe, ec);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"zarvo-host: the Zarvo game host"};
+  std::string assets = "assets", data, cdn, logUrl, settingsFile, logFile;
+  bool headless = false;
+  int frames = 0;
+  double seconds = 0;
+  float fixedDt = 0;
+  cli.add_option("--assets", assets, "built-in assets folder")->capture_default_str();
+  cli.add_option("--data", data, "writable data folder (default: ~/.local/share/zarvo)");
+  cli.add_option("--cdn", cdn, "content server resource folder, ending in /res/");
+  cli.add_option("--log-url", logUrl, "error-report endpoint");
+  cli.add_option("--settings", settingsFile, "a settings JSON file read after the built-in one");
+  cli.add_flag("--headless", headless, "no window");
+  auto* framesOpt = cli.add_option("--frames", frames, "stop after N frames")->check(CLI::PositiveNumber);
+  cli.add_option("--seconds", seconds, "stop after S seconds of game time")
+      ->check(CLI::PositiveNumber)->excludes(framesOpt);
+  cli.add_option("--fixed-dt", fixedDt, "advance the clock by S seconds each frame")
+      ->check(CLI::PositiveNumber);
+  cli.add_option("--log-file", logFile, "also write the log to this file");
+  CLI11_PARSE(cli, argc, argv);
+
+  if (data.empty()) {
+    const char* home = std::getenv("HOME");
+    data = std::string(home ? home : ".") + "/.local/share/zarvo";
+    std::error_code ec;
+    fs::create_directories(data, ec);
+  }
+  std::string error;
+  if (!UsableFolder(assets, false, error) || !UsableFolder(data, true, error)) {
+    std::cerr << "zarvo-host: " << error << "\n";
+    return 2;
+  }
+  if (!logFile.empty() && !eng::Log::OpenFile(logFile)) {
+    std::cerr << "zarvo-host: cannot write the log file " << logFile << "\n";
+    return 2;
+  }
+
+  if (!Zarvo::Settings::Load(assets, error)) {
+    std::cerr << "zarvo-host: " << error << "\n";
+    return 2;
+  }
+  if (!settingsFile.empty() && !Zarvo::Settings::LoadFile(settingsFile, error)) {
+    std::cerr << "zarvo-host: " << error << "\n";
+    return 2;
+  }
+  if (!cdn.empty()) Zarvo::Settings::SetOverride("cdn_root", cdn);
+  if (!logUrl.empty()) Zarvo::Settings::SetOverride("log_url", logUrl);
+
+  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (headless || !display) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    headless = true;
+  }
+
+  eng::EngineOptions options;
+  options.assetsPath = fs::absolute(assets).lexically_normal().string();
+  options.dataPath = fs::absolute(data).lexically_normal().string();
+  while (options.assetsPath.size() > 1 && options.assetsPath.back() == '/') options.assetsPath.pop_back();
+  while (options.dataPath.size() > 1 && options.dataPath.back() == '/') options.dataPath.pop_back();
+  options.versionName = Zarvo::Settings::Get("app_version", ZARVO_VERSION);
+  options.window = !headless;
+  eng::Engine::Start(options);
+
+  Zarvo::Settings::ApplyToGlobal();
+  Zarvo::Global::LocalRoot = options.dataPath + "/";
+  Zarvo::ConfigurePlatform(std::vector<std::string>(argv, argv + argc));
+  Zarvo::CreateBootScene();
+
+  eng::RunLimits limits;
+  limits.frames = frames;
+  limits.seconds = seconds;
+  limits.fixedDelta = fixedDt;
+  eng::Engine::Run(limits);
+
+  eng::ThreadPool::Drain();
+  eng::Engine::Shutdown();
+  eng::ThreadPool::Reset();
+  if (device::Support::RestartPending()) device::Support::ExecRestart();
+  return 0;
+}

@@ -1,0 +1,27 @@
+#include "host/app.h"
+
+#include "host/global.h"
+#include "host/loom.h"
+#include "log/logger.h"
+#include "platform/engine/engine.h"
+
+namespace Zarvo {
+
+void App::Run() {
+  eng::Engine::set_targetFrameRate(60);
+  api = std::make_shared<AndroidApi>();
+  Global::StreamPath = eng::Application::streamingAssetsPath() + "/";
+  temp = eng::GameObject::Create("Temp");
+  temp->SetParent(gameObject());
+  Loom::Initialize();
+  Logger::Inst().Init();
+}
+
+void App::OnApplicationFocus(bool focused) {
+  eng::Log::Info(focused ? "前台" : "后台");
+  if (focusAction) focusAction(focused);
+}
+
+void App::OnApplicationQuit() { eng::Log::Info("游戏退出了！！"); }
+
+}  // namespace Zarvo

@@ -1,0 +1,26 @@
+#include "host/global.h"
+
+#include "host/app.h"
+#include "platform/engine/engine.h"
+
+namespace Zarvo {
+
+float Global::GetBatteryLevel() { return eng::Application::batteryLevel(); }
+
+void Global::RefreshGame() {
+  if (!App::Inst().api || !App::Inst().api->Restart()) eng::Engine::Quit();
+}
+
+void Global::Reset() {
+  StreamPath.clear();
+  LocalRoot.clear();
+  LogUrl.clear();
+  Webhost.clear();
+  IsDebugLogin = false;
+  pid = 100;
+  CdnRoot.clear();
+  Config::LoadCallbackLimit = 1;
+  Config::DecryptTs = false;
+}
+
+}  // namespace Zarvo

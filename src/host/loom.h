@@ -1,0 +1,80 @@
+// Loom: the main-thread queue, and the gate to the worker pool.
+//
+// Any thread may queue work for the main thread (time 0); the queue's component drains it once
+// per frame. Worker jobs run on the platform's pool, at most `maxThreads` at once; their results
+// come back only through QueueOnMainThread.
+#pragma once
+
+#include <any>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/engine/object.h"
+
+namespace Zarvo {
+
+class Loom : public eng::Component {
+ public:
+  static constexpr const char* FullName = "Zarvo.Loom";
+  using Action = std::function<void(std::any)>;
+
+  struct NoDelayedQueueItem {
+    Action action;
+    std::any param;
+  };
+  struct DelayedQueueItem {
+    float time;
+    Action action;
+    std::any param;
+    int seq;  // identity: stands in for comparing the action and parameter objects
+    bool operator==(const DelayedQueueItem& o) const { return seq == o.seq; }
+  };
+
+  static inline int maxThreads = 8;
+  static inline std::atomic<int> numThreads{0};
+  static inline bool initialized = false;
+
+  // Creates the queue's hidden, persistent scene object once.
+  static void Initialize();
+  static Loom* Current();
+
+  // Any thread (time 0); main thread only for a non-zero time, which goes to the delayed list
+  // due at the frame time now + time (negative too).
+  static void QueueOnMainThread(Action action);
+  static void QueueOnMainThread(Action action, std::any param);
+  static void QueueOnMainThread(Action action, std::any param, float time);
+  // Convenience for work without a parameter.
+  static void QueueOnMainThread(std::function<void()> action) {
+    QueueOnMainThread(Action([a = std::move(action)](std::any) { a(); }));
+  }
+
+  // Runs `a` on a worker. Holds the calling thread, in 100 ms steps, while maxThreads jobs run.
+  static void RunAsync(std::function<void()> a);
+  // The worker-side wrapper: runs the job, reports a failure, frees the slot.
+  static void RunAction(const std::function<void()>& action);
+
+  void Awake() override;
+  void Update() override;  // the drain
+  void OnDisable() override;
+
+  // For tests: items waiting in each list.
+  size_t pendingCount();
+  size_t delayedCount();
+
+ private:
+  static inline Loom* _current = nullptr;
+  static inline int _seq = 0;
+
+  std::mutex _actionsLock;  // guards _actions
+  std::vector<NoDelayedQueueItem> _actions;
+  std::mutex _delayedLock;  // guards _delayed
+  std::vector<DelayedQueueItem> _delayed;
+  std::vector<NoDelayedQueueItem> _currentActions;  // main thread only
+  std::vector<DelayedQueueItem> _currentDelayed;    // main thread only
+  std::atomic<size_t> _actionCount{0};
+  std::atomic<size_t> _delayedCount{0};
+};
+
+}  // namespace Zarvo

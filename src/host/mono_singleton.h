@@ -1,0 +1,82 @@
+// Singletons that are scene components: found in the scene or made on a new persistent scene
+// object named after the class's full name. Init runs exactly once per class and process.
+// Main thread only.
+//
+// T must declare `static constexpr const char* FullName = "Zarvo.<Name>";`. A subclass that
+// overrides Awake or OnDestroy must call the base's.
+#pragma once
+
+#include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+
+namespace Zarvo {
+
+template <class T>
+class MonoSingleton : public eng::Component {
+ public:
+  static T& Inst() {
+    if (_instance) return *_instance;
+    if (T* found = eng::FindObjectOfType<T>()) {
+      _instance = found;
+    } else {
+      eng::GameObject* object = eng::GameObject::Create(T::FullName);
+      object->AddComponent<T>();  // its Awake takes the instance (and runs Init)
+      if (!_instance) _instance = object->GetComponent<T>();
+    }
+    if (!_isInitialized) {
+      _isInitialized = true;
+      _instance->Init();
+    }
+    return *_instance;
+  }
+  static bool HasInstance() { return _instance != nullptr; }
+
+  // Destroys the instance's scene object and forgets it. Init is not run again for the class.
+  static void DestroyInstance() {
+    if (_instance && _instance->gameObject()) eng::GameObject::DestroyImmediate(_instance->gameObject());
+    _instance = nullptr;
+  }
+
+  virtual void Init() {}
+
+  void Awake() override {
+    if (!_instance) {
+      _instance = static_cast<T*>(this);
+    } else if (_instance != this) {
+      eng::Log::Error(std::string("Another instance of ") + T::FullName +
+                      " is already exist! Destroying self...");
+      eng::GameObject::DestroyImmediate(this);
+      return;
+    }
+    if (!_isInitialized) {
+      gameObject()->DontDestroyOnLoad();
+      _isInitialized = true;
+      Init();
+    }
+  }
+
+  void OnDestroy() override {
+    if (_instance == this) _instance = nullptr;
+  }
+
+ protected:
+  MonoSingleton() {
+    static bool hooked = false;
+    if (!hooked) {
+      hooked = true;
+      eng::Engine::AddResetHook([] {
+        _instance = nullptr;
+        _isInitialized = false;
+        hooked = false;
+      });
+    }
+  }
+
+  static inline T* _instance = nullptr;
+  static inline bool _isInitialized = false;
+};
+
+}  // namespace Zarvo

@@ -1,0 +1,52 @@
+// Deployment settings: compiled defaults, then "settings.json" in the built-in assets, then
+// ZARVO_<KEY> environment variables (key upper-cased), then command-line values; later ones win.
+//
+// Known keys (each subsystem reads its own):
+//   cdn_root             content server's resource folder, ending in "/res/"   -> Global::CdnRoot
+//   log_url              error-report endpoint                                  -> Global::LogUrl
+//   web_host             the game's web server                                  -> Global::Webhost
+//   ts_key               16-character key of encrypted script texts (secret)
+//   trusted_certs        PEM file of the certificates trusted by own-handler HTTPS
+//   manifest_public_key  Ed25519 public key (PEM or hex) that signs "vs.bytes"
+//   installer_command    program that installs a downloaded package
+//   refuse_restart       "true": the platform side refuses restarts
+//   channel_*            behaviour of the desktop channel plug-in
+// Keys are lower case with '_'. Values are texts; secrets are never logged (see IsSecret). Main thread only.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace Zarvo {
+
+class Settings {
+ public:
+  // Reads `<assetsDir>/settings.json` (a flat JSON object; missing file: nothing) and the
+  // environment. Returns false with `error` set when the file exists but is not valid.
+  static bool Load(const std::string& assetsDir, std::string& error);
+  // Reads one more settings file over the values so far (command-line values still win).
+  static bool LoadFile(const std::string& path, std::string& error);
+  // A value given on the command line (wins over everything else).
+  static void SetOverride(const std::string& key, const std::string& value);
+
+  static std::optional<std::string> Find(const std::string& key);
+  static std::string Get(const std::string& key, const std::string& fallback = "");
+  static bool GetBool(const std::string& key, bool fallback = false);
+  static double GetNumber(const std::string& key, double fallback = 0);
+  static void Set(const std::string& key, const std::string& value) { Values()[key] = value; }
+
+  // Keys whose values must never reach a log, a report or the screen.
+  static bool IsSecret(const std::string& key);
+  // The environment variable read for `key`: "ZARVO_" + key upper-cased.
+  static std::string EnvName(const std::string& key);
+
+  // Writes the values that Global holds (server addresses) into Global.
+  static void ApplyToGlobal();
+  static void Reset() { Values().clear(); }
+
+ private:
+  static std::map<std::string, std::string>& Values();
+};
+
+}  // namespace Zarvo

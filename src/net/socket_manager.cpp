@@ -1,0 +1,7 @@
+#include "net/socket_manager.h"
+
+namespace Zarvo {
+
+void SocketManager::FrameStep() {}
+
+}  // namespace Zarvo

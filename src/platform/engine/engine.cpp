@@ -1,0 +1,460 @@
+#include "platform/engine/engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/log.h"
+#include "platform/engine/main_thread.h"
+#include "platform/engine/object.h"
+#include "platform/engine/task.h"
+#include "platform/engine/time.h"
+#include "platform/engine/window.h"
+
+namespace eng {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct RunningTask {
+  Task::Handle handle;
+  Component* owner;
+  std::weak_ptr<void> ownerLife;
+  std::shared_ptr<TaskState> state;
+};
+
+struct EngineState {
+  EngineOptions options;
+  bool started = false;
+  bool quit = false;
+  bool focused = true;
+  int targetFps = 60;
+  std::vector<std::unique_ptr<GameObject>> objects;   // creation order
+  std::vector<std::unique_ptr<GameObject>> graveyard;  // destroyed, freed after the frame
+  std::vector<std::unique_ptr<Component>> deadComponents;
+  std::vector<GameObject*> pendingDestroy;
+  std::vector<RunningTask> tasks;
+  Component* currentOwner = nullptr;  // owner of the task being resumed
+  std::mutex postLock;                // guards posted
+  std::vector<std::function<void()>> posted;
+  std::map<int, std::function<void()>> services;
+  std::vector<std::function<void()>> resetHooks;
+  int nextService = 1;
+};
+
+EngineState& S() {
+  static EngineState s;
+  return s;
+}
+
+const Clock::time_point g_processStart = Clock::now();
+
+// Runs one engine callback; an escaping exception is logged and the frame goes on.
+template <class F>
+void Guard(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Log::Exception(e.what(), CurrentStack(2));
+  } catch (...) {
+    Log::Exception("unknown exception", CurrentStack(2));
+  }
+}
+
+bool Live(const Component* c) {
+  return c->alive() && c->gameObject() && c->gameObject()->alive();
+}
+
+void Resume(RunningTask& t) {
+  auto& s = S();
+  Component* previous = s.currentOwner;
+  s.currentOwner = t.owner;
+  t.handle.resume();
+  s.currentOwner = previous;
+  if (t.state->done && t.state->error) {
+    try {
+      std::rethrow_exception(t.state->error);
+    } catch (const std::exception& e) {
+      Log::Exception(e.what(), CurrentStack(1));
+    } catch (...) {
+      Log::Exception("unknown exception in a frame task", CurrentStack(1));
+    }
+  }
+}
+
+// Destroys finished and orphaned task frames. Never called while a task runs.
+void ReapTasks() {
+  auto& s = S();
+  std::vector<RunningTask> keep;
+  keep.reserve(s.tasks.size());
+  auto tasks = std::move(s.tasks);
+  s.tasks.clear();
+  for (auto& t : tasks) {
+    const bool orphan = t.ownerLife.expired();
+    if (t.state->done || t.state->killed || orphan) {
+      if (!t.state->done) t.state->killed = true;
+      t.handle.destroy();
+    } else {
+      keep.push_back(t);
+    }
+  }
+  // Tasks started while reaping (by destructors) were appended to s.tasks.
+  for (auto& t : s.tasks) keep.push_back(t);
+  s.tasks = std::move(keep);
+}
+
+}  // namespace
+
+namespace detail {
+struct SceneAccess {
+  static void DestroyComponentNow(Component* c);
+  static void DestroyObjectNow(GameObject* o);
+  static void ReleaseGraveyard();
+  static std::vector<Component*> LiveComponents();
+};
+}  // namespace detail
+
+namespace {
+using detail::SceneAccess;
+}
+
+void SceneAccess::DestroyComponentNow(Component* c) {
+  if (c->_destroyed) return;
+  Guard([&] {
+    if (c->_enabled) c->OnDisable();
+  });
+  Guard([&] { c->OnDestroy(); });
+  c->_destroyed = true;
+  c->_lifetime.reset();
+}
+
+// ---- Component -------------------------------------------------------------------------------
+
+Component::~Component() = default;
+
+void Component::set_enabled(bool enabled) {
+  if (_enabled == enabled || _destroyed) return;
+  _enabled = enabled;
+  Guard([&] {
+    if (enabled) OnEnable();
+    else OnDisable();
+  });
+}
+
+TaskRef Component::StartTask(Task task) {
+  auto h = task.release();
+  if (!h) return {};
+  auto& s = S();
+  if (_destroyed) {
+    h.destroy();
+    return {};
+  }
+  RunningTask t{h, this, _lifetime, h.promise().state};
+  Resume(t);
+  if (!t.state->done) s.tasks.push_back(t);
+  else h.destroy();
+  return TaskRef(t.state);
+}
+
+void Component::StopAllTasks() {
+  for (auto& t : S().tasks)
+    if (t.owner == this) t.state->killed = true;
+}
+
+bool Task::ChildAwaiter::await_suspend(Handle parent) {
+  Component* owner = S().currentOwner;
+  auto childHandle = std::exchange(child, {});
+  state = childHandle.promise().state;
+  if (!owner) {  // not inside a frame task: nothing can resume the parent
+    childHandle.destroy();
+    state->killed = true;
+    return false;
+  }
+  owner->StartTask(Task(childHandle));
+  if (state->done || state->killed) return false;
+  auto st = state;
+  detail::Park(parent, [st] { return st->done || st->killed; });
+  return true;
+}
+
+namespace detail {
+int CurrentFrame() { return Time::frameCount(); }
+float CurrentTime() { return Time::time(); }
+
+std::vector<Component*> LiveComponents() { return SceneAccess::LiveComponents(); }
+}  // namespace detail
+
+std::vector<Component*> detail::SceneAccess::LiveComponents() {
+  std::vector<Component*> out;
+  for (auto& o : S().objects) {
+    if (!o->alive()) continue;
+    for (auto& c : o->_components)
+      if (!c->_destroyed) out.push_back(c.get());
+  }
+  return out;
+}
+
+// ---- GameObject ------------------------------------------------------------------------------
+
+GameObject* GameObject::Create(std::string name) {
+  auto owned = std::unique_ptr<GameObject>(new GameObject(std::move(name)));
+  auto* raw = owned.get();
+  S().objects.push_back(std::move(owned));
+  return raw;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+  Component* raw = component.get();
+  raw->_gameObject = this;
+  _components.push_back(std::move(component));
+  Guard([&] { raw->Awake(); });
+  if (!raw->_destroyed && raw->_enabled) Guard([&] { raw->OnEnable(); });
+}
+
+void GameObject::SetParent(GameObject* parent) {
+  if (_parent) std::erase(_parent->_children, this);
+  _parent = parent;
+  if (parent) parent->_children.push_back(this);
+}
+
+void GameObject::Destroy(GameObject* object) {
+  if (!object || object->_destroyed || object->_destroyPending) return;
+  object->_destroyPending = true;
+  S().pendingDestroy.push_back(object);
+}
+
+void SceneAccess::DestroyObjectNow(GameObject* o) {
+  if (o->_destroyed) return;
+  o->_destroyed = true;
+  auto children = o->_children;
+  for (auto* child : children) DestroyObjectNow(child);
+  for (auto& c : o->_components) DestroyComponentNow(c.get());
+  o->SetParent(nullptr);
+}
+
+void GameObject::DestroyImmediate(GameObject* object) {
+  if (object) SceneAccess::DestroyObjectNow(object);
+}
+
+void GameObject::DestroyImmediate(Component* component) {
+  if (component) SceneAccess::DestroyComponentNow(component);
+}
+
+GameObject* FindObject(const std::string& name) {
+  for (auto& o : S().objects)
+    if (o->alive() && o->name() == name) return o.get();
+  return nullptr;
+}
+
+// ---- Engine ----------------------------------------------------------------------------------
+
+void Engine::Start(const EngineOptions& options) {
+  auto& s = S();
+  if (s.started) Shutdown();
+  BindMainThread();
+  s.options = options;
+  s.started = true;
+  s.quit = false;
+  s.focused = true;
+  s.targetFps = 60;
+  Time::s_time = 0;
+  Time::s_delta = 0;
+  Time::s_frames = 0;
+  if (options.window) {
+    if (!Window::Open(options.windowWidth, options.windowHeight, options.windowTitle.c_str()))
+      Log::Warning("engine: no window, running headless");
+  }
+}
+
+bool Engine::started() { return S().started; }
+
+void SceneAccess::ReleaseGraveyard() {
+  auto& s = S();
+  for (auto& o : s.objects) {
+    if (!o->alive()) continue;
+    // Components destroyed on their own (DestroyImmediate(component)) leave their object.
+    auto& comps = o->_components;
+    for (auto it = comps.begin(); it != comps.end();) {
+      if ((*it)->_destroyed) {
+        s.deadComponents.push_back(std::move(*it));
+        it = comps.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  std::vector<std::unique_ptr<GameObject>> dead;
+  for (auto it = s.objects.begin(); it != s.objects.end();) {
+    if (!(*it)->alive()) {
+      dead.push_back(std::move(*it));
+      it = s.objects.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  ReapTasks();  // frames that captured dead components go before the components' memory
+  dead.clear();
+  s.deadComponents.clear();
+}
+
+void Engine::Shutdown() {
+  auto& s = S();
+  if (!s.started) return;
+  for (auto& o : s.objects)
+    if (!o->_parent) SceneAccess::DestroyObjectNow(o.get());
+  for (auto& o : s.objects) SceneAccess::DestroyObjectNow(o.get());
+  for (auto& t : s.tasks) t.state->killed = true;
+  SceneAccess::ReleaseGraveyard();
+  s.tasks.clear();
+  s.pendingDestroy.clear();
+  s.services.clear();
+  {
+    std::lock_guard guard(s.postLock);
+    s.posted.clear();
+  }
+  Window::Close();
+  while (!s.resetHooks.empty()) {
+    auto hook = std::move(s.resetHooks.back());
+    s.resetHooks.pop_back();
+    Guard(hook);
+  }
+  s.started = false;
+  s.quit = false;
+  Time::s_time = 0;
+  Time::s_delta = 0;
+  Time::s_frames = 0;
+}
+
+void Engine::Frame(float delta) {
+  auto& s = S();
+  Time::s_delta = delta;
+  Time::s_time += delta;
+  Time::s_frames += 1;
+
+  Window::PumpEvents();
+  std::vector<std::function<void()>> posted;
+  {
+    std::lock_guard guard(s.postLock);
+    posted.swap(s.posted);
+  }
+  for (auto& fn : posted) Guard(fn);
+  auto services = s.services;
+  for (auto& [id, fn] : services) Guard(fn);
+
+  // Start before the first frame; components added during this frame start next frame.
+  auto comps = detail::LiveComponents();
+  for (auto* c : comps) {
+    if (!c->_started && Live(c) && c->_enabled) {
+      c->_started = true;
+      Guard([&] { c->Start(); });
+    }
+  }
+  for (auto* c : comps)
+    if (c->_started && Live(c) && c->_enabled) Guard([&] { c->Update(); });
+
+  // Frame tasks: each waiting task tests its condition. Tasks started during this phase were
+  // already run to their first wait and are tested from the next frame.
+  const size_t count = s.tasks.size();
+  for (size_t i = 0; i < count && i < s.tasks.size(); ++i) {
+    RunningTask t = s.tasks[i];
+    if (t.state->done || t.state->killed || t.ownerLife.expired()) continue;
+    auto& p = t.handle.promise();
+    if (p.suspendedFrame >= Time::s_frames) continue;
+    bool ready = true;
+    if (p.resumeWhen) {
+      try {
+        ready = p.resumeWhen();
+      } catch (const std::exception& e) {
+        Log::Exception(e.what(), CurrentStack(1));
+        t.state->killed = true;
+        continue;
+      }
+    }
+    if (ready) {
+      p.resumeWhen = nullptr;
+      Resume(t);
+    }
+  }
+  ReapTasks();
+
+  comps = detail::LiveComponents();
+  for (auto* c : comps)
+    if (c->_started && Live(c) && c->_enabled) Guard([&] { c->LateUpdate(); });
+
+  auto pending = std::move(s.pendingDestroy);
+  s.pendingDestroy.clear();
+  for (auto* o : pending) SceneAccess::DestroyObjectNow(o);
+  SceneAccess::ReleaseGraveyard();
+}
+
+int Engine::Run(const RunLimits& limits) {
+  auto& s = S();
+  int frames = 0;
+  auto last = Clock::now();
+  auto next = last;
+  while (!s.quit) {
+    const auto now = Clock::now();
+    float delta = limits.fixedDelta > 0 ? limits.fixedDelta
+                                        : std::chrono::duration<float>(now - last).count();
+    if (frames == 0 && limits.fixedDelta <= 0) delta = 1.0f / float(std::max(1, s.targetFps));
+    last = now;
+    Frame(delta);
+    ++frames;
+    if (limits.frames > 0 && frames >= limits.frames) break;
+    if (limits.seconds > 0 && Time::time() >= limits.seconds) break;
+    if (s.targetFps > 0) {
+      next += std::chrono::microseconds(1000000 / s.targetFps);
+      const auto after = Clock::now();
+      if (next > after) std::this_thread::sleep_until(next);
+      else next = after;  // late: do not try to catch up with a burst of frames
+    }
+  }
+  NotifyQuit();
+  return frames;
+}
+
+void Engine::Quit() { S().quit = true; }
+bool Engine::quitRequested() { return S().quit; }
+
+void Engine::NotifyQuit() {
+  for (auto* c : detail::LiveComponents())
+    if (Live(c)) Guard([&] { c->OnApplicationQuit(); });
+}
+
+int Engine::targetFrameRate() { return S().targetFps; }
+void Engine::set_targetFrameRate(int fps) { S().targetFps = fps; }
+
+void Engine::SetFocus(bool focused) {
+  S().focused = focused;
+  for (auto* c : detail::LiveComponents())
+    if (Live(c)) Guard([&] { c->OnApplicationFocus(focused); });
+}
+
+bool Engine::focused() { return S().focused; }
+
+void Engine::PostToMainThread(std::function<void()> fn) {
+  auto& s = S();
+  std::lock_guard guard(s.postLock);
+  s.posted.push_back(std::move(fn));
+}
+
+int Engine::AddService(std::function<void()> fn) {
+  auto& s = S();
+  s.services[s.nextService] = std::move(fn);
+  return s.nextService++;
+}
+
+void Engine::RemoveService(int id) { S().services.erase(id); }
+
+const EngineOptions& Engine::options() { return S().options; }
+
+void Engine::AddResetHook(std::function<void()> fn) { S().resetHooks.push_back(std::move(fn)); }
+
+double Time::realtimeSinceStartup() {
+  return std::chrono::duration<double>(Clock::now() - g_processStart).count();
+}
+
+}  // namespace eng

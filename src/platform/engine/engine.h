@@ -1,0 +1,90 @@
+// The engine: the scene, the frame loop, the clock and the app's state.
+//
+// One engine per process. Frame() runs one frame, in this order: platform services (window
+// events, web request polling, platform completions), the Start of components not yet started,
+// the per-frame callback of every live component, the frame tasks, the late-frame callback of
+// every live component, then the release of what was destroyed. Tests call Frame(dt) with
+// chosen deltas (the manual clock); the app calls Run(), which paces frames in real time.
+// Main thread only, except PostToMainThread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace eng {
+
+enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwork = 1,
+                                 ReachableViaLocalAreaNetwork = 2 };
+
+struct EngineOptions {
+  std::string assetsPath;   // the app's built-in assets (no trailing '/')
+  std::string dataPath;     // the writable data folder (no trailing '/')
+  std::string versionName = "1.0.0";
+  bool window = false;      // open an SDL window (else headless)
+  int windowWidth = 1136;
+  int windowHeight = 640;
+  std::string windowTitle = "Zarvo";
+};
+
+struct RunLimits {
+  int frames = 0;          // stop after this many frames (0: no limit)
+  double seconds = 0;      // stop once game time reaches this (0: no limit)
+  float fixedDelta = 0;    // advance the clock by this each frame (0: real elapsed time)
+};
+
+class Engine {
+ public:
+  // Makes the engine for this process (or a fresh one, after Shutdown). Binds the calling
+  // thread as the main thread.
+  static void Start(const EngineOptions& options);
+  // Quit callbacks have run or not: destroys every object (OnDisable, OnDestroy), stops tasks,
+  // services and the window, resets the clock. A later Start begins a fresh engine.
+  static void Shutdown();
+  static bool started();
+
+  // One frame that advances the clock by `delta` seconds.
+  static void Frame(float delta);
+  // Frames paced to the target frame rate until Quit() or a limit; then the quit callbacks.
+  // Returns the number of frames run.
+  static int Run(const RunLimits& limits = {});
+  // Ends Run after the current frame. Outside Run, only marks the engine as quitting.
+  static void Quit();
+  static bool quitRequested();
+  // Calls OnApplicationQuit on every live component (Run does this at its end).
+  static void NotifyQuit();
+
+  static int targetFrameRate();
+  static void set_targetFrameRate(int fps);
+
+  // Focus: calls OnApplicationFocus on every live component (window events call it too).
+  static void SetFocus(bool focused);
+  static bool focused();
+
+  // Any thread: runs `fn` on the main thread at the start of the next frame. For the
+  // platform's own completions; the host has its own queue.
+  static void PostToMainThread(std::function<void()> fn);
+  // A service called at the start of every frame (web polling, audio completions). Returns an
+  // id for RemoveService.
+  static int AddService(std::function<void()> fn);
+  static void RemoveService(int id);
+
+  static const EngineOptions& options();
+
+  // Process-wide state outside the engine (singletons, pools, static settings) registers a
+  // function that puts it back as a fresh process has it. Shutdown runs them, newest first,
+  // after the scene is gone, and forgets them.
+  static void AddResetHook(std::function<void()> fn);
+};
+
+// Facts about the app and the device.
+class Application {
+ public:
+  static const std::string& streamingAssetsPath();   // built-in assets, no trailing '/'
+  static const std::string& persistentDataPath();    // writable data folder, no trailing '/'
+  static const std::string& version();
+  // Battery level from 0 to 1, or -1 when the machine has no battery.
+  static float batteryLevel();
+  static NetworkReachability internetReachability();
+};
+
+}  // namespace eng

@@ -1,0 +1,142 @@
+#include "platform/engine/log.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/engine/main_thread.h"
+
+namespace eng {
+namespace {
+
+struct Entry {
+  int id;
+  bool threaded;
+  LogListener fn;
+};
+
+struct LogState {
+  std::mutex lock;  // guards listeners and the file
+  std::vector<Entry> listeners;
+  int nextId = 1;
+  FILE* file = nullptr;
+  bool quiet = false;
+};
+
+LogState& State() {
+  static LogState state;
+  return state;
+}
+
+}  // namespace
+
+const char* LogTypeName(LogType type) {
+  switch (type) {
+    case LogType::Error: return "Error";
+    case LogType::Assert: return "Assert";
+    case LogType::Warning: return "Warning";
+    case LogType::Log: return "Log";
+    case LogType::Exception: return "Exception";
+  }
+  return "Log";
+}
+
+void Log::Write(LogType type, std::string_view text, std::string_view stack) {
+  auto& s = State();
+  std::vector<Entry> targets;
+  {
+    std::lock_guard guard(s.lock);
+    if (!s.quiet || type != LogType::Log) {
+      std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), int(text.size()), text.data());
+      if (!stack.empty() && type == LogType::Exception)
+        std::fprintf(stderr, "%.*s\n", int(stack.size()), stack.data());
+    }
+    if (s.file) {
+      std::fprintf(s.file, "[%s] %.*s\n", LogTypeName(type), int(text.size()), text.data());
+      if (!stack.empty()) std::fprintf(s.file, "%.*s\n", int(stack.size()), stack.data());
+      std::fflush(s.file);
+    }
+    targets = s.listeners;  // listeners run without the lock held
+  }
+  const std::string t(text), st(stack);
+  const bool onMain = IsMainThread();
+  for (auto& e : targets) {
+    if (e.threaded || onMain) e.fn(t, st, type);
+  }
+}
+
+void Log::Exception(std::string_view message, std::string_view stack) {
+  Write(LogType::Exception, message, stack);
+}
+
+int Log::AddMainThreadListener(LogListener listener) {
+  auto& s = State();
+  std::lock_guard guard(s.lock);
+  s.listeners.push_back({s.nextId, false, std::move(listener)});
+  return s.nextId++;
+}
+
+int Log::AddThreadedListener(LogListener listener) {
+  auto& s = State();
+  std::lock_guard guard(s.lock);
+  s.listeners.push_back({s.nextId, true, std::move(listener)});
+  return s.nextId++;
+}
+
+void Log::RemoveListener(int id) {
+  auto& s = State();
+  std::lock_guard guard(s.lock);
+  std::erase_if(s.listeners, [id](const Entry& e) { return e.id == id; });
+}
+
+bool Log::OpenFile(const std::string& path) {
+  auto& s = State();
+  std::lock_guard guard(s.lock);
+  if (s.file) std::fclose(s.file);
+  s.file = nullptr;
+  if (path.empty()) return true;
+  s.file = std::fopen(path.c_str(), "a");
+  return s.file != nullptr;
+}
+
+void Log::set_quiet(Quiet quiet) {
+  auto& s = State();
+  std::lock_guard guard(s.lock);
+  s.quiet = quiet == Quiet::Yes;
+}
+
+void Log::Reset() {
+  auto& s = State();
+  std::lock_guard guard(s.lock);
+  s.listeners.clear();
+  if (s.file) std::fclose(s.file);
+  s.file = nullptr;
+}
+
+std::string CurrentStack(int skip) {
+  void* frames[48];
+  const int n = backtrace(frames, 48);
+  std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, n), &std::free);
+  std::string out;
+  for (int i = skip; i < n && symbols; ++i) {
+    std::string line = symbols.get()[i];
+    // "binary(mangled+0x12) [0x...]" -> demangle the middle part when possible.
+    const auto open = line.find('('), plus = line.find('+', open == std::string::npos ? 0 : open);
+    if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
+      const std::string mangled = line.substr(open + 1, plus - open - 1);
+      int status = 0;
+      std::unique_ptr<char, decltype(&std::free)> plain(
+          abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
+      if (status == 0 && plain) line = plain.get();
+      else line = mangled;
+    }
+    out += "  at " + line + "\n";
+  }
+  return out;
+}
+
+}  // namespace eng

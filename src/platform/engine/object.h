@@ -1,0 +1,146 @@
+// Scene objects and their components.
+//
+// The engine owns every scene object; a scene object owns its components. Pointers to either
+// stay valid until the end of the frame in which the object was destroyed (memory is released
+// after the frame), so a callback that destroys something never pulls the floor from under the
+// frame loop. Use `alive()` / `lifetime()` to learn whether a destroyed object is gone.
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/engine/task.h"
+
+namespace eng {
+
+class GameObject;
+namespace detail {
+struct SceneAccess;
+}
+
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component();
+
+  GameObject* gameObject() const { return _gameObject; }
+  // False once destroyed (at once for DestroyImmediate, else when the object is destroyed).
+  bool alive() const { return !_destroyed; }
+  bool enabled() const { return _enabled; }
+  // Disabling calls OnDisable and stops the per-frame callbacks; enabling calls OnEnable.
+  void set_enabled(bool enabled);
+  // Expires when the component is destroyed; lets async completions test liveness.
+  std::weak_ptr<void> lifetime() const { return _lifetime; }
+
+  // Starts a frame task on this component. The task runs at once up to its first wait and is
+  // resumed by the engine once per frame after that; it dies with the component.
+  TaskRef StartTask(Task task);
+  // Stops every task of this component (their frames are destroyed).
+  void StopAllTasks();
+
+  // The engine's callbacks. Each runs on the main thread; an exception that escapes one is
+  // caught by the engine and logged as an Exception, and the frame goes on.
+  virtual void Awake() {}                // at once, when the component is added
+  virtual void Start() {}                // before the component's first frame
+  virtual void Update() {}               // every frame, phase one
+  virtual void LateUpdate() {}           // every frame, phase three
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationFocus(bool /*focused*/) {}
+  virtual void OnApplicationQuit() {}
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  friend struct detail::SceneAccess;
+  GameObject* _gameObject = nullptr;
+  bool _enabled = true;
+  bool _started = false;
+  bool _destroyed = false;
+  std::shared_ptr<int> _lifetime = std::make_shared<int>(0);
+};
+
+enum class HideFlags { None, HideInHierarchy };
+
+class GameObject {
+ public:
+  // A new, active scene object at the scene's root. Owned by the engine.
+  static GameObject* Create(std::string name);
+
+  // Destroys at the end of the current frame (OnDisable, OnDestroy run then), with its children.
+  static void Destroy(GameObject* object);
+  // Destroys now: OnDisable and OnDestroy run before this returns; memory goes after the frame.
+  static void DestroyImmediate(GameObject* object);
+  static void DestroyImmediate(Component* component);
+
+  const std::string& name() const { return _name; }
+  void set_name(std::string name) { _name = std::move(name); }
+  bool alive() const { return !_destroyed; }
+
+  // Adds a component and runs its Awake at once.
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = owned.get();
+    Attach(std::move(owned));
+    return raw;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : _components)
+      if (!c->_destroyed)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+
+  GameObject* parent() const { return _parent; }
+  void SetParent(GameObject* parent);
+  const std::vector<GameObject*>& children() const { return _children; }
+
+  // Survives scene changes (Engine::LoadEmptyScene).
+  void DontDestroyOnLoad() { _persistent = true; }
+  bool persistent() const { return _persistent; }
+  HideFlags hideFlags() const { return _hideFlags; }
+  void set_hideFlags(HideFlags flags) { _hideFlags = flags; }
+
+ private:
+  friend class Engine;
+  friend class Component;
+  friend struct detail::SceneAccess;
+  explicit GameObject(std::string name) : _name(std::move(name)) {}
+  void Attach(std::unique_ptr<Component> component);
+
+  std::string _name;
+  GameObject* _parent = nullptr;
+  std::vector<GameObject*> _children;
+  std::vector<std::unique_ptr<Component>> _components;
+  bool _persistent = false;
+  bool _destroyed = false;
+  bool _destroyPending = false;
+  HideFlags _hideFlags = HideFlags::None;
+};
+
+namespace detail {
+std::vector<Component*> LiveComponents();
+}
+
+// The first live component of class T (or a subclass) in the scene, or null.
+template <class T>
+T* FindObjectOfType() {
+  for (Component* c : detail::LiveComponents())
+    if (auto* t = dynamic_cast<T*>(c)) return t;
+  return nullptr;
+}
+
+// Scene objects with this name (live ones), in creation order.
+GameObject* FindObject(const std::string& name);
+
+}  // namespace eng

@@ -1,0 +1,7 @@
+#include "sound/sound_manager.h"
+
+namespace Zarvo {
+
+void SoundManager::FrameStep() {}
+
+}  // namespace Zarvo
