@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "host/app.h"
+#include "host/boot.h"
+#include "host/global.h"
+#include "host/loom.h"
+#include "host/main.h"
+#include "host/timer.h"
+#include "platform/channel/channel.h"
+#include "platform/device/device.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/object.h"
+#include "resources/load_manager.h"
+#include "screens/res_update_view.h"
+#include "sdk/sdk_event_handle.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+using zarvo::test::HostTest;
+using namespace Zarvo;
+
+using BootTest = HostTest;
+
+TEST_F(BootTest, AppRunPreparesTheHost) {
+  App::Inst().Run();
+  EXPECT_EQ(eng::Engine::targetFrameRate(), 60);
+  EXPECT_EQ(Global::StreamPath, assets().string() + "/");
+  ASSERT_NE(App::Inst().temp, nullptr);
+  EXPECT_EQ(App::Inst().temp->name(), "Temp");
+  EXPECT_EQ(App::Inst().temp->parent(), App::Inst().gameObject());
+  EXPECT_TRUE(Loom::initialized);
+  ASSERT_NE(App::Inst().api, nullptr);
+  EXPECT_NE(dynamic_cast<AndroidApi*>(App::Inst().api.get()), nullptr);
+}
+
+TEST_F(BootTest, SdkReadyBeforeMainStartGoesStraightToTheVersionCheck) {
+  SdkEventHandle::isInit = true;
+  CreateBootScene();
+  Step();
+  EXPECT_FALSE(SdkEventHandle::waitInit);
+  EXPECT_EQ(ResUpdateView::Inst().maxProgress, 10);
+  EXPECT_TRUE(Logged(eng::LogType::Log, "version check: start"));
+}
+
+TEST_F(BootTest, SdkReadyAfterMainStartOpensTheGateFromTheSuccessHandler) {
+  channel::Plugin::Configure({.initSucceeds = true, .initDelay = 0.5f});
+  CreateBootScene();
+  Step(1, 0.1f);
+  EXPECT_TRUE(SdkEventHandle::waitInit);
+  EXPECT_FALSE(SdkEventHandle::isInit);
+  EXPECT_EQ(ResUpdateView::Inst().maxProgress, 5);
+  EXPECT_FALSE(Logged(eng::LogType::Log, "version check: start"));
+  Step(6, 0.1f);
+  EXPECT_TRUE(SdkEventHandle::isInit);
+  EXPECT_EQ(ResUpdateView::Inst().maxProgress, 10);
+  EXPECT_TRUE(Logged(eng::LogType::Log, "version check: start"));
+}
+
+TEST_F(BootTest, FailedSdkInitStopsTheBootAtTheGate) {
+  channel::Plugin::Configure({.initSucceeds = false, .initDelay = 0, .initError = "no channel"});
+  CreateBootScene();
+  Step(5);
+  EXPECT_FALSE(SdkEventHandle::isInit);
+  EXPECT_EQ(ResUpdateView::Inst().maxProgress, 5);
+  EXPECT_FALSE(Logged(eng::LogType::Log, "version check: start"));
+}
+
+TEST_F(BootTest, UpdateActionGetsTheFrameTimeInMilliseconds) {
+  std::vector<float> got;
+  Timer::Inst().updateAction = [&](float ms) { got.push_back(ms); };
+  Step(1, 0.0165f);
+  Step(1, 0.25f);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_FLOAT_EQ(got[0], 16.5f);
+  EXPECT_FLOAT_EQ(got[1], 250.0f);
+}
+
+TEST_F(BootTest, TimerRunsWithoutAnUpdateActionAndRefillsTheLoadBudgetLate) {
+  Timer::Inst();
+  Config::LoadCallbackLimit = 3;
+  LoadCbLimitYield::LimitCount = 0;
+  Step();
+  EXPECT_EQ(LoadCbLimitYield::LimitCount, 3);
+}
+
+TEST_F(BootTest, FocusChangesAreLoggedThenReachTheHook) {
+  std::vector<bool> seen;
+  App::Inst().focusAction = [&](bool f) { seen.push_back(f); };
+  eng::Engine::SetFocus(false);
+  eng::Engine::SetFocus(true);
+  EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+  std::vector<std::string> texts;
+  for (auto& l : logs())
+    if (l.type == eng::LogType::Log && (l.text == "前台" || l.text == "后台")) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"后台", "前台"}));
+}
+
+TEST_F(BootTest, FocusBeforeTheHookIsOnlyLogged) {
+  App::Inst();
+  eng::Engine::SetFocus(false);
+  EXPECT_TRUE(Logged(eng::LogType::Log, "后台"));
+}
+
+TEST_F(BootTest, QuitIsLogged) {
+  App::Inst();
+  eng::Engine::NotifyQuit();
+  EXPECT_TRUE(Logged(eng::LogType::Log, "游戏退出了！！"));
+}
+
+TEST_F(BootTest, RefusedRestartQuitsTheApp) {
+  device::Support::Configure({.installerCommand = "", .refuseRestart = true, .argv = {}});
+  App::Inst().Run();
+  Global::RefreshGame();
+  EXPECT_TRUE(eng::Engine::quitRequested());
+  EXPECT_FALSE(device::Support::RestartPending());
+  EXPECT_EQ(device::Support::restartRequests(), 1);
+}
+
+TEST_F(BootTest, AcceptedRestartEndsTheRunAndIsPendingOnce) {
+  device::Support::Configure({.installerCommand = "", .refuseRestart = false, .argv = {"zarvo-host"}});
+  App::Inst().Run();
+  Global::RefreshGame();
+  EXPECT_TRUE(device::Support::RestartPending());
+  EXPECT_TRUE(eng::Engine::quitRequested());
+  // After a restart request the native api is released: nothing goes through it any more.
+  EXPECT_FALSE(App::Inst().api->Restart());
+  EXPECT_EQ(device::Support::restartRequests(), 1);
+}
+
+TEST_F(BootTest, InstallWithoutAnInstallerCommandFails) {
+  App::Inst().Run();
+  EXPECT_FALSE(App::Inst().api->InitNewApk(data().string() + "/game.apk"));
+  EXPECT_TRUE(Logged(eng::LogType::Warning, "no installer command"));
+}
+
+TEST_F(BootTest, InstallRunsTheInstallerWithThePackagePath) {
+  const auto script = data() / "installer.sh";
+  const auto seen = data() / "seen.txt";
+  zarvo::test::WriteFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + seen.string() + "'\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  device::Support::Configure({.installerCommand = script.string(), .refuseRestart = false, .argv = {}});
+  App::Inst().Run();
+  const std::string apk = data().string() + "/game; rm -rf x.apk";  // never a shell
+  EXPECT_TRUE(App::Inst().api->InitNewApk(apk));
+  EXPECT_EQ(zarvo::test::ReadFile(seen), apk);
+}
+
+TEST_F(BootTest, PlatformMessageOnAndroidMsgIsIgnored) {
+  CreateBootScene();
+  Step();
+  const size_t before = logs().size();
+  device::Support::Inject("OnAndroidMsg", "hello");
+  Step();
+  auto after = logs();
+  for (size_t i = before; i < after.size(); ++i) EXPECT_EQ(after[i].text.find("hello"), std::string::npos);
+}
+
+}  // namespace
