@@ -1,0 +1,88 @@
+// zarvo-host as a program: flags, folders, a clean end.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "support/engine_fixture.h"
+
+namespace {
+
+using zarvo::test::ReadFile;
+using zarvo::test::TempDir;
+using zarvo::test::WriteFile;
+
+struct Result {
+  int code;
+  std::string output;
+};
+
+Result RunHost(const std::string& args) {
+  const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + ZARVO_HOST_BIN +
+                          " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  const int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class HostCliTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string assets() { return (dir.path() / "assets").string(); }
+  std::string data() { return (dir.path() / "data").string(); }
+  void SetUp() override {
+    std::filesystem::create_directories(assets());
+    std::filesystem::create_directories(data());
+  }
+};
+
+TEST_F(HostCliTest, RunsHeadlessForTheGivenFramesAndEndsCleanly) {
+  const auto log = (dir.path() / "host.log").string();
+  auto r = RunHost("--headless --assets " + assets() + " --data " + data() +
+                   " --frames 20 --log-file " + log);
+  EXPECT_EQ(r.code, 0) << r.output;
+  const auto text = ReadFile(log);
+  EXPECT_NE(text.find("游戏退出了！！"), std::string::npos) << text;
+}
+
+TEST_F(HostCliTest, SecondsLimitUsesGameTimeWithAFixedDelta) {
+  auto r = RunHost("--headless --assets " + assets() + " --data " + data() +
+                   " --seconds 2 --fixed-dt 0.5");
+  EXPECT_EQ(r.code, 0) << r.output;
+}
+
+TEST_F(HostCliTest, RefusesBadFlagsAndUnusableFolders) {
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"--no-such-flag", "no-such-flag"},
+      {"--frames -3", "frames"},
+      {"--frames 3 --seconds 1", "excludes"},
+      {"--assets " + assets() + "/missing --data " + data(), "is not a folder"},
+      {"--assets " + assets() + " --data " + data() + "/missing", "is not a folder"},
+      {"--assets " + assets() + " --data " + data() + " --settings " + assets() + "/none.json",
+       "cannot read"},
+  };
+  for (auto& c : cases) {
+    auto r = RunHost("--headless " + c.args);
+    EXPECT_NE(r.code, 0) << c.args;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+TEST_F(HostCliTest, RefusesABrokenSettingsFile) {
+  WriteFile(dir.path() / "assets" / "settings.json", "{ not json");
+  auto r = RunHost("--headless --assets " + assets() + " --data " + data() + " --frames 2");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.output.find("settings.json is not a JSON object"), std::string::npos) << r.output;
+}
+
+}  // namespace
