@@ -1,0 +1,130 @@
+// WebRequest: the engine's HTTP client (libcurl's multi interface) and its reader of "file://"
+// URLs.
+//
+//   eng::WebRequest req("https://host/path");          // GET
+//   req.SetRequestHeader("X-Key", "v");
+//   req.set_timeout(30);
+//   req.Send();
+//   co_await req;                                      // in a frame task: until isDone()
+//   if (!req.isNetworkError() && !req.isHttpError()) use(req.bytes());
+//
+// Transfers run inside libcurl, driven by one engine service that polls every transfer once per
+// frame (at the start of the frame, before the components): no thread per request. A "file://"
+// URL is read from the file system and finishes in the first frame after Send. A request that is
+// destroyed, aborted or disposed while in flight leaves the poll at once.
+//
+// TLS: the peer's certificate chain and host name are always verified; without a certificate
+// handler against the system's trusted roots, with one against the handler's trusted set, and
+// then the handler sees the verified leaf certificate and may still refuse it. There is no way
+// to accept a certificate that fails verification.
+//
+// Main thread only. The object must outlive any frame task waiting on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/task.h"
+
+namespace eng {
+
+// Decides on a server certificate after the platform's verification has passed.
+class CertificateHandler {
+ public:
+  virtual ~CertificateHandler() = default;
+  // A PEM file of the certificates to verify the server's chain against; empty: the system's
+  // trusted roots.
+  virtual std::string trustedCertificatesFile() const { return {}; }
+  // The server's leaf certificate (DER bytes), already verified; false refuses the connection.
+  virtual bool ValidateCertificate(const std::vector<uint8_t>& certificateData) = 0;
+};
+
+class WebRequest : public AsyncOperation {
+ public:
+  explicit WebRequest(std::string url, std::string method = "GET");
+  ~WebRequest() override;
+  WebRequest(const WebRequest&) = delete;
+  WebRequest& operator=(const WebRequest&) = delete;
+
+  static std::unique_ptr<WebRequest> Get(std::string url);
+  // A POST; an empty body is sent as none (no content type either).
+  static std::unique_ptr<WebRequest> Post(std::string url, std::vector<uint8_t> body,
+                                          std::string contentType);
+
+  const std::string& url() const { return _url; }
+  const std::string& method() const { return _method; }
+
+  // Settings, before Send.
+  // The raw request body and its content type (empty type: no Content-Type header).
+  void set_body(std::vector<uint8_t> body, std::string contentType);
+  const std::vector<uint8_t>& body() const { return _body; }
+  const std::string& contentType() const { return _contentType; }
+  void SetRequestHeader(const std::string& name, const std::string& value);
+  const std::vector<std::pair<std::string, std::string>>& requestHeaders() const { return _headers; }
+  // Whole-transfer limit in seconds; 0: none.
+  void set_timeout(int seconds) { _timeout = seconds < 0 ? 0 : seconds; }
+  int timeout() const { return _timeout; }
+  // The request owns its handler.
+  void set_certificateHandler(std::unique_ptr<CertificateHandler> handler);
+  CertificateHandler* certificateHandler() const { return _certHandler.get(); }
+
+  // Starts the transfer (once; later calls do nothing). Returns the request for co_await.
+  WebRequest& Send();
+  // Stops a transfer in flight; it ends at once as a network error "Request aborted".
+  void Abort();
+  // Aborts and releases the response; the object stays safe to query (empty, done).
+  void Dispose();
+
+  bool isDone() const override { return _done; }
+  // Download progress 0 to 1 (0 while the size is not known; 1 when done).
+  float progress() const override;
+  bool isSent() const { return _sent; }
+  // Status 400 or above.
+  bool isHttpError() const { return _responseCode >= 400; }
+  // No usable answer: connection, name look-up, TLS, time-out, abort, unreadable file.
+  bool isNetworkError() const { return _networkError; }
+  // The HTTP status (0 when none came; 200 for a file that was read).
+  long responseCode() const { return _responseCode; }
+  // Readable text of what went wrong ("" when nothing did).
+  const std::string& error() const { return _error; }
+  const std::vector<uint8_t>& bytes() const { return _bytes; }
+  std::string text() const { return std::string(_bytes.begin(), _bytes.end()); }
+  // Body bytes received so far.
+  uint64_t downloadedBytes() const { return _bytes.size(); }
+  // Response headers by lower-cased name (the last value of a repeated header).
+  const std::map<std::string, std::string>& responseHeaders() const { return _responseHeaders; }
+  std::string GetResponseHeader(const std::string& name) const;
+
+  struct Impl;  // the libcurl side
+
+ private:
+  friend struct Impl;
+  void Finish();
+  void ReadFile();
+
+  std::string _url;
+  std::string _method;
+  std::vector<uint8_t> _body;
+  std::string _contentType;
+  std::vector<std::pair<std::string, std::string>> _headers;
+  int _timeout = 0;
+  std::unique_ptr<CertificateHandler> _certHandler;
+
+  bool _sent = false;
+  bool _done = false;
+  bool _networkError = false;
+  long _responseCode = 0;
+  std::string _error;
+  std::vector<uint8_t> _bytes;
+  int64_t _expectedBytes = -1;
+  std::map<std::string, std::string> _responseHeaders;
+  std::string _statusLine;
+  bool _certRefused = false;
+  std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace eng

@@ -1,0 +1,221 @@
+#include "platform/engine/web_request.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/engine/object.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using zarvo::test::EngineTest;
+
+// A real HTTP server on a free loopback port, serving on its own thread.
+class LoopbackServer {
+ public:
+  httplib::Server http;
+  int port = 0;
+
+  void Start() {
+    http.set_keep_alive_max_count(1);  // no idle connection holds up stop()
+    port = http.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    _thread = std::thread([this] { http.listen_after_bind(); });
+    while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~LoopbackServer() {
+    http.stop();
+    if (_thread.joinable()) _thread.join();
+  }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+  }
+
+ private:
+  std::thread _thread;
+};
+
+// A loopback port on which nothing listens.
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+class WebRequestTest : public EngineTest {
+ protected:
+  LoopbackServer server;
+  void SetUp() override {
+    EngineTest::SetUp();
+    server.http.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("hello, world", "text/plain");
+      res.set_header("X-Answer", "42");
+    });
+    server.http.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("no such thing", "text/plain");
+    });
+    server.http.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(3 * 1024 * 1024, 'z'), "application/octet-stream");
+    });
+    server.http.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+      while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      res.set_content("late", "text/plain");
+    });
+    server.Start();
+  }
+  void TearDown() override {
+    release = true;
+    EngineTest::TearDown();
+  }
+  std::atomic<bool> release{false};
+};
+
+TEST_F(WebRequestTest, GetsBodyStatusAndHeaders) {
+  eng::WebRequest req(server.Url("/hello"));
+  EXPECT_FALSE(req.isDone());
+  req.Send();
+  EXPECT_FALSE(req.isDone());  // ends in a later frame, never inside Send
+  ASSERT_TRUE(StepUntil([&] { return req.isDone(); }));
+  EXPECT_FALSE(req.isNetworkError());
+  EXPECT_FALSE(req.isHttpError());
+  EXPECT_EQ(req.responseCode(), 200);
+  EXPECT_EQ(req.text(), "hello, world");
+  EXPECT_EQ(req.bytes().size(), 12u);
+  EXPECT_EQ(req.downloadedBytes(), 12u);
+  EXPECT_FLOAT_EQ(req.progress(), 1.0f);
+  EXPECT_EQ(req.GetResponseHeader("x-answer"), "42");
+  EXPECT_EQ(req.GetResponseHeader("X-Answer"), "42");
+  EXPECT_EQ(req.error(), "");
+}
+
+TEST_F(WebRequestTest, HttpErrorKeepsStatusBodyAndStatusLine) {
+  auto req = eng::WebRequest::Get(server.Url("/missing"));
+  req->Send();
+  ASSERT_TRUE(StepUntil([&] { return req->isDone(); }));
+  EXPECT_TRUE(req->isHttpError());
+  EXPECT_FALSE(req->isNetworkError());
+  EXPECT_EQ(req->responseCode(), 404);
+  EXPECT_EQ(req->text(), "no such thing");
+  EXPECT_NE(req->error().find("404"), std::string::npos) << req->error();
+}
+
+TEST_F(WebRequestTest, RefusedConnectionIsNetworkError) {
+  eng::WebRequest req("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x");
+  req.Send();
+  ASSERT_TRUE(StepUntil([&] { return req.isDone(); }));
+  EXPECT_TRUE(req.isNetworkError());
+  EXPECT_FALSE(req.isHttpError());
+  EXPECT_EQ(req.responseCode(), 0);
+  EXPECT_FALSE(req.error().empty());
+}
+
+TEST_F(WebRequestTest, ReadsFileUrlsAndReportsMissingFiles) {
+  zarvo::test::WriteFile(data() / "a b" / "c.bin", std::string("\x00\x01\x02zz", 5));
+  eng::WebRequest file("file://" + (data() / "a b" / "c.bin").string());
+  eng::WebRequest missing("file://" + (data() / "nothing.bin").string());
+  file.Send();
+  missing.Send();
+  EXPECT_FALSE(file.isDone());
+  Step();
+  ASSERT_TRUE(file.isDone());
+  ASSERT_TRUE(missing.isDone());
+  EXPECT_FALSE(file.isNetworkError());
+  EXPECT_EQ(file.responseCode(), 200);
+  EXPECT_EQ(file.text(), std::string("\x00\x01\x02zz", 5));
+  EXPECT_TRUE(missing.isNetworkError());
+  EXPECT_TRUE(missing.bytes().empty());
+  EXPECT_NE(missing.error().find("nothing.bin"), std::string::npos);
+}
+
+TEST_F(WebRequestTest, ProgressGrowsToOneOverALargeBody) {
+  eng::WebRequest req(server.Url("/big"));
+  req.Send();
+  float last = 0;
+  bool monotonic = true;
+  ASSERT_TRUE(StepUntil([&] {
+    if (req.progress() < last) monotonic = false;
+    last = req.progress();
+    return req.isDone();
+  }));
+  EXPECT_TRUE(monotonic);
+  EXPECT_FALSE(req.isNetworkError());
+  EXPECT_EQ(req.downloadedBytes(), 3u * 1024 * 1024);
+  EXPECT_EQ(req.GetResponseHeader("content-length"), std::to_string(3 * 1024 * 1024));
+  EXPECT_FLOAT_EQ(req.progress(), 1.0f);
+}
+
+TEST_F(WebRequestTest, AbortEndsAtOnceAsNetworkError) {
+  eng::WebRequest req(server.Url("/stall"));
+  req.Send();
+  Step(3);
+  EXPECT_FALSE(req.isDone());
+  req.Abort();
+  EXPECT_TRUE(req.isDone());
+  EXPECT_TRUE(req.isNetworkError());
+  EXPECT_EQ(req.error(), "Request aborted");
+  release = true;
+  Step(3);  // the poll no longer knows the request
+  EXPECT_TRUE(req.bytes().empty());
+}
+
+TEST_F(WebRequestTest, DisposeReleasesTheResponseAndStaysSafe) {
+  eng::WebRequest req(server.Url("/hello"));
+  req.Send();
+  ASSERT_TRUE(StepUntil([&] { return req.isDone(); }));
+  req.Dispose();
+  EXPECT_TRUE(req.isDone());
+  EXPECT_TRUE(req.bytes().empty());
+  EXPECT_EQ(req.GetResponseHeader("x-answer"), "");
+  req.Dispose();
+  req.Abort();
+  req.Send();  // sent once only
+  Step();
+  EXPECT_TRUE(req.bytes().empty());
+}
+
+TEST_F(WebRequestTest, DestroyingARequestInFlightLeavesThePoll) {
+  {
+    eng::WebRequest req(server.Url("/stall"));
+    req.Send();
+    Step(2);
+  }
+  release = true;
+  eng::WebRequest next(server.Url("/hello"));
+  next.Send();
+  ASSERT_TRUE(StepUntil([&] { return next.isDone(); }));
+  EXPECT_EQ(next.text(), "hello, world");
+}
+
+struct Host : eng::Component {};
+
+eng::Task FetchTwice(std::string url, std::vector<std::string>* out) {
+  for (int i = 0; i < 2; ++i) {
+    eng::WebRequest req(url);
+    co_await req.Send();
+    out->push_back(std::to_string(req.responseCode()) + ":" + req.text());
+  }
+}
+
+TEST_F(WebRequestTest, FrameTasksAwaitRequests) {
+  auto* host = eng::GameObject::Create("host")->AddComponent<Host>();
+  std::vector<std::string> got;
+  host->StartTask(FetchTwice(server.Url("/hello"), &got));
+  ASSERT_TRUE(StepUntil([&] { return got.size() == 2; }));
+  EXPECT_EQ(got[0], "200:hello, world");
+  EXPECT_EQ(got[1], "200:hello, world");
+}
+
+}  // namespace
