@@ -5,11 +5,15 @@
 //   int main(int argc, char** argv) { return bench::RunWithRatios(argc, argv, {{"BM_Ours", "BM_Peer"}}); }
 //
 // The rate of a benchmark is its items_per_second counter (set with state.SetItemsProcessed).
+// When ZARVO_BENCH_OUT names a file, each ratio is also appended to it as one tab-separated row
+// (program, ours, our rate, peer, peer rate, ratio); ./run bench turns the rows into
+// docs/bench.md.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -41,6 +45,16 @@ inline int RunWithRatios(int argc, char** argv,
       auto p = reporter.rates.find(peer + suffix);
       if (p == reporter.rates.end() || p->second <= 0) continue;
       std::printf("ratio %s / %s = %.3f\n", name.c_str(), (peer + suffix).c_str(), rate / p->second);
+      if (const char* out = std::getenv("ZARVO_BENCH_OUT")) {
+        if (FILE* f = std::fopen(out, "a")) {
+          const char* program = argv[0];
+          for (const char* c = argv[0]; *c; ++c)
+            if (*c == '/') program = c + 1;
+          std::fprintf(f, "%s\t%s\t%.6g\t%s\t%.6g\t%.4f\n", program, name.c_str(), rate,
+                       (peer + suffix).c_str(), p->second, rate / p->second);
+          std::fclose(f);
+        }
+      }
     }
   }
   benchmark::Shutdown();

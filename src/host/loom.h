@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/object.h"
@@ -45,9 +46,11 @@ class Loom : public eng::Component {
   static void QueueOnMainThread(Action action);
   static void QueueOnMainThread(Action action, std::any param);
   static void QueueOnMainThread(Action action, std::any param, float time);
-  // Convenience for work without a parameter.
-  static void QueueOnMainThread(std::function<void()> action) {
-    QueueOnMainThread(Action([a = std::move(action)](std::any) { a(); }));
+  // Convenience for work without a parameter (any callable taking no arguments).
+  template <class F>
+    requires(std::is_invocable_v<F&> && !std::is_invocable_v<F&, std::any>)
+  static void QueueOnMainThread(F&& action) {
+    QueueOnMainThread(Action([a = std::forward<F>(action)](std::any) mutable { a(); }));
   }
 
   // Runs `a` on a worker. Holds the calling thread, in 100 ms steps, while maxThreads jobs run.
