@@ -1,15 +1,105 @@
-// SocketManager: the one TCP connection to the game server.
+// SocketManager: the one TCP connection between the game and its game server.
+//
+// The host only moves bytes: it connects, sends the buffers the scripts hand it, and hands every
+// block of received bytes to the scripts on the main thread, in arrival order. Framing and
+// message decoding are the scripts' business.
+//
+// Threads: one background I/O thread (asio) runs connects, receives and sends. It only fills the
+// received queue (a lock-free FIFO) and queues the open and failure steps on the main thread
+// through Loom; every hook runs on the main thread. Everything public is main thread only.
+//
+// Order of one connection's events as the scripts see them: onOpen, then its blocks, then at
+// most one onClose. Blocks that arrive before the open step has run wait in the queue, so a
+// server that speaks first never reaches onReceive before onOpen.
+//
+// Late completions: each connection is an object of its own with its own received queue and a
+// `detached` mark that Close sets under the connection's lock. A completion tests the mark under
+// that lock before it reports, so nothing of a closed connection is reported after Close
+// returns, and a step queued for a connection that a newer Connect has replaced is dropped when
+// it runs: it never closes, clears or reports for the newer one.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "host/singleton.h"
+#include "platform/jsbridge/byte_buffer.h"
 
 namespace Zarvo {
+
+namespace net_detail {
+struct IoThread;
+struct Connection;
+struct BlockQueue;
+}  // namespace net_detail
 
 class SocketManager : public Singleton<SocketManager> {
  public:
   static constexpr const char* FullName = "Zarvo.SocketManager";
-  // Hands received blocks to the scripts, oldest first.
+  // The size of the one receive buffer of a connection (0xFFFF).
+  static constexpr size_t ReceiveBufferSize = 65535;
+
+  SocketManager();
+  ~SocketManager();
+
+  // Hooks (main thread; called only when set).
+  std::function<void()> onOpen;
+  std::function<void(int)> onClose;
+  std::function<void(const jsb::ByteBufferPtr&)> onReceive;
+
+  // Closes any earlier connection (without its onClose), then starts connecting to `host`, an
+  // IPv4 address in dotted-decimal text (no name look-up), and `port`. Returns at once.
+  // Throws std::invalid_argument for a host that is not such a literal and std::out_of_range
+  // for a port outside 0..65535; the earlier connection is closed even then.
+  void Connect(const std::string& host, int port);
+  // Ends the current connection and drops received blocks not yet delivered, and sends not yet
+  // written. Never leads to onClose for that connection.
+  void Close();
+  // Sends every byte of `buffer` on the current, established connection; otherwise (null, no
+  // connection, not yet established) does nothing. Sends are written whole, one at a time, in
+  // call order; the bytes are kept alive until written. A send error ends the connection as a
+  // receive error does.
+  void SendToServer(const jsb::ByteBufferPtr& buffer);
+  void SendToServer(std::vector<uint8_t> bytes);
+  // True from the moment the connection is established until a failure report arrives or
+  // Close runs.
+  bool connected() const { return _connected.load(); }
+
+  // Called by Timer first in every frame: hands each received block, oldest first, to
+  // onReceive. While onReceive is unset the blocks stay queued.
   void FrameStep();
+
+  // For tests and benchmarks: blocks waiting in the received queue.
+  size_t pendingBlocks() const;
+
+  // The Windows Sockets number for a platform (POSIX errno) error; 0 stays 0; an error the
+  // numbering has no name for is -1 (the generic socket error).
+  static int SocketErrorCode(int posixError);
+
+ private:
+  friend struct net_detail::Connection;
+  // Internal steps (names as the design gives them). I/O thread unless said otherwise.
+  void OnConnectedCompleted(const std::shared_ptr<net_detail::Connection>& c, int errorCode);
+  void StartReceiveMessage(const std::shared_ptr<net_detail::Connection>& c);
+  void OnReceiveCompleted(const std::shared_ptr<net_detail::Connection>& c, int errorCode, size_t count);
+  void OnOpen(const std::shared_ptr<net_detail::Connection>& c);
+  void OnClose(const std::shared_ptr<net_detail::Connection>& c, int errorCode);
+  void OnReceive(const std::shared_ptr<net_detail::Connection>& c, std::vector<uint8_t> bytes);
+  void StartSend(const std::shared_ptr<net_detail::Connection>& c);
+  // Main thread: the queued steps.
+  void RunOpenStep(const std::shared_ptr<net_detail::Connection>& c);
+  void RunCloseStep(const std::shared_ptr<net_detail::Connection>& c, int errorCode);
+
+  std::unique_ptr<net_detail::IoThread> _io;
+  std::shared_ptr<net_detail::Connection> _socket;    // the current connection, or none
+  std::shared_ptr<net_detail::BlockQueue> _msgQueue;  // the received queue of _socket
+  uint64_t _generation = 0;                           // counts Connect calls
+  std::atomic<bool> _closing{false};
+  std::atomic<bool> _connected{false};
 };
 
 }  // namespace Zarvo
