@@ -1,14 +1,397 @@
 #include "version/version_manager.h"
 
+#include <cstdlib>
+#include <sstream>
+#include <unistd.h>
+
+#include "host/global.h"
+#include "host/loom.h"
+#include "host/main.h"
+#include "host/settings.h"
+#include "host/timer.h"
+#include "log/logger.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "resources/load_manager.h"
+#include "screens/res_update_view.h"
+#include "version/app_version.h"
+#include "version/signature.h"
+#include "version/version_files.h"
 
 namespace Zarvo {
 
-// The manifest and the check come with the version subsystem; until then no url is listed.
-void VersionManager::Start() { eng::Log::Info("version check: start"); }
-bool VersionManager::hasVer(const std::string&) const { return false; }
-bool VersionManager::IsInvalid(const std::string&) const { return false; }
-bool VersionManager::LoadFromStreaming(const std::string&) const { return false; }
-uint32_t VersionManager::GetCrc(const std::string&) const { return 0; }
+namespace files = version_files;
+
+namespace {
+
+// The cached file of a manifest path: an archive (a path holding "res/") is stored with the
+// archive suffix, a plain file under its own path.
+std::string CachedFileOf(const std::string& root, const std::string& path) {
+  return root + path + (path.find("res/") != std::string::npos ? Enum::SuffixAB : std::string());
+}
+
+// Test-only: the setting version_crash_point names a step of an update at which the process
+// ends at once, as a kill would end it.
+void CrashPoint(const char* name) {
+  static const std::string chosen = Settings::Get("version_crash_point");
+  if (!chosen.empty() && chosen == name) {
+    eng::Log::Write(eng::LogType::Warning, std::string("version check: stopping at ") + name);
+    ::_exit(70);
+  }
+}
+
+// The message box's restart offer after a version file could not be had. The box belongs to
+// the boot screens; until they offer it, the update screen stays up and the log says why.
+void OfferRestart(const std::string& report) {
+  eng::Log::Warning("version check stopped (" + report + "); a restart is the way on");
+}
+
+// The package-update dialog, opened with the new package's size. The dialog belongs to the boot
+// screens; the package it downloads may be handed to the platform side only when its SHA-256
+// equals `sha256`.
+void OpenPackageUpdate(const AppVersionFile& file) {
+  eng::Log::Info("a newer app package is available: " + file.appVersion + " (" +
+                 std::to_string(file.packageSize) + " bytes)");
+}
+
+}  // namespace
+
+// --- the loaders' questions -------------------------------------------------------------
+
+bool VersionManager::hasVer(const std::string& realUrl) const { return _dic.count(realUrl) != 0; }
+
+void VersionManager::SetVer(const std::string& url) { _dic.try_emplace(url, VersionObject::Empty()); }
+
+bool VersionManager::LoadFromStreaming(const std::string& url) const {
+  if (!_streamingDic) return false;
+  const auto built = _streamingDic->find(url);
+  if (built == _streamingDic->end()) return false;
+  const auto current = _dic.find(url);
+  return current != _dic.end() && current->second.crc == built->second.crc;
+}
+
+bool VersionManager::IsInvalid(const std::string& realUrl) const {
+  std::lock_guard guard(_oldLock);
+  if (!_oldDic) return false;
+  const auto it = _oldDic->find(realUrl);
+  return it != _oldDic->end() && it->second.waitRemove;
+}
+
+uint32_t VersionManager::GetCrc(const std::string& realUrl) const {
+  const auto it = _dic.find(realUrl);
+  return it == _dic.end() ? 0 : it->second.crc;
+}
+
+bool VersionManager::HasOldTable() const {
+  std::lock_guard guard(_oldLock);
+  return _oldDic != nullptr;
+}
+
+// --- the check --------------------------------------------------------------------------
+
+void VersionManager::Start() {
+  _dic.clear();
+  _failure.clear();
+  _entered = false;
+  _updating = false;
+  SetVer(_AppVersion);  // listed: the load manager retries it without limit
+  _publicKey = Settings::Get("manifest_public_key");
+  if (_publicKey.empty()) {
+    eng::Log::Warning(
+        "version check: no manifest_public_key is set, so the server's manifest is taken "
+        "without a signature check");
+  }
+  files::LoadText(_AppVersion, -1, [](std::optional<std::string> text) {
+    auto& self = VersionManager::Inst();
+    // Deleted at once, so that every start asks the server again.
+    files::DeleteFile(Global::LocalRoot + _AppVersion);
+    self.OnAppVersion(text);
+    self.CheckVersion();
+  });
+}
+
+void VersionManager::OnAppVersion(const std::optional<std::string>& text) {
+  if (!text) return;
+  std::string error;
+  const auto file = ParseAppVersionFile(*text, error);
+  if (!file) {
+    eng::Log::Warning("version check: app_version.txt: " + error + "; going on");
+    return;
+  }
+  if (CompareVersions(eng::Application::version(), file->appVersion) < 0) {
+    if (file->packageSize > 0 && !file->packageSha256.empty()) {
+      OpenPackageUpdate(*file);
+    } else {
+      eng::Log::Warning("version check: app_version.txt names app " + file->appVersion +
+                        " without a package size and SHA-256; no package update offered");
+    }
+  }
+}
+
+void VersionManager::CheckVersion() {
+  if (!files::Exists(Global::LocalRoot + _Version)) {
+    LoadVersionCode(std::nullopt);
+    return;
+  }
+  files::LoadText(_Version, -1, [](std::optional<std::string> text) {
+    files::DeleteFile(Global::LocalRoot + _Version);
+    files::ClearAsset(_Version);
+    VersionManager::Inst().LoadVersionCode(std::move(text));
+  });
+}
+
+void VersionManager::LoadVersionCode(std::optional<std::string> oldVersion) {
+  files::LoadText(_Version, LoadManager::ClearTime,
+                  [oldVersion = std::move(oldVersion)](std::optional<std::string> text) {
+                    VersionManager::Inst().OnServerVersion(oldVersion, std::move(text));
+                  });
+}
+
+void VersionManager::OnServerVersion(std::optional<std::string> oldVersion,
+                                     std::optional<std::string> text) {
+  if (!text) {
+    Fail("load version txt fail", "");
+    return;
+  }
+  resVersion = *text;
+  ResUpdateView::Inst().maxProgress = 15;
+  const std::string root = Global::LocalRoot;
+  const bool backup = files::Exists(root + _BakVersionBytes);
+  const bool changed = !oldVersion || *oldVersion != *text;
+  if (backup || changed) {
+    _updating = true;
+    // NOTE: the download has just cached the new version text. Until the update is complete
+    // the cache must not claim it: a start that finds it would skip the comparison for good.
+    files::DeleteFile(root + _Version);
+    CrashPoint("update-started");
+    if (backup) {
+      // An earlier update did not finish: its starting manifest comes back. Copied, not moved,
+      // so that the backup survives until this update is complete.
+      if (!files::CopyFileAtomic(root + _BakVersionBytes, root + _VersionBytes)) {
+        files::DeleteFile(root + _VersionBytes);
+      }
+      CrashPoint("backup-restored");
+    }
+    if (files::Exists(root + _VersionBytes)) {
+      files::LoadBuffer(_VersionBytes, -1, [](std::optional<std::string> bytes) {
+        VersionManager::Inst().OnOldBytes(std::move(bytes));
+      });
+    } else {
+      // No manifest, so no cached archive can be trusted.
+      files::DeleteDir(root + "/res");
+      LoadBytes(std::nullopt);
+    }
+  } else {
+    LoadBytes(std::nullopt);
+  }
+  files::ClearRef(_Version);
+}
+
+void VersionManager::OnOldBytes(std::optional<std::string> bytes) {
+  const std::string root = Global::LocalRoot;
+  const ManifestReadResult old = bytes ? ReadManifest(*bytes) : ManifestReadResult{};
+  if (!old.ok) {
+    eng::Log::Warning("version check: the cached manifest cannot be read (" +
+                      (bytes ? old.error : std::string("no bytes")) +
+                      "); the cache is reset and this start counts as the first");
+    ResetCacheAsFirstStart();
+    LoadBytes(std::nullopt);
+    return;
+  }
+  if (!files::CopyFileAtomic(root + _VersionBytes, root + _BakVersionBytes)) {
+    // Without a backup the update would not be crash-safe; the next start compares again.
+    Fail("load version bytes fail", "the manifest backup vs1.bytes cannot be written");
+    return;
+  }
+  CrashPoint("backup-written");
+  files::DeleteFile(root + _VersionBytes);
+  files::DeleteFile(root + _VersionSignature);
+  files::ClearAsset(_VersionBytes);
+  LoadBytes(std::move(bytes));
+}
+
+void VersionManager::ResetCacheAsFirstStart() {
+  const std::string root = Global::LocalRoot;
+  files::DeleteDir(root + "/res");
+  files::DeleteFile(root + _VersionBytes);
+  files::DeleteFile(root + _VersionSignature);
+  files::DeleteFile(root + _BakVersionBytes);
+  files::DeleteFile(root + _Version);
+  files::ClearAsset(_VersionBytes);
+}
+
+void VersionManager::LoadBytes(std::optional<std::string> oldBytes) {
+  const std::string root = Global::LocalRoot;
+  // A signature is only good for the manifest it was cached with.
+  if (!files::Exists(root + _VersionBytes)) files::DeleteFile(root + _VersionSignature);
+  files::LoadBuffer(_VersionBytes, LoadManager::ClearTime,
+                    [oldBytes = std::move(oldBytes)](std::optional<std::string> bytes) mutable {
+                      auto& self = VersionManager::Inst();
+                      if (!bytes || self._publicKey.empty()) {
+                        self.OnNewBytes(std::move(oldBytes), std::move(bytes), std::nullopt);
+                        return;
+                      }
+                      files::LoadBuffer(_VersionSignature, LoadManager::ClearTime,
+                                        [oldBytes = std::move(oldBytes), bytes = std::move(bytes)](
+                                            std::optional<std::string> signature) mutable {
+                                          VersionManager::Inst().OnNewBytes(
+                                              std::move(oldBytes), std::move(bytes),
+                                              std::move(signature));
+                                        });
+                    });
+}
+
+void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
+                                std::optional<std::string> bytes,
+                                std::optional<std::string> signature) {
+  const std::string root = Global::LocalRoot;
+  if (!bytes) {
+    Fail("load version bytes fail", "");
+    return;
+  }
+  if (!_publicKey.empty()) {
+    std::string why;
+    if (!signature) why = "the signature " + _VersionSignature + " is missing";
+    else if (!VerifySignature(_publicKey, *bytes, *signature, why)) why = "vs.bytes: " + why;
+    if (!why.empty()) {
+      // Neither copy may be used again: the next start fetches both afresh.
+      files::DeleteFile(root + _VersionBytes);
+      files::DeleteFile(root + _VersionSignature);
+      files::ClearAsset(_VersionBytes);
+      files::ClearAsset(_VersionSignature);
+      Fail("load version bytes fail", why);
+      return;
+    }
+  }
+  ResUpdateView::Inst().maxProgress = 75;
+  files::ClearRef(_VersionBytes);
+  const ManifestReadResult current = ReadManifest(*bytes);
+  if (!current.ok) {
+    files::DeleteFile(root + _VersionBytes);
+    files::ClearAsset(_VersionBytes);
+    Fail("load version bytes fail", "vs.bytes refused: " + current.error);
+    return;
+  }
+  if (oldBytes) {
+    // Read and accepted once already, in OnOldBytes.
+    const ManifestReadResult old = ReadManifest(*oldBytes);
+    ApplyManifest(current.entries, &old.entries);
+    std::shared_ptr<VersionManager> self = InstPtr();
+    std::optional<std::string> version = resVersion;
+    Loom::RunAsync([self, root, version] { self->RemoveStaleFiles(root, version); });
+  } else {
+    ApplyManifest(current.entries, nullptr);
+    // A first start, or a reset cache: nothing stale to remove, the update is complete.
+    if (_updating) files::WriteFileAtomic(root + _Version, resVersion);
+  }
+  ResUpdateView::Inst().maxProgress = 80;
+  if (files::Exists(Global::StreamPath + _VersionBytes)) {
+    Timer::Inst().StartTask(loadVsFromStreaming());
+  } else {
+    EnterGame();
+  }
+}
+
+void VersionManager::ApplyManifest(const std::vector<ManifestEntry>& entries,
+                                   const std::vector<ManifestEntry>* oldEntries) {
+  if (!oldEntries) {
+    for (const auto& e : entries) _dic[e.path] = VersionObject{e.crc, e.size, false};
+    return;
+  }
+  auto old = std::make_unique<Table>();
+  old->reserve(oldEntries->size());
+  for (const auto& e : *oldEntries) (*old)[e.path] = VersionObject{e.crc, e.size, false};
+  for (const auto& e : entries) {
+    const auto it = old->find(e.path);
+    if (it == old->end()) {
+      _dic[e.path] = VersionObject{e.crc, e.size, false};
+    } else if (it->second.crc == e.crc) {
+      // Unchanged: the old record (and its size) stays current.
+      _dic[e.path] = it->second;
+      old->erase(it);
+    } else {
+      _dic[e.path] = VersionObject{e.crc, e.size, false};
+      it->second.waitRemove = true;
+    }
+  }
+  // Left: the changed paths (marked) and the paths the new manifest dropped (unmarked).
+  std::lock_guard guard(_oldLock);
+  _oldDic = std::move(old);
+}
+
+void VersionManager::RemoveStaleFiles(const std::string& localRoot,
+                                      std::optional<std::string> newVersion) {
+  std::vector<std::string> paths;
+  {
+    std::lock_guard guard(_oldLock);
+    if (_oldDic) {
+      paths.reserve(_oldDic->size());
+      for (const auto& [path, _] : *_oldDic) paths.push_back(path);
+    }
+  }
+  size_t removed = 0;
+  for (const auto& path : paths) {
+    files::DeleteFile(CachedFileOf(localRoot, path));
+    {
+      std::lock_guard guard(_oldLock);
+      if (_oldDic) {
+        const auto it = _oldDic->find(path);
+        if (it != _oldDic->end()) it->second.waitRemove = false;
+      }
+    }
+    if (++removed == 1) CrashPoint("removal-started");
+  }
+  {
+    std::lock_guard guard(_oldLock);
+    _oldDic.reset();
+  }
+  CrashPoint("files-removed");
+  files::DeleteFile(localRoot + _BakVersionBytes);
+  CrashPoint("backup-removed");
+  if (newVersion) files::WriteFileAtomic(localRoot + _Version, *newVersion);
+  eng::Log::Info("version check: " + std::to_string(paths.size()) + " stale files removed");
+}
+
+eng::Task VersionManager::loadVsFromStreaming() {
+  struct Read {
+    std::atomic<bool> done{false};
+    std::optional<std::string> bytes;
+  };
+  auto read = std::make_shared<Read>();
+  const std::string path = Global::StreamPath + _VersionBytes;
+  // Built-in files are read off the main thread, as a request would be.
+  Loom::RunAsync([read, path] {
+    read->bytes = files::ReadFile(path);
+    read->done = true;
+  });
+  co_await eng::WaitUntil{[read] { return read->done.load(); }};
+  if (read->bytes) {
+    const ManifestReadResult built = ReadManifest(*read->bytes);
+    if (built.ok) {
+      auto table = std::make_unique<Table>();
+      table->reserve(built.entries.size());
+      for (const auto& e : built.entries) (*table)[e.path] = VersionObject{e.crc, e.size, false};
+      _streamingDic = std::move(table);
+    } else {
+      eng::Log::Warning("version check: the built-in manifest is refused (" + built.error +
+                        "); nothing is read from the built-in assets");
+    }
+  } else {
+    eng::Log::Warning("version check: the built-in manifest cannot be read");
+  }
+  EnterGame();
+}
+
+void VersionManager::EnterGame() {
+  _entered = true;
+  ResUpdateView::Inst().maxProgress = 85;
+  Main::Inst().InitJs();
+}
+
+void VersionManager::Fail(const std::string& report, const std::string& detail) {
+  _failure = detail.empty() ? report : report + ": " + detail;
+  Logger::Inst().ReportError(_failure);
+  OfferRestart(_failure);
+}
 
 }  // namespace Zarvo

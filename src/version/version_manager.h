@@ -1,27 +1,103 @@
 // VersionManager: the boot's resource check against the content server, and the answers the
-// loaders ask of the current manifest.
+// loaders ask of the current manifest for the rest of the run.
+//
+// The check (main thread, one completion handler after another): Start -> CheckVersion ->
+// LoadVersionCode -> LoadBytes -> loadVsFromStreaming (a frame task on Timer) -> EnterGame.
+// Only the stale-file removal runs on a worker; it shares the old table with IsInvalid under
+// one lock (_oldLock).
+//
+// Crash safety: "vs1.bytes" (the previous manifest) is written before the cached manifest is
+// replaced and deleted only after every stale file is gone; while an update runs, the cached
+// "version.txt" is absent, and it receives the new version text only after "vs1.bytes" is gone.
+// A start that finds "vs1.bytes", or no cached version text, compares again.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "host/singleton.h"
+#include "platform/engine/task.h"
+#include "version/manifest.h"
+#include "version/version_object.h"
 
 namespace Zarvo {
 
 class VersionManager : public Singleton<VersionManager> {
  public:
   static constexpr const char* FullName = "Zarvo.VersionManager";
+  using Table = std::unordered_map<std::string, VersionObject>;
+
+  static inline const std::string _AppVersion = "app_version.txt";
+  static inline const std::string _Version = "version.txt";
+  static inline const std::string _VersionBytes = "vs.bytes";
+  static inline const std::string _BakVersionBytes = "vs1.bytes";
+  // The Ed25519 signature of "vs.bytes", checked when the setting manifest_public_key is set.
+  static inline const std::string _VersionSignature = "vs.bytes.sig";
+
+  // The server's version text; empty until it arrives. Error reports carry it.
+  std::string resVersion;
+
+  // --- the check, in boot order (main thread) ---
   // Starts the check; its last step enters the game.
   void Start();
+  void CheckVersion();
+  void LoadVersionCode(std::optional<std::string> oldVersion);
+  void LoadBytes(std::optional<std::string> oldBytes);
+  eng::Task loadVsFromStreaming();
+  void EnterGame();
+
+  // --- the loaders' questions (main thread) ---
   // Whether the current manifest lists `realUrl`.
   bool hasVer(const std::string& realUrl) const;
-  // The cached copy of `realUrl` is stale and waits to be deleted.
-  bool IsInvalid(const std::string& realUrl) const;
-  // The built-in copy of `url` is current.
+  // Enters `url` with VersionObject::Empty() unless the current table lists it.
+  void SetVer(const std::string& url);
+  // The built-in copy of `url` is current: both tables list it with the same crc.
   bool LoadFromStreaming(const std::string& url) const;
+  // The cached copy of `realUrl` is stale and waits to be deleted. Takes _oldLock.
+  bool IsInvalid(const std::string& realUrl) const;
   // The checksum the current manifest gives `realUrl`; 0 when it is not listed.
   uint32_t GetCrc(const std::string& realUrl) const;
+
+  // --- the steps of the comparison, public so they can be driven one by one ---
+  // Fills the current table from `entries`; with `oldEntries`, builds the old table and
+  // compares (see the .cpp). Main thread.
+  void ApplyManifest(const std::vector<ManifestEntry>& entries,
+                     const std::vector<ManifestEntry>* oldEntries);
+  // The worker's job: deletes the cached file of every path in the old table (an archive as
+  // path + ".qvx", a plain file under its path), drops the old table, deletes "vs1.bytes",
+  // then writes `newVersion` (when given) as the cached "version.txt". Any thread.
+  void RemoveStaleFiles(const std::string& localRoot, std::optional<std::string> newVersion);
+  // Whether the old table exists (the removal has not finished). Takes _oldLock.
+  bool HasOldTable() const;
+  const Table& table() const { return _dic; }
+  bool HasStreamingTable() const { return _streamingDic != nullptr; }
+
+  // Where the check stopped when it could not go on: empty while it runs or after EnterGame.
+  const std::string& failure() const { return _failure; }
+  bool entered() const { return _entered; }
+
+ private:
+  void OnAppVersion(const std::optional<std::string>& text);
+  void OnServerVersion(std::optional<std::string> oldVersion, std::optional<std::string> text);
+  void OnOldBytes(std::optional<std::string> bytes);
+  void OnNewBytes(std::optional<std::string> oldBytes, std::optional<std::string> bytes,
+                  std::optional<std::string> signature);
+  void ResetCacheAsFirstStart();
+  void Fail(const std::string& report, const std::string& detail);
+
+  Table _dic;
+  std::unique_ptr<Table> _streamingDic;
+  std::unique_ptr<Table> _oldDic;  // guarded by _oldLock
+  mutable std::mutex _oldLock;
+  std::string _failure;
+  bool _entered = false;
+  bool _updating = false;  // this run compares two manifests
+  std::string _publicKey;
 };
 
 }  // namespace Zarvo

@@ -1,0 +1,32 @@
+// How the check obtains and removes its files. Main thread only; handlers run on the main
+// thread. A load gives the file's bytes, or none when it failed after its attempts.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace Zarvo::version_files {
+
+using Handler = std::function<void(std::optional<std::string>)>;
+
+// A version file as text or as bytes: the cached copy under Global::LocalRoot when present,
+// else the content server's (Global::CdnRoot + url + "?" + time stamp), which is then cached.
+void LoadText(const std::string& url, int clearTime, Handler handler);
+void LoadBuffer(const std::string& url, int clearTime, Handler handler);
+// Forget the payload, so that the next request loads again; start the release countdown.
+void ClearAsset(const std::string& url);
+void ClearRef(const std::string& url);
+
+// File operations that never report errors.
+bool Exists(const std::string& path);
+void DeleteFile(const std::string& path);
+void DeleteDir(const std::string& path);
+// Reads a whole file; none when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path);
+// Writes beside the target and renames into place. False on failure.
+bool WriteFileAtomic(const std::string& path, const std::string& bytes);
+// Copies by writing beside the target and renaming. False on failure.
+bool CopyFileAtomic(const std::string& from, const std::string& to);
+
+}  // namespace Zarvo::version_files

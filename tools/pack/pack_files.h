@@ -1,0 +1,17 @@
+// Small file helpers shared by zarvo-pack's verbs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace pack {
+
+// Reads a whole file; false when it cannot be read.
+bool ReadWhole(const std::filesystem::path& path, std::string& out);
+// Writes beside the target and renames into place, so a reader never sees half a file.
+// `privateFile` makes the file readable by its owner only (keys).
+enum class FileMode { Normal, Private };
+bool WriteWhole(const std::filesystem::path& path, const std::string& bytes,
+                FileMode mode = FileMode::Normal);
+
+}  // namespace pack
