@@ -3,7 +3,6 @@
 // for a url the current manifest lists.
 #include "version/version_files.h"
 
-#include <curl/curl.h>
 
 #include <ctime>
 #include <filesystem>
@@ -12,7 +11,8 @@
 #include <memory>
 
 #include "host/global.h"
-#include "host/loom.h"
+#include "host/timer.h"
+#include "platform/engine/web_request.h"
 #include "platform/engine/log.h"
 #include "version/version_manager.h"
 
@@ -22,83 +22,53 @@ namespace Zarvo::version_files {
 
 namespace {
 
-size_t Collect(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
-  return size * n;
-}
-
 std::string TimeStamp() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char text[64];
-  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
+  std::strftime(text, sizeof text, "%Y/%m/%d%%20%H:%M:%S", &local);
   return text;
 }
 
-// Worker: one GET; none on a network error or an HTTP error status.
-std::optional<std::string> Download(const std::string& url) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return std::nullopt;
-  std::string body;
-  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 10L);
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 30L);
-  if (url.rfind("http://127.0.0.1", 0) == 0 || url.rfind("http://localhost", 0) == 0) {
-    curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
+// A frame task on Timer. `handler` is called exactly once, on the main thread.
+eng::Task Fetch(std::string url, int triesLeft, Handler handler) {
+  for (;;) {
+    const std::string local = Global::LocalRoot + url;
+    if (auto cached = ReadFile(local)) {
+      handler(std::move(cached));
+      co_return;
+    }
+    auto request = eng::WebRequest::Get(Global::CdnRoot + url + "?" + TimeStamp());
+    request->set_timeout(30);
+    request->Send();
+    co_await *request;
+    if (!request->isNetworkError() && !request->isHttpError()) {
+      std::string bytes(request->bytes().begin(), request->bytes().end());
+      // Cached before the handler runs, so a deletion by the handler is never undone.
+      WriteFileAtomic(local, bytes);
+      handler(std::move(bytes));
+      co_return;
+    }
+    const bool listed = VersionManager::Inst().hasVer(url);
+    if (!listed && triesLeft <= 1) {
+      eng::Log::Warning("load failed: " + url + " (" + request->error() + ")");
+      handler(std::nullopt);
+      co_return;
+    }
+    if (!listed) --triesLeft;
+    co_await eng::WaitSeconds{1.0f};
   }
-  if (curl_easy_perform(curl.get()) != CURLE_OK) return std::nullopt;
-  long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 400) return std::nullopt;
-  return body;
-}
-
-void Attempt(std::string url, int triesLeft, Handler handler) {
-  const std::string local = Global::LocalRoot + url;
-  if (auto cached = ReadFile(local)) {
-    handler(std::move(cached));
-    return;
-  }
-  std::string server = Global::CdnRoot + url;
-  {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    char* escaped = curl ? curl_easy_escape(curl.get(), TimeStamp().c_str(), 0) : nullptr;
-    server.push_back('?');
-    if (escaped) server.append(escaped);
-    curl_free(escaped);
-  }
-  Loom::RunAsync([url, server, local, triesLeft, handler]() mutable {
-    std::optional<std::string> bytes = Download(server);
-    // Cached before the handler runs, so a deletion by the handler is never undone.
-    if (bytes) WriteFileAtomic(local, *bytes);
-    Loom::QueueOnMainThread([url, triesLeft, handler, bytes = std::move(bytes)]() mutable {
-      if (bytes) {
-        handler(std::move(bytes));
-        return;
-      }
-      const bool listed = VersionManager::Inst().hasVer(url);
-      if (!listed && triesLeft <= 1) {
-        eng::Log::Warning("load failed: " + url);
-        handler(std::nullopt);
-        return;
-      }
-      Loom::QueueOnMainThread(
-          Loom::Action([url, triesLeft, handler, listed](std::any) {
-            Attempt(url, listed ? triesLeft : triesLeft - 1, handler);
-          }),
-          {}, 1.0f);
-    });
-  });
 }
 
 }  // namespace
 
-void LoadText(const std::string& url, int, Handler handler) { Attempt(url, 3, std::move(handler)); }
-void LoadBuffer(const std::string& url, int, Handler handler) { Attempt(url, 3, std::move(handler)); }
+void LoadText(const std::string& url, int, Handler handler) {
+  Timer::Inst().StartTask(Fetch(url, 3, std::move(handler)));
+}
+void LoadBuffer(const std::string& url, int, Handler handler) {
+  Timer::Inst().StartTask(Fetch(url, 3, std::move(handler)));
+}
 void ClearAsset(const std::string&) {}
 void ClearRef(const std::string&) {}
 

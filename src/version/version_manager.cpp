@@ -12,6 +12,7 @@
 #include "log/logger.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/web_request.h"
 #include "resources/load_manager.h"
 #include "screens/res_update_view.h"
 #include "version/app_version.h"
@@ -90,6 +91,7 @@ bool VersionManager::HasOldTable() const {
 // --- the check --------------------------------------------------------------------------
 
 void VersionManager::Start() {
+  eng::Log::Info("version check: start");
   _dic.clear();
   _failure.clear();
   _entered = false;
@@ -353,20 +355,12 @@ void VersionManager::RemoveStaleFiles(const std::string& localRoot,
 }
 
 eng::Task VersionManager::loadVsFromStreaming() {
-  struct Read {
-    std::atomic<bool> done{false};
-    std::optional<std::string> bytes;
-  };
-  auto read = std::make_shared<Read>();
-  const std::string path = Global::StreamPath + _VersionBytes;
-  // Built-in files are read off the main thread, as a request would be.
-  Loom::RunAsync([read, path] {
-    read->bytes = files::ReadFile(path);
-    read->done = true;
-  });
-  co_await eng::WaitUntil{[read] { return read->done.load(); }};
-  if (read->bytes) {
-    const ManifestReadResult built = ReadManifest(*read->bytes);
+  eng::WebRequest request(Enum::PrefixFile + Global::StreamPath + _VersionBytes);
+  request.Send();
+  co_await request;
+  if (!request.isNetworkError() && !request.isHttpError()) {
+    const std::string bytes(request.bytes().begin(), request.bytes().end());
+    const ManifestReadResult built = ReadManifest(bytes);
     if (built.ok) {
       auto table = std::make_unique<Table>();
       table->reserve(built.entries.size());
@@ -377,8 +371,9 @@ eng::Task VersionManager::loadVsFromStreaming() {
                         "); nothing is read from the built-in assets");
     }
   } else {
-    eng::Log::Warning("version check: the built-in manifest cannot be read");
+    eng::Log::Warning("version check: the built-in manifest cannot be read (" + request.error() + ")");
   }
+  request.Dispose();
   EnterGame();
 }
 

@@ -1,0 +1,290 @@
+// The boot's version check end to end: the real boot scene, a real loopback content server,
+// real data and built-in folders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "content_server.h"
+#include "host/boot.h"
+#include "host/global.h"
+#include "host/settings.h"
+#include "screens/res_update_view.h"
+#include "sdk/sdk_event_handle.h"
+#include "support/host_fixture.h"
+#include "version/manifest.h"
+#include "version/signature.h"
+#include "version/version_manager.h"
+
+namespace {
+
+using namespace Zarvo;
+using zarvo::test::ContentServer;
+using zarvo::test::ReadFile;
+using zarvo::test::WriteFile;
+namespace fs = std::filesystem;
+
+const std::vector<ManifestEntry> kV1 = {
+    {"res/a", 1, 10}, {"res/b", 2, 20}, {"res/c", 3, 30}, {"config.json", 4, 40}};
+// a unchanged (another size), b changed, c dropped, config.json changed, d new.
+const std::vector<ManifestEntry> kV2 = {
+    {"res/a", 1, 999}, {"res/b", 22, 21}, {"config.json", 44, 41}, {"res/d", 5, 50}};
+
+class VersionCheckTest : public zarvo::test::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    Global::CdnRoot = server.cdnRoot();
+    server.Put("app_version.txt", "1.0.0||");
+  }
+
+  void Publish(const std::string& version, const std::vector<ManifestEntry>& entries) {
+    server.Put("version.txt", version);
+    server.Put("vs.bytes", WriteManifest(entries));
+  }
+  void Cache(const std::string& version, const std::vector<ManifestEntry>& entries) {
+    WriteFile(data() / "version.txt", version);
+    WriteFile(data() / "vs.bytes", WriteManifest(entries));
+  }
+  void CacheFiles(std::initializer_list<const char*> files) {
+    for (const char* f : files) WriteFile(data() / f, std::string("cached ") + f);
+  }
+  bool Has(const char* file) const { return fs::exists(data() / file); }
+
+  // Boots the host with the channel ready and runs frames until the check enters the game or
+  // stops, then until the stale-file removal has finished.
+  void Boot() {
+    SdkEventHandle::isInit = true;
+    CreateBootScene();
+    auto& vm = VersionManager::Inst();
+    ASSERT_TRUE(StepUntil([&] { return vm.entered() || !vm.failure().empty(); }));
+    ASSERT_TRUE(StepUntil([&] { return !vm.HasOldTable(); }));
+  }
+
+  ContentServer server;
+};
+
+TEST_F(VersionCheckTest, FirstStartTakesTheServersFilesAndClearsTheArchiveFolder) {
+  Publish("v1", kV1);
+  CacheFiles({"res/left/over.qvx"});
+  Boot();
+  auto& vm = VersionManager::Inst();
+  ASSERT_TRUE(vm.entered()) << vm.failure();
+  EXPECT_GE(ResUpdateView::Inst().maxProgress, 85);
+  EXPECT_EQ(vm.resVersion, "v1");
+  EXPECT_FALSE(fs::exists(data() / "res"));
+  EXPECT_EQ(vm.GetCrc("res/b"), 2u);
+  EXPECT_EQ(ReadFile(data() / "version.txt"), "v1");
+  EXPECT_EQ(ReadFile(data() / "vs.bytes"), WriteManifest(kV1));
+  EXPECT_FALSE(Has("vs1.bytes"));
+  EXPECT_FALSE(Has("app_version.txt"));  // fetched again at every start
+  EXPECT_EQ(server.CountOf("app_version.txt"), 1);
+  EXPECT_EQ(server.CountOf("version.txt"), 1);
+  EXPECT_EQ(server.CountOf("vs.bytes"), 1);
+}
+
+TEST_F(VersionCheckTest, SameVersionReadsTheCachedManifestAndDeletesNothing) {
+  Publish("v1", kV2);  // the server's manifest differs: it must not even be fetched
+  Cache("v1", kV1);
+  CacheFiles({"res/a.qvx", "res/b.qvx", "res/c.qvx", "config.json"});
+  Boot();
+  auto& vm = VersionManager::Inst();
+  ASSERT_TRUE(vm.entered()) << vm.failure();
+  EXPECT_EQ(vm.GetCrc("res/b"), 2u);
+  for (const char* f : {"res/a.qvx", "res/b.qvx", "res/c.qvx", "config.json"}) EXPECT_TRUE(Has(f)) << f;
+  EXPECT_EQ(server.requests(), (std::vector<std::string>{"app_version.txt", "version.txt"}));
+  EXPECT_EQ(ReadFile(data() / "version.txt"), "v1");
+}
+
+TEST_F(VersionCheckTest, ChangedVersionDeletesExactlyTheStaleFiles) {
+  Publish("v2", kV2);
+  Cache("v1", kV1);
+  CacheFiles({"res/a.qvx", "res/b.qvx", "res/c.qvx", "config.json", "res/d.qvx"});
+  Boot();
+  auto& vm = VersionManager::Inst();
+  ASSERT_TRUE(vm.entered()) << vm.failure();
+  EXPECT_TRUE(Has("res/a.qvx"));
+  EXPECT_FALSE(Has("res/b.qvx"));    // checksum changed
+  EXPECT_FALSE(Has("res/c.qvx"));    // no longer listed
+  EXPECT_FALSE(Has("config.json"));  // a plain file, cached under its own url
+  EXPECT_TRUE(Has("res/d.qvx"));     // not in the old manifest: not touched
+  EXPECT_FALSE(Has("vs1.bytes"));
+  EXPECT_EQ(ReadFile(data() / "vs.bytes"), WriteManifest(kV2));
+  EXPECT_EQ(ReadFile(data() / "version.txt"), "v2");
+  EXPECT_EQ(vm.table().at("res/a"), (VersionObject{1, 10, false}));  // the old size
+  EXPECT_EQ(vm.GetCrc("res/b"), 22u);
+  EXPECT_EQ(vm.GetCrc("res/c"), 0u);
+  EXPECT_FALSE(vm.IsInvalid("res/b"));
+}
+
+TEST_F(VersionCheckTest, ABackupFromAnUnfinishedUpdateIsComparedAgainEvenWithTheSameVersion) {
+  Publish("v2", kV2);
+  Cache("v2", kV2);
+  WriteFile(data() / "vs1.bytes", WriteManifest(kV1));
+  CacheFiles({"res/a.qvx", "res/b.qvx", "res/c.qvx"});
+  Boot();
+  auto& vm = VersionManager::Inst();
+  ASSERT_TRUE(vm.entered()) << vm.failure();
+  EXPECT_TRUE(Has("res/a.qvx"));
+  EXPECT_FALSE(Has("res/b.qvx"));
+  EXPECT_FALSE(Has("res/c.qvx"));
+  EXPECT_FALSE(Has("vs1.bytes"));
+  EXPECT_EQ(server.CountOf("vs.bytes"), 1);
+  EXPECT_EQ(ReadFile(data() / "version.txt"), "v2");
+}
+
+TEST_F(VersionCheckTest, NoCachedVersionTextButACachedManifestCompares) {
+  Publish("v2", kV2);
+  WriteFile(data() / "vs.bytes", WriteManifest(kV1));
+  CacheFiles({"res/a.qvx", "res/b.qvx"});
+  Boot();
+  ASSERT_TRUE(VersionManager::Inst().entered());
+  EXPECT_TRUE(Has("res/a.qvx"));
+  EXPECT_FALSE(Has("res/b.qvx"));
+}
+
+TEST_F(VersionCheckTest, AnUnreadableCachedManifestResetsTheCacheAsAFirstStart) {
+  Publish("v2", kV2);
+  WriteFile(data() / "version.txt", "v1");
+  WriteFile(data() / "vs.bytes", "not a manifest");
+  CacheFiles({"res/a.qvx"});
+  Boot();
+  auto& vm = VersionManager::Inst();
+  ASSERT_TRUE(vm.entered()) << vm.failure();
+  EXPECT_FALSE(fs::exists(data() / "res"));
+  EXPECT_EQ(vm.GetCrc("res/d"), 5u);
+  EXPECT_EQ(ReadFile(data() / "version.txt"), "v2");
+  EXPECT_FALSE(Has("vs1.bytes"));
+}
+
+TEST_F(VersionCheckTest, AMissingServerVersionStopsTheCheckWithAReport) {
+  server.Put("vs.bytes", WriteManifest(kV1));
+  Boot();
+  auto& vm = VersionManager::Inst();
+  EXPECT_FALSE(vm.entered());
+  EXPECT_EQ(vm.failure(), "load version txt fail");
+  EXPECT_EQ(server.CountOf("version.txt"), 3);  // the ordinary three attempts
+  EXPECT_TRUE(Logged(eng::LogType::Warning, "load version txt fail"));
+  EXPECT_EQ(ResUpdateView::Inst().maxProgress, 10);
+}
+
+TEST_F(VersionCheckTest, AMissingServerManifestStopsTheCheckWithAReport) {
+  server.Put("version.txt", "v1");
+  Boot();
+  auto& vm = VersionManager::Inst();
+  EXPECT_FALSE(vm.entered());
+  EXPECT_EQ(vm.failure(), "load version bytes fail");
+  EXPECT_EQ(ResUpdateView::Inst().maxProgress, 15);
+}
+
+TEST_F(VersionCheckTest, ARefusedServerManifestDeletesNoArchive) {
+  server.Put("version.txt", "v2");
+  // Another writer's manifest that lists a path twice.
+  std::vector<ManifestEntry> twice = kV2;
+  twice.push_back({"res/b", 7, 7});
+  server.Put("vs.bytes", WriteManifest(twice));
+  Cache("v1", kV1);
+  CacheFiles({"res/a.qvx", "res/b.qvx", "res/c.qvx", "config.json"});
+  Boot();
+  auto& vm = VersionManager::Inst();
+  EXPECT_FALSE(vm.entered());
+  EXPECT_NE(vm.failure().find("load version bytes fail"), std::string::npos);
+  EXPECT_NE(vm.failure().find("twice"), std::string::npos);
+  for (const char* f : {"res/a.qvx", "res/b.qvx", "res/c.qvx", "config.json"}) EXPECT_TRUE(Has(f)) << f;
+  // The update is unfinished: the next start restores and compares again.
+  EXPECT_EQ(ReadFile(data() / "vs1.bytes"), WriteManifest(kV1));
+  EXPECT_FALSE(Has("version.txt"));
+}
+
+struct SignatureCase {
+  const char* name;
+  enum { Good, Missing, Wrong, OtherKey } kind;
+  bool enters;
+  const char* failurePart;
+};
+
+TEST_F(VersionCheckTest, WithAPublicKeyOnlyAManifestWithAValidSignatureIsTaken) {
+  KeyPair pair, other;
+  std::string error, sig;
+  ASSERT_TRUE(GenerateKeyPair(pair, error));
+  ASSERT_TRUE(GenerateKeyPair(other, error));
+  const SignatureCase cases[] = {
+      {"good", SignatureCase::Good, true, ""},
+      {"missing", SignatureCase::Missing, false, "missing"},
+      {"wrong", SignatureCase::Wrong, false, "does not match"},
+      {"other key", SignatureCase::OtherKey, false, "does not match"},
+  };
+  const std::string manifest = WriteManifest(kV1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestartEngine();
+    fs::remove_all(data());
+    fs::create_directories(data());
+    Settings::Set("manifest_public_key", pair.publicHex);
+    Publish("v1", kV1);
+    server.Remove("vs.bytes.sig");
+    if (c.kind != SignatureCase::Missing) {
+      ASSERT_TRUE(SignBytes((c.kind == SignatureCase::OtherKey ? other : pair).privatePem,
+                            manifest, sig, error));
+      if (c.kind == SignatureCase::Wrong) sig[0] ^= 0x40;
+      server.Put("vs.bytes.sig", sig);
+    }
+    Boot();
+    auto& vm = VersionManager::Inst();
+    EXPECT_EQ(vm.entered(), c.enters) << vm.failure();
+    if (!c.enters) {
+      EXPECT_NE(vm.failure().find(c.failurePart), std::string::npos) << vm.failure();
+      EXPECT_FALSE(Has("vs.bytes"));  // a manifest that failed its check is not kept
+    } else {
+      EXPECT_EQ(vm.GetCrc("res/a"), 1u);
+    }
+  }
+}
+
+TEST_F(VersionCheckTest, WithoutAPublicKeyTheBootWarnsOnce) {
+  Publish("v1", kV1);
+  Boot();
+  ASSERT_TRUE(VersionManager::Inst().entered());
+  int warnings = 0;
+  for (auto& l : logs()) warnings += l.text.find("manifest_public_key") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(VersionCheckTest, TheBuiltInManifestDecidesWhichBuiltInCopiesAreCurrent) {
+  Publish("v1", kV1);
+  WriteFile(assets() / "vs.bytes", WriteManifest({{"res/a", 1, 1}, {"res/b", 99, 1}}));
+  SdkEventHandle::isInit = true;
+  CreateBootScene();
+  auto& vm = VersionManager::Inst();
+  ASSERT_TRUE(StepUntil([&] { return vm.GetCrc("res/a") != 0; }));
+  EXPECT_FALSE(vm.LoadFromStreaming("res/a"));  // the built-in manifest is not read yet
+  ASSERT_TRUE(StepUntil([&] { return vm.entered(); }));
+  EXPECT_TRUE(vm.LoadFromStreaming("res/a"));
+  EXPECT_FALSE(vm.LoadFromStreaming("res/b"));  // another checksum
+  EXPECT_FALSE(vm.LoadFromStreaming("res/c"));  // not built in
+  EXPECT_FALSE(vm.LoadFromStreaming("res/x"));  // in neither
+}
+
+TEST_F(VersionCheckTest, AnUnreadableBuiltInManifestOnlyDisablesBuiltInCopies) {
+  Publish("v1", kV1);
+  WriteFile(assets() / "vs.bytes", "broken");
+  Boot();
+  auto& vm = VersionManager::Inst();
+  ASSERT_TRUE(vm.entered());
+  EXPECT_FALSE(vm.HasStreamingTable());
+  EXPECT_FALSE(vm.LoadFromStreaming("res/a"));
+}
+
+TEST_F(VersionCheckTest, TheAppVersionFileIsRetriedUntilItArrives) {
+  Publish("v1", kV1);
+  server.Remove("app_version.txt");
+  SdkEventHandle::isInit = true;
+  CreateBootScene();
+  ASSERT_TRUE(StepUntil([&] { return server.CountOf("app_version.txt") >= 5; }, 3000, 0.25f));
+  EXPECT_EQ(server.CountOf("version.txt"), 0);
+  server.Put("app_version.txt", "9.0.0|1234|" + std::string(64, 'a'));
+  auto& vm = VersionManager::Inst();
+  ASSERT_TRUE(StepUntil([&] { return vm.entered(); }, 3000, 0.25f));
+  EXPECT_TRUE(Logged(eng::LogType::Log, "a newer app package is available: 9.0.0 (1234 bytes)"));
+}
+
+}  // namespace
