@@ -1,17 +1,350 @@
 #include "resources/load_manager.h"
 
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "host/timer.h"
+#include "platform/engine/archive.h"
+#include "platform/engine/time.h"
+#include "resources/asset_holders.h"
+#include "resources/base_loader.h"
+#include "resources/loaders.h"
+#include "version/version_manager.h"
+
 namespace Zarvo {
 
-void LoadManager::Init() {}
+namespace {
 
-void LoadManager::FrameStep() {}
+std::map<AssetType, LoadManager::LoaderFactory>& LoaderClasses() {
+  static std::map<AssetType, LoadManager::LoaderFactory> classes = [] {
+    std::map<AssetType, LoadManager::LoaderFactory> m;
+    m[AssetType::Image] = [] { return std::static_pointer_cast<BaseLoader>(Pool::Alloc<ImageLoader>()); };
+    m[AssetType::Sk] = [] { return std::static_pointer_cast<BaseLoader>(Pool::Alloc<SkLoader>()); };
+    m[AssetType::Buffer] = [] { return std::static_pointer_cast<BaseLoader>(Pool::Alloc<BufferLoader>()); };
+    m[AssetType::Atlas] = [] { return std::static_pointer_cast<BaseLoader>(Pool::Alloc<AtlasLoader>()); };
+    m[AssetType::Txt] = [] { return std::static_pointer_cast<BaseLoader>(Pool::Alloc<TxtLoader>()); };
+    RegisterFuiLoader(m);
+    return m;
+  }();
+  return classes;
+}
+
+// The same payload object (a UI package reloaded in place is not released).
+bool SamePayload(const std::any& a, const std::any& b) {
+  if (!a.has_value() || !b.has_value() || a.type() != b.type()) return false;
+#define ZARVO_SAME(T) \
+  if (auto* x = std::any_cast<T>(&a)) return *x == *std::any_cast<T>(&b);
+  ZARVO_SAME(gui::UIPackage*)
+  ZARVO_SAME(std::shared_ptr<ImageAsset>)
+  ZARVO_SAME(std::shared_ptr<SkAsset>)
+  ZARVO_SAME(std::shared_ptr<BufferAsset>)
+  ZARVO_SAME(std::shared_ptr<AtlasAsset>)
+  ZARVO_SAME(std::shared_ptr<eng::Archive>)
+#undef ZARVO_SAME
+  return false;
+}
+
+}  // namespace
+
+LoadManager::LoadManager() = default;
+
+void LoadManager::SetLoaderClass(AssetType type, LoaderFactory factory) {
+  if (factory) LoaderClasses()[type] = std::move(factory);
+  else LoaderClasses().erase(type);
+}
+
+bool LoadManager::HasLoaderClass(AssetType type) { return LoaderClasses().count(type) != 0; }
+
+std::shared_ptr<BaseLoader> LoadManager::GetLoader(const std::shared_ptr<AssetObject>& record) {
+  auto it = LoaderClasses().find(record->type);
+  if (it == LoaderClasses().end()) return nullptr;
+  auto loader = it->second();
+  if (loader) loader->SetAsset(record);
+  return loader;
+}
+
+std::shared_ptr<AssetObject> LoadManager::Record(const std::string& url) const {
+  auto it = _dic.find(url);
+  return it == _dic.end() ? nullptr : it->second;
+}
+
+AssetObject* LoadManager::GetAsset(const std::string& url) const { return Record(url).get(); }
+
+void LoadManager::Load(const std::string& url, AssetType type, ResHandler handler, int32_t clearTime) {
+  if (url.empty()) return;
+  if (!IsAssetType(type)) {
+    eng::Log::Warning("LoadManager: refused " + url + ": type " + std::to_string(int32_t(type)) +
+                      " is not a resource type");
+    return;
+  }
+  std::shared_ptr<AssetObject> record = Record(url);
+  if (record) {
+    record->clearTime = clearTime;
+    if (handler && std::find(record->onFinish.begin(), record->onFinish.end(), handler) == record->onFinish.end())
+      record->onFinish.push_back(std::move(handler));
+    switch (record->state) {
+      case AssetState::Wait:
+      case AssetState::Loading: return;
+      case AssetState::Success:
+      case AssetState::Fail: record->Trigger(); return;
+      case AssetState::None: break;
+    }
+  } else {
+    if (!HasLoaderClass(type)) {
+      eng::Log::Warning(std::string("LoadManager: refused ") + url + ": no loader for type " + AssetTypeName(type));
+      return;
+    }
+    record = std::make_shared<AssetObject>(url, type);
+    if (handler) record->onFinish.push_back(std::move(handler));
+    _dic[url] = record;
+    record->retryCount = VersionManager::Inst().hasVer(record->realUrl) ? -1 : 2;
+    record->clearTime = clearTime;
+  }
+  record->state = AssetState::Wait;
+  Enqueue(record);
+  LoadNext();
+}
+
+void LoadManager::Enqueue(const std::shared_ptr<AssetObject>& record) {
+  // One load in flight per record: a running loader or a pending retry picks the record up
+  // when it ends.
+  if (record->_queued || record->_loader || record->_retryPending) return;
+  record->_queued = true;
+  _waitList.push_back(record);
+}
+
+void LoadManager::LoadFui(const std::string& url, ResHandler h, int32_t c) { Load(url, AssetType::Fui, std::move(h), c); }
+void LoadManager::LoadImage(const std::string& url, ResHandler h, int32_t c) { Load(url, AssetType::Image, std::move(h), c); }
+void LoadManager::LoadSk(const std::string& url, ResHandler h, int32_t c) { Load(url, AssetType::Sk, std::move(h), c); }
+void LoadManager::LoadBuffer(const std::string& url, ResHandler h, int32_t c) { Load(url, AssetType::Buffer, std::move(h), c); }
+void LoadManager::LoadAtlas(const std::string& url, ResHandler h, int32_t c) { Load(url, AssetType::Atlas, std::move(h), c); }
+void LoadManager::LoadTxt(const std::string& url, ResHandler h, int32_t c) { Load(url, AssetType::Txt, std::move(h), c); }
+void LoadManager::LoadJs(const std::string& url, ResHandler h) { Load(url, AssetType::Js, std::move(h), 1); }
+
+void LoadManager::LoadNext() {
+  while (int32_t(_loading.size()) < MaxCount) {
+    std::shared_ptr<AssetObject> record;
+    if (!_waitList.empty()) {
+      record = std::move(_waitList.front());
+      _waitList.pop_front();
+    } else if (!_retryList.empty()) {
+      record = std::move(_retryList.front());
+      _retryList.pop_front();
+    } else {
+      return;
+    }
+    record->_queued = false;
+    // Cleared while it waited: it is requested again by whoever still needs it.
+    if (record->state != AssetState::Wait) continue;
+    auto loader = GetLoader(record);
+    if (!loader) {
+      eng::Log::Warning("LoadManager: no loader for " + record->url);
+      record->state = AssetState::None;
+      continue;
+    }
+    record->state = AssetState::Loading;
+    record->_loader = loader.get();
+    if (record->data.has_value()) {
+      record->_replaced = std::move(record->data);
+      record->data.reset();
+    }
+    _loading.push_back(loader);
+    loader->Load();
+    return;
+  }
+}
+
+void LoadManager::RemoveLoading(BaseLoader& loader) {
+  auto it = std::find_if(_loading.begin(), _loading.end(), [&](auto& l) { return l.get() == &loader; });
+  if (it != _loading.end()) _loading.erase(it);
+}
+
+void LoadManager::OnLoadComplete(BaseLoader& loader) {
+  std::shared_ptr<AssetObject> record = loader.asset();
+  if (!record) {
+    RemoveLoading(loader);
+    LoadNext();
+    return;
+  }
+  record->_loader = nullptr;
+  if (record->_replaced.has_value()) {
+    std::any old = std::move(record->_replaced);
+    record->_replaced.reset();
+    if (!SamePayload(old, record->data)) ReleasePayload(record->type, old);
+  }
+  record->OnFinish(true);
+  if (record->clearTime > 0 && !record->_watched) {
+    record->_watched = true;
+    _clearList.push_back(record);
+  }
+  RemoveLoading(loader);
+  LoadNext();
+}
+
+void LoadManager::OnLoadFail(BaseLoader& loader) {
+  std::shared_ptr<AssetObject> record = loader.asset();
+  if (record) {
+    record->_loader = nullptr;
+    switch (record->state) {
+      case AssetState::None:
+        // Cancelled or cleared while it loaded: nobody waits for a retry. The handlers stay
+        // queued for the next request.
+        if (record->_replaced.has_value()) {
+          ReleasePayload(record->type, record->_replaced);
+          record->_replaced.reset();
+        }
+        break;
+      case AssetState::Wait:
+        // Requested again after a cancel while it loaded: a fresh start.
+        Enqueue(record);
+        break;
+      default:
+        if (record->retryCount != 0) {
+          if (record->retryCount > 0) --record->retryCount;
+          record->state = AssetState::Wait;
+          record->_retryPending = true;
+          Timer::Inst().StartTask(DelayRetry(record));
+        } else {
+          if (record->_replaced.has_value()) {
+            ReleasePayload(record->type, record->_replaced);
+            record->_replaced.reset();
+          }
+          record->state = AssetState::Fail;
+          record->Trigger();
+        }
+        break;
+    }
+  }
+  RemoveLoading(loader);
+  LoadNext();
+}
+
+eng::Task LoadManager::DelayRetry(std::shared_ptr<AssetObject> record) {
+  co_await eng::WaitSeconds{1.0f};
+  record->_retryPending = false;
+  // Only a record still waiting for this retry goes back: a cancel or a clear ended it.
+  if (record->state != AssetState::Wait || record->_queued || record->_loader) co_return;
+  auto& self = Inst();
+  record->_queued = true;
+  self._retryList.push_back(record);
+  self.LoadNext();
+}
+
+void LoadManager::AddRef(const std::string& url, const std::string& key) {
+  if (auto r = Record(url)) r->AddRef(key);
+}
+void LoadManager::RemoveRef(const std::string& url, const std::string& key) {
+  if (auto r = Record(url)) r->RemoveRef(key);
+}
+void LoadManager::ClearRef(const std::string& url) {
+  if (auto r = Record(url)) r->ClearRef();
+}
+
+void LoadManager::ReleasePayload(AssetType type, std::any& payload) {
+  if (!payload.has_value()) return;
+  if (auto* archive = std::any_cast<std::shared_ptr<eng::Archive>>(&payload)) {
+    if (*archive) (*archive)->Unload(true);
+  } else {
+    switch (type) {
+      case AssetType::Fui:
+        if (auto* p = std::any_cast<gui::UIPackage*>(&payload)) ReleaseUiPackage(*p);
+        break;
+      case AssetType::Image:
+        if (auto* p = std::any_cast<std::shared_ptr<ImageAsset>>(&payload); p && *p) (*p)->Dispose();
+        break;
+      case AssetType::Sk:
+        if (auto* p = std::any_cast<std::shared_ptr<SkAsset>>(&payload); p && *p) (*p)->Dispose();
+        break;
+      case AssetType::Atlas:
+        if (auto* p = std::any_cast<std::shared_ptr<AtlasAsset>>(&payload); p && *p) (*p)->Dispose();
+        break;
+      case AssetType::Buffer:
+        if (auto* p = std::any_cast<std::shared_ptr<BufferAsset>>(&payload); p && *p) (*p)->Dispose();
+        break;
+      case AssetType::Js:
+      case AssetType::Txt: break;
+    }
+  }
+  payload.reset();
+}
+
+void LoadManager::ClearAsset(AssetObject& record) {
+  ReleasePayload(record.type, record.data);
+  record.OnClear();
+}
+
+void LoadManager::ClearAsset(const std::string& url) {
+  if (auto r = Record(url)) ClearAsset(*r);
+}
+
+void LoadManager::OnFileDelete(const std::string& url) { ClearAsset(url); }
+
+bool LoadManager::HasCleared(const std::string& url) const {
+  auto r = Record(url);
+  return r && !r->IsFinish();
+}
+
+void LoadManager::CancelLoad(const std::string& url) {
+  if (auto r = Record(url)) {
+    r->state = AssetState::None;
+    if (r->_queued) {
+      r->_queued = false;
+      std::erase(_retryList, r);
+      std::erase(_waitList, r);
+    }
+  }
+  for (auto& loader : _loading) {
+    if (loader->asset() && loader->asset()->url == url) {
+      auto keep = loader;
+      keep->Abort();
+      break;
+    }
+  }
+}
+
+std::any LoadManager::GetData(const std::string& url) const {
+  auto r = Record(url);
+  return r ? r->data : std::any{};
+}
+
+void LoadManager::FrameStep() {
+  size_t kept = 0;
+  for (size_t i = 0; i < _clearList.size(); ++i) {
+    std::shared_ptr<AssetObject> record = _clearList[i];
+    if (record->IsFree()) {
+      record->_watched = false;
+      if (OnClearRes) {
+        auto hook = OnClearRes;
+        try {
+          hook(record->url);
+        } catch (const std::exception& e) {
+          eng::Log::Exception("OnClearRes of " + record->url + ": " + e.what(), eng::CurrentStack());
+        }
+      }
+      ClearAsset(*record);
+      continue;
+    }
+    if (kept != i) _clearList[kept] = std::move(_clearList[i]);
+    ++kept;
+  }
+  _clearList.resize(kept);
+}
+
+void LoadManager::Init() {
+  // The engine keeps no compressed download cache of its own: archives are cached by the
+  // pipeline as the files the server sent, so there is nothing to switch off.
+}
+
+LoadCbLimitYield& LoadCbLimitYield::Inst() {
+  static LoadCbLimitYield instance;
+  return instance;
+}
 
 bool LoadCbLimitYield::keepWaiting() {
-  if (LimitCount > 0) {
-    --LimitCount;
-    return false;
-  }
-  return true;
+  // Every ask uses up budget, also one that keeps waiting.
+  if (LimitCount > std::numeric_limits<int16_t>::min()) --LimitCount;
+  return LimitCount < 0;
 }
 
 }  // namespace Zarvo

@@ -1,0 +1,47 @@
+// Textures: pixels decoded from PNG or JPEG file bytes (stb_image), held as 8-bit RGBA rows.
+// Destroying a texture frees its pixels at once. Decoding may run on any thread; a texture in
+// use by the scene is main thread only.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/engine/asset.h"
+
+namespace eng {
+
+class Texture2D : public Asset {
+ public:
+  Texture2D(int width, int height, std::vector<uint8_t> rgba);
+  ~Texture2D() override;
+
+  // Decodes image file bytes (PNG, JPEG). None when the bytes are not an image it can read;
+  // `error`, when given, then holds the decoder's reason.
+  static std::shared_ptr<Texture2D> Decode(std::span<const uint8_t> bytes, std::string* error = nullptr);
+
+  int width() const { return _width; }
+  int height() const { return _height; }
+  // Row-major RGBA bytes, width * height * 4; empty once destroyed.
+  const std::vector<uint8_t>& pixels() const { return _pixels; }
+  // The RGBA value at (x, y) as 0xRRGGBBAA; 0 outside the texture or once destroyed.
+  uint32_t GetPixel(int x, int y) const;
+
+  // Textures made and not yet destroyed or freed, in this process (leak checks).
+  static int LiveCount() { return s_live.load(); }
+
+ protected:
+  void OnDestroyed() override;
+
+ private:
+  int _width;
+  int _height;
+  std::vector<uint8_t> _pixels;
+  bool _counted = true;
+  static inline std::atomic<int> s_live{0};
+};
+
+}  // namespace eng

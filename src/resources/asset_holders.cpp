@@ -1,0 +1,108 @@
+#include "resources/asset_holders.h"
+
+#include "platform/engine/log.h"
+#include "platform/engine/material.h"
+#include "platform/jsbridge/byte_buffer.h"
+#include "platform/skeleton/skeleton.h"
+
+#ifndef ZARVO_SKELETON_SHADER
+#define ZARVO_SKELETON_SHADER "Skeleton/StraightAlpha"
+#endif
+
+namespace Zarvo {
+
+const char* const SkAsset::SkeletonShaderName = ZARVO_SKELETON_SHADER;
+
+namespace {
+void DisposeToolkitTexture(std::shared_ptr<gui::NTexture>& texture) { texture.reset(); }
+}  // namespace
+
+// ---- ImageAsset ------------------------------------------------------------------------------
+
+ImageAsset::ImageAsset(std::shared_ptr<eng::Texture2D> tex) : _tex(std::move(tex)) {}
+
+ImageAsset::ImageAsset(std::shared_ptr<eng::Archive> archive) : ab(std::move(archive)) {
+  if (ab) {
+    auto textures = ab->LoadAllTextures();
+    if (!textures.empty()) _tex = textures.front();
+  }
+}
+
+std::shared_ptr<eng::Texture2D> ImageAsset::Tex() const { return eng::IsSet(_tex) ? _tex : nullptr; }
+
+std::shared_ptr<gui::NTexture> ImageAsset::NTex() { return _nTex; }
+
+void ImageAsset::Dispose() {
+  if (ab) {
+    ab->Unload(true);
+    ab.reset();
+  }
+  eng::DestroyImmediate(_tex);
+  DisposeToolkitTexture(_nTex);
+  DisposeToolkitTexture(spriteTex);
+}
+
+// ---- AtlasAsset ------------------------------------------------------------------------------
+
+AtlasAsset::AtlasAsset(std::shared_ptr<eng::Archive> archive) : ab(std::move(archive)) {
+  if (!ab) return;
+  auto texts = ab->LoadAllTextAssets();
+  if (!texts.empty()) data = texts.front()->text();
+  auto textures = ab->LoadAllTextures();
+  if (!textures.empty()) tex = textures.front();
+}
+
+void AtlasAsset::Dispose() {
+  if (ab) {
+    ab->Unload(true);
+    ab.reset();
+  }
+  data.clear();
+  eng::DestroyImmediate(tex);
+}
+
+// ---- SkAsset ---------------------------------------------------------------------------------
+
+SkAsset::SkAsset(std::shared_ptr<eng::Archive> archive) : ab(std::move(archive)) {
+  if (!ab) return;
+  auto all = skel::SkeletonData::LoadAll(*ab);
+  if (all.empty()) return;
+  data = all.front();
+  auto shader = eng::Shader::Find(SkeletonShaderName);
+  if (!shader) {
+    eng::Log::Error(std::string("skeleton shader ") + SkeletonShaderName + " is not available");
+    return;
+  }
+  for (auto& atlas : data->atlases())
+    for (auto& material : atlas->materials()) material->set_shader(shader);
+}
+
+void SkAsset::Dispose() {
+  if (ab) {
+    ab->Unload(true);
+    ab.reset();
+  }
+  eng::DestroyImmediate(data);
+}
+
+// ---- BufferAsset -----------------------------------------------------------------------------
+
+BufferAsset::BufferAsset(std::vector<uint8_t> b) : bytes(std::move(b)), hasBytes(true) {}
+
+std::shared_ptr<jsb::ByteBuffer> BufferAsset::arrayBuffer() {
+  if (!hasBytes) return nullptr;
+  // A copy: what a script writes into its buffer does not change `bytes`.
+  if (!_arrayBuffer) _arrayBuffer = jsb::ByteBuffer::Copy(bytes.data(), bytes.size());
+  return _arrayBuffer;
+}
+
+void BufferAsset::Dispose() {
+  std::vector<uint8_t>().swap(bytes);
+  hasBytes = false;
+  if (_arrayBuffer) {
+    _arrayBuffer->Detach();
+    _arrayBuffer.reset();
+  }
+}
+
+}  // namespace Zarvo

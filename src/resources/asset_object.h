@@ -1,0 +1,132 @@
+// AssetObject: the one record of a resource url, and ResHandler, the callable that receives a
+// finished load.
+//
+// Payloads travel as std::any holding the kind's payload type:
+//   Fui    gui::UIPackage* (toolkit-owned)     Image  std::shared_ptr<ImageAsset>
+//   Js     std::string (script text)           Sk     std::shared_ptr<SkAsset>
+//   Txt    std::string                         Buffer std::shared_ptr<BufferAsset>
+//   Atlas  std::shared_ptr<AtlasAsset>
+// While a load of an archive type runs, `data` may hold the opened std::shared_ptr<eng::Archive>.
+// Main thread only.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "resources/asset_type.h"
+
+namespace Zarvo {
+
+class BaseLoader;
+
+// A resource handler: called with (url, payload); the payload is empty when the load failed or
+// when the record's data is not of its type's payload kind. Two handlers are equal when they
+// are the same function bound to the same object: handlers made from one member function and
+// one object compare equal; a handler made from a plain callable is equal only to its copies,
+// or to handlers given the same identity (target, key).
+class ResHandler {
+ public:
+  using Fn = std::function<void(const std::string& url, const std::any& payload)>;
+
+  ResHandler() = default;
+  // An anonymous handler: equal only to its own copies.
+  ResHandler(Fn fn);  // NOLINT: implicit, so callers may pass a lambda
+  // A handler with an identity: equal to every handler with the same (target, key).
+  ResHandler(Fn fn, const void* target, uintptr_t key);
+
+  // `method` of `object`; equal to every other Bind of the same object and method.
+  template <class T>
+  static ResHandler Bind(T* object, void (T::*method)(const std::string&, const std::any&)) {
+    return ResHandler([object, method](const std::string& url, const std::any& payload) { (object->*method)(url, payload); },
+                      object, MethodKey(method));
+  }
+
+  // A handler that receives the payload as P (empty P when the payload is of another kind).
+  template <class P>
+  static ResHandler Of(std::function<void(const std::string&, P)> fn) {
+    return ResHandler([fn = std::move(fn)](const std::string& url, const std::any& payload) {
+      const P* typed = std::any_cast<P>(&payload);
+      fn(url, typed ? *typed : P{});
+    });
+  }
+
+  explicit operator bool() const { return bool(_fn); }
+  bool operator==(const ResHandler& other) const;
+  void operator()(const std::string& url, const std::any& payload) const { _fn(url, payload); }
+
+ private:
+  template <class M>
+  static uintptr_t MethodKey(M method) {
+    // Member function pointers are not integers; hash their bytes into a key.
+    uintptr_t key = 1469598103934665603ull;
+    const auto* p = reinterpret_cast<const unsigned char*>(&method);
+    for (size_t i = 0; i < sizeof(method); ++i) key = (key ^ p[i]) * 1099511628211ull;
+    return key;
+  }
+
+  Fn _fn;
+  const void* _target = nullptr;
+  uintptr_t _key = 0;
+  std::shared_ptr<int> _anonymous;  // identity of an anonymous handler and its copies
+};
+
+class AssetObject {
+ public:
+  static constexpr const char* FullName = "Zarvo.AssetObject";
+
+  AssetObject(std::string url, AssetType type);
+
+  std::string url;       // as first requested; the key of the table
+  std::string realUrl;   // lower case when url holds "res/"
+  AssetType type;
+  std::any data;         // the payload, empty until a load succeeds and after release
+  AssetState state = AssetState::None;
+  std::deque<ResHandler> onFinish;
+  int32_t retryCount = 0;  // retries left; -1: without limit
+  int32_t clearTime = -1;  // seconds unreferenced before release; <= 0: never
+
+  // Success or Fail.
+  bool IsFinish() const { return state == AssetState::Success || state == AssetState::Fail; }
+
+  // state = Success (with the load time) or Fail, then Trigger().
+  void OnFinish(bool success);
+  // Delivers to the queued handlers while the record stays finished, then calls the manager's
+  // OnLoadFinish hook. A handler that throws is logged and the delivery goes on.
+  void Trigger();
+
+  void AddRef(const std::string& key);
+  void RemoveRef(const std::string& key);
+  void ClearRef();
+  bool IsFree() const;
+  // state None, payload emptied (not released: ClearAsset releases), unreferenced time unset.
+  void OnClear();
+
+  // The payload as the type's payload kind, or empty.
+  std::any TypedPayload() const;
+
+  size_t RefCount() const { return _refDic.size(); }
+  bool HasRef(const std::string& key) const { return _refDic.count(key) != 0; }
+  float unRefTime() const { return _unRefTime; }
+  float loadTime() const { return _loadTime; }
+
+ private:
+  friend class LoadManager;
+  std::unordered_map<std::string, bool> _refDic;
+  float _unRefTime = -1;
+  float _loadTime = -1;
+
+  // The load manager's bookkeeping: a record is in at most one list and has at most one load in
+  // flight.
+  bool _queued = false;         // in the wait list or the retry list
+  bool _watched = false;        // in the clear list
+  bool _retryPending = false;   // a DelayRetry is counting down for it
+  BaseLoader* _loader = nullptr;  // the loader running for it, if any
+  std::any _replaced;           // the payload a running load will replace
+};
+
+}  // namespace Zarvo

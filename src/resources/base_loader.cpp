@@ -1,0 +1,288 @@
+#include "resources/base_loader.h"
+
+#include <cctype>
+#include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+#include "host/global.h"
+#include "host/timer.h"
+#include "platform/engine/archive.h"
+#include "platform/engine/log.h"
+#include "platform/engine/web_request.h"
+#include "resources/file_utils.h"
+#include "resources/load_manager.h"
+#include "version/version_manager.h"
+
+namespace Zarvo {
+
+namespace {
+
+const std::vector<uint8_t> kNoBytes;
+
+std::string PercentEncode(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += char(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+BaseLoader::BaseLoader() = default;
+BaseLoader::~BaseLoader() = default;
+
+std::shared_ptr<BaseLoader> BaseLoader::Self() {
+  return std::static_pointer_cast<BaseLoader>(shared_from_this());
+}
+
+void BaseLoader::OnRecycle() {
+  _state = LoadState::Free;
+  _request.reset();
+  _asset.reset();
+  _transfer.reset();
+  _abTransfer.reset();
+  _aborted = false;
+  _pathRefused = false;
+  _localPath.clear();
+  _serverUrl.clear();
+  _streamingPath.clear();
+  _loadAb = false;
+}
+
+void BaseLoader::SetAsset(std::shared_ptr<AssetObject> record) {
+  _asset = std::move(record);
+  _loadAb = _asset->url.find("res/") != std::string::npos;
+  SetPath();
+}
+
+void BaseLoader::SetPath() {
+  const std::string& relative = _loadAb ? _asset->realUrl : _asset->url;
+  std::string why;
+  _pathRefused = !FileUtils::IsSafeRelativePath(relative, &why);
+  if (_pathRefused) {
+    eng::Log::Error("LoadManager: refused " + _asset->url + ": " + why);
+    _localPath.clear();
+    _serverUrl.clear();
+    _streamingPath.clear();
+    return;
+  }
+  const std::string suffix = _loadAb ? Enum::SuffixAB : std::string();
+  _localPath = Global::LocalRoot + relative + suffix;
+  _serverUrl = Global::CdnRoot + relative + suffix;
+  _streamingPath.clear();
+  if (VersionManager::Inst().LoadFromStreaming(relative)) _streamingPath = Global::StreamPath + relative + suffix;
+}
+
+void BaseLoader::Load() {
+  auto self = Self();
+  if (_pathRefused) {
+    Timer::Inst().StartTask(FailSoon(self, "the url leaves the resource folders"));
+    return;
+  }
+  const AssetType type = _asset->type;
+  if (!_loadAb && (type == AssetType::Fui || type == AssetType::Sk || type == AssetType::Atlas)) {
+    Timer::Inst().StartTask(FailSoon(self, std::string("a plain file cannot be a resource of type ") + AssetTypeName(type)));
+    return;
+  }
+  if (VersionManager::Inst().IsInvalid(_asset->realUrl)) FileUtils::DeleteFile(_localPath);
+  if (FileUtils::Exists(_localPath)) {
+    Timer::Inst().StartTask(_loadAb ? LoadLocalAB() : LoadLocal());
+  } else if (!_streamingPath.empty() && FileUtils::Exists(_streamingPath)) {
+    Timer::Inst().StartTask(LoadStreaming());
+  } else {
+    Timer::Inst().StartTask(LoadWeb());
+  }
+}
+
+eng::Task BaseLoader::FailSoon(std::shared_ptr<BaseLoader> self, std::string why) {
+  co_await eng::NextFrame{};
+  self->LoadFailFinal(why);
+}
+
+void BaseLoader::LoadFailFinal(const std::string& why) {
+  eng::Log::Error("LoadManager: " + _asset->url + ": " + why);
+  _asset->retryCount = 0;
+  LoadFail(LoadFailType::CheckCrcFail);
+}
+
+eng::Task BaseLoader::LoadLocal() {
+  auto self = Self();
+  _state = LoadState::LoadLocal;
+  auto req = std::make_shared<eng::WebRequest>(Enum::PrefixFile + _localPath);
+  _transfer = req;
+  req->Send();
+  co_await *req;
+  co_await LoadCbLimitYield::Inst();
+  _transfer.reset();
+  _request = req;
+  if (req->isHttpError() || req->isNetworkError()) {
+    LoadFail(_aborted ? LoadFailType::Abort : LoadFailType::LoadLocalFail);
+  } else {
+    LoadComplete();
+  }
+  // The loader may be back in the pool (or serving another record): only the local is touched.
+  req->Dispose();
+}
+
+eng::Task BaseLoader::LoadLocalAB() {
+  auto self = Self();
+  _state = LoadState::LoadLocal;
+  auto req = eng::Archive::LoadFromUrl(Enum::PrefixFile + _localPath, VersionManager::Inst().GetCrc(_asset->realUrl));
+  _abTransfer = req;
+  co_await *req;
+  co_await LoadCbLimitYield::Inst();
+  _abTransfer.reset();
+  if (_aborted) {
+    LoadFail(LoadFailType::Abort);
+  } else if (req->isHttpError() || req->isNetworkError() || !req->archive()) {
+    // A cached archive that does not open or fails its checksum goes: the retry downloads it.
+    FileUtils::DeleteFile(_localPath);
+    LoadFail(req->archive() || req->isNetworkError() ? LoadFailType::LoadLocalFail : LoadFailType::CheckCrcFail);
+  } else {
+    _asset->data = req->archive();
+    LoadComplete();
+  }
+}
+
+eng::Task BaseLoader::LoadStreaming() {
+  auto self = Self();
+  _state = LoadState::LoadStreaming;
+  if (!_loadAb) {
+    // A built-in plain file is read as the file it is.
+    auto req = std::make_shared<eng::WebRequest>(Enum::PrefixFile + _streamingPath);
+    _transfer = req;
+    req->Send();
+    co_await *req;
+    co_await LoadCbLimitYield::Inst();
+    _transfer.reset();
+    _request = req;
+    if (req->isHttpError() || req->isNetworkError()) {
+      LoadFail(_aborted ? LoadFailType::Abort : LoadFailType::LoadStreamingFail);
+    } else {
+      LoadComplete();
+    }
+    req->Dispose();
+    co_return;
+  }
+  auto req = eng::Archive::LoadFromUrl(_streamingPath, 0);
+  _abTransfer = req;
+  co_await *req;
+  co_await LoadCbLimitYield::Inst();
+  _abTransfer.reset();
+  if (_aborted) {
+    LoadFail(LoadFailType::Abort);
+  } else if (req->isHttpError() || req->isNetworkError()) {
+    LoadFail(LoadFailType::LoadStreamingFail);
+  } else if (!req->archive()) {
+    LoadFail(LoadFailType::CheckCrcFail);
+  } else {
+    _asset->data = req->archive();
+    LoadComplete();
+  }
+}
+
+eng::Task BaseLoader::LoadWeb() {
+  auto self = Self();
+  _state = LoadState::LoadWeb;
+  auto req = std::make_shared<eng::WebRequest>(WithTimeStamp(_serverUrl));
+  _transfer = req;
+  req->Send();
+  co_await *req;
+  co_await LoadCbLimitYield::Inst();
+  _transfer.reset();
+  _request = req;
+  if (req->isHttpError() || req->isNetworkError()) {
+    LoadFail(_aborted ? LoadFailType::Abort : LoadFailType::LoadWebFail);
+  } else if (!_loadAb) {
+    SaveToLocal(req->bytes());
+    LoadComplete();
+  } else {
+    auto open = eng::Archive::LoadFromMemoryAsync(req->bytes(), VersionManager::Inst().GetCrc(_asset->realUrl));
+    _abTransfer = open;
+    co_await *open;
+    _abTransfer.reset();
+    if (_aborted) {
+      LoadFail(LoadFailType::Abort);
+    } else if (!open->archive()) {
+      LoadFail(LoadFailType::CheckCrcFail);  // nothing reaches the cache
+    } else {
+      _asset->data = open->archive();
+      SaveToLocal(req->bytes());
+      LoadComplete();
+    }
+  }
+  req->Dispose();
+}
+
+void BaseLoader::LoadComplete() {
+  auto self = Self();
+  LoadManager::Inst().OnLoadComplete(*this);
+  Recycle();
+}
+
+void BaseLoader::LoadFail(LoadFailType) {
+  auto self = Self();
+  // An archive this load opened is not handed on: it goes with everything loaded from it.
+  if (_asset) {
+    if (auto* ab = std::any_cast<std::shared_ptr<eng::Archive>>(&_asset->data)) {
+      if (*ab) (*ab)->Unload(true);
+      _asset->data.reset();
+    }
+  }
+  LoadManager::Inst().OnLoadFail(*this);
+  Recycle();
+}
+
+void BaseLoader::SaveToLocal(const std::vector<uint8_t>& bytes) { FileUtils::SaveFileLocal(_localPath, bytes); }
+
+void BaseLoader::Abort() {
+  if (_request) {
+    _request->Abort();
+    _state = LoadState::Abort;
+    return;
+  }
+  // A transfer still in flight is stopped too: the cancelled load then ends without a retry.
+  if (_transfer && !_transfer->isDone()) {
+    _aborted = true;
+    _transfer->Abort();
+    _state = LoadState::Abort;
+  } else if (_abTransfer && !_abTransfer->isDone()) {
+    _aborted = true;
+    _abTransfer->Abort();
+    _state = LoadState::Abort;
+  }
+}
+
+const std::vector<uint8_t>& BaseLoader::responseBytes() const { return _request ? _request->bytes() : kNoBytes; }
+
+std::string BaseLoader::responseText() const { return _request ? _request->text() : std::string(); }
+
+std::shared_ptr<eng::Archive> BaseLoader::archive() const {
+  if (!_asset) return nullptr;
+  if (auto* ab = std::any_cast<std::shared_ptr<eng::Archive>>(&_asset->data)) return *ab;
+  return nullptr;
+}
+
+std::string BaseLoader::WithTimeStamp(const std::string& url) {
+  // The local date and time in the locale's general form; escaped, since it holds spaces and
+  // slashes that a URL cannot carry as they are.
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::ostringstream text;
+  text.imbue(std::locale());
+  text << std::put_time(&local, "%x %X");
+  return url + "?" + PercentEncode(text.str());
+}
+
+}  // namespace Zarvo

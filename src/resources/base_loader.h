@@ -1,0 +1,107 @@
+// BaseLoader: carries one AssetObject from request to payload.
+//
+// The source decision (Load): a stale cached copy is deleted; a file in the local cache wins,
+// then a current built-in copy, then the content server. Each source is a frame task on Timer
+// with three steps: transfer, a turn in the per-frame completion budget (LoadCbLimitYield), the
+// result. Archives are checked against the manifest's checksum; downloads are saved to the cache
+// in the background. Every path ends in exactly one LoadComplete or LoadFail, which hands the
+// loader back to the pool: after that the loader must not be touched.
+//
+// Subclasses build the payload in LoadComplete (reading the archive in the record's data, or the
+// response through request()), then call the base LoadComplete. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/pool.h"
+#include "platform/engine/task.h"
+#include "resources/asset_object.h"
+
+namespace eng {
+class WebRequest;
+class ArchiveRequest;
+class Archive;
+}  // namespace eng
+
+namespace Zarvo {
+
+enum class LoadState : int32_t {
+  Free = 0, LoadWeb = 1, SaveLocal = 2, LoadLocal = 3, LoadStreaming = 4, Abort = 5, WaitEval = 6
+};
+
+enum class LoadFailType : int32_t {
+  LoadLocalFail = 0, LoadStreamingFail = 1, LoadWebFail = 2, Abort = 3, SaveFail = 4, CheckCrcFail = 5
+};
+
+class BaseLoader : public PoolBase {
+ public:
+  static constexpr const char* FullName = "Zarvo.BaseLoader";
+
+  BaseLoader();
+  ~BaseLoader() override;
+
+  void OnRecycle() override;
+
+  // Binds the loader to a record and forms its three locations.
+  virtual void SetAsset(std::shared_ptr<AssetObject> record);
+  virtual void SetPath();
+  // Chooses the source and starts its frame task on Timer.
+  virtual void Load();
+  virtual eng::Task LoadLocal();
+  virtual eng::Task LoadStreaming();
+  virtual eng::Task LoadLocalAB();
+  virtual eng::Task LoadWeb();
+  // Tells the manager and returns to the pool.
+  virtual void LoadComplete();
+  virtual void LoadFail(LoadFailType kind);
+  // Saves downloaded bytes to the local cache in the background.
+  virtual void SaveToLocal(const std::vector<uint8_t>& bytes);
+  // Stops the transfer in flight (the load then ends as a failure of kind Abort); nothing when
+  // no transfer runs.
+  virtual void Abort();
+
+  const std::shared_ptr<AssetObject>& asset() const { return _asset; }
+  LoadState state() const { return _state; }
+  // The web request whose result is being taken up (plain-file loads), or null.
+  eng::WebRequest* request() const { return _request.get(); }
+  // The response bytes of the registered request (empty when none).
+  const std::vector<uint8_t>& responseBytes() const;
+  std::string responseText() const;
+  bool loadAb() const { return _loadAb; }
+  const std::string& localPath() const { return _localPath; }
+  const std::string& serverUrl() const { return _serverUrl; }
+  const std::string& streamingPath() const { return _streamingPath; }
+  // The archive in the record's data, or null.
+  std::shared_ptr<eng::Archive> archive() const;
+
+  // The address of a download: the server url, "?" and the local date and time.
+  static std::string WithTimeStamp(const std::string& url);
+
+ protected:
+  // Ends the load as a failure that is not retried (content that will not become usable by
+  // trying again: a plain file for an archive type, an archive without the expected asset).
+  void LoadFailFinal(const std::string& why);
+
+  std::shared_ptr<eng::WebRequest> _request;
+  std::shared_ptr<AssetObject> _asset;
+  std::string _localPath;
+  std::string _serverUrl;
+  std::string _streamingPath;  // empty: none
+  LoadState _state = LoadState::Free;
+  bool _loadAb = false;
+
+ private:
+  static eng::Task FailSoon(std::shared_ptr<BaseLoader> self, std::string why);
+  // Transfers in flight (not yet registered in _request), for Abort.
+  std::shared_ptr<eng::WebRequest> _transfer;
+  std::shared_ptr<eng::ArchiveRequest> _abTransfer;
+  bool _aborted = false;
+  // Frame tasks run on a coroutine of this object; it must stay alive until they end.
+  std::shared_ptr<BaseLoader> Self();
+  bool _pathRefused = false;
+};
+
+}  // namespace Zarvo

@@ -1,0 +1,46 @@
+// FileUtils: the file operations of the resource pipeline.
+//
+// Cache writes never leave a partly written file: SaveFileLocal writes beside the target and
+// renames into place. A save that lands after a later DeleteFile or a later save of the same
+// path is dropped, so a delete is never undone by an older write.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Zarvo {
+
+class FileUtils {
+ public:
+  static constexpr const char* FullName = "Zarvo.FileUtils";
+
+  // Removes every "file://" from path, then tests whether a file exists there.
+  static bool Exists(const std::string& path);
+  // Deletes the file if there is one; errors are swallowed. Main thread (it orders itself
+  // after the saves already started for the path).
+  static void DeleteFile(const std::string& path);
+  // Deletes the directory if there is one (with its contents when recursive); errors are
+  // swallowed.
+  static void DeleteDir(const std::string& path, bool recursive);
+  // Saves on a worker (Loom::RunAsync) and returns at once: makes the parent folders, writes a
+  // temporary file beside localPath and renames it into place. onFinish (may be empty) gets
+  // true or false on the main thread. Main thread.
+  static void SaveFileLocal(const std::string& localPath, std::vector<uint8_t> bytes,
+                            std::function<void(bool)> onFinish = {});
+
+  // Reads a whole file; false when it cannot be read.
+  static bool ReadAllBytes(const std::string& path, std::vector<uint8_t>& out);
+
+  // A relative url that stays inside the folder it is joined to: not empty, no "..", "."
+  // or empty segment reaching out, no leading "/", no backslash, no NUL. `why` gets the reason
+  // when it is refused.
+  static bool IsSafeRelativePath(std::string_view url, std::string* why = nullptr);
+
+  // Saves started and not yet landed (tests, shutdown).
+  static int PendingSaves();
+};
+
+}  // namespace Zarvo
