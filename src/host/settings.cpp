@@ -104,6 +104,13 @@ bool Settings::IsSecret(const std::string& key) {
          key.find("secret") != std::string::npos || key.find("private") != std::string::npos;
 }
 
+std::vector<std::string> Settings::SecretValues() {
+  std::vector<std::string> out;
+  for (auto& [key, value] : Values())
+    if (IsSecret(key) && !value.empty()) out.push_back(value);
+  return out;
+}
+
 void Settings::ApplyToGlobal() {
   if (auto v = Find("cdn_root")) Global::CdnRoot = *v;
   if (auto v = Find("log_url")) Global::LogUrl = *v;

@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Zarvo {
 
@@ -38,6 +39,8 @@ class Settings {
 
   // Keys whose values must never reach a log, a report or the screen.
   static bool IsSecret(const std::string& key);
+  // The values now set for secret keys (to mask them out of texts that leave the app).
+  static std::vector<std::string> SecretValues();
   // The environment variable read for `key`: "ZARVO_" + key upper-cased.
   static std::string EnvName(const std::string& key);
 

@@ -1,21 +1,53 @@
 // Logger: error reports to the collection server.
+//
+// The log hook (LogHandler) listens to both events of the engine log and reports every distinct
+// message of type Error, Assert or Exception once per run; explicit reports (ReportError) are
+// never de-duplicated. A report is a LogObject posted as JSON to Global::LogUrl. Reports raised
+// on other threads are carried to the main thread (through Loom) and posted there; the record is
+// completed on the main thread, where uid and the resource version live. A report never carries
+// a secret setting's value: one that appears in the text is masked.
 #pragma once
 
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "host/singleton.h"
+#include "log/log_object.h"
+#include "platform/engine/log.h"
 
 namespace Zarvo {
 
 class Logger : public Singleton<Logger> {
  public:
   static constexpr const char* FullName = "Zarvo.Logger";
+  // The player's id, set by the game scripts; empty until they set it. Main thread only.
   std::string uid;
 
-  // Attaches the log hook to the engine log's events.
+  ~Logger();
+
+  // Attaches LogHandler to the engine log's main-thread and every-thread events (once).
   void Init();
-  // The one way to send an error report. Main thread.
-  void ReportError(const std::string& text);
+  // The log hook. Any thread.
+  void LogHandler(const std::string& logString, const std::string& stackTrace, eng::LogType type);
+  // Posts one report of `error`. Any thread: off the main thread the report is queued for the
+  // main thread and posted in a following frame.
+  void ReportError(const std::string& error);
+
+  // The report record for `error` as the main thread would post it now (time = now).
+  LogObject MakeReport(const std::string& error, std::string time = LogObject::Now()) const;
+
+  // Reports posted so far in this run (for inspection).
+  int reportsPosted() const { return _posted; }
+
+ private:
+  void Post(const std::string& error, const std::string& time);
+
+  std::mutex _tempLock;                  // guards _temp
+  std::unordered_set<std::string> _temp;  // messages the hook has reported; never cleared
+  int _mainListener = 0;
+  int _threadListener = 0;
+  int _posted = 0;  // main thread only
 };
 
 }  // namespace Zarvo

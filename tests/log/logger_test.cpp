@@ -1,0 +1,207 @@
+#include "log/logger.h"
+
+#include <nlohmann/json.hpp>
+
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "host/app.h"
+#include "host/global.h"
+#include "host/loom.h"
+#include "host/main.h"
+#include "host/settings.h"
+#include "log/report_server.h"
+#include "platform/engine/thread_pool.h"
+#include "support/host_fixture.h"
+
+using namespace Zarvo;
+using eng::LogType;
+
+namespace {
+
+class LoggerTest : public zarvo::test::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    Global::LogUrl = server.Url();
+    App::Inst().Run();  // the main-thread queue and the log hook, as at boot
+  }
+  // Steps frames until the server holds `n` reports, then a few more so that extra ones show.
+  std::vector<nlohmann::json> WaitReports(size_t n) {
+    EXPECT_TRUE(StepUntil([&] { return server.count() >= n; })) << server.count() << " of " << n;
+    for (int i = 0; i < 20; ++i) StepUntil([] { return false; }, 1);
+    std::vector<nlohmann::json> out;
+    for (auto& body : server.bodies()) out.push_back(nlohmann::json::parse(body));
+    return out;
+  }
+  zarvo::test::ReportServer server;
+};
+
+TEST_F(LoggerTest, TheExactBodyReachesTheReportServer) {
+  Logger::Inst().ReportError("plain failure");
+  ASSERT_TRUE(StepUntil([&] { return server.count() == 1; }));
+  const std::string body = server.bodies()[0];
+  const std::string time = nlohmann::json::parse(body)["time"];
+  EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << time;
+  EXPECT_EQ(body, "{\"time\":\"" + time +
+                      "\",\"msg\":\"plain failure\",\"uid\":\"\",\"version\":\"1.0.0\",\"resVersion\":\"\"}");
+}
+
+TEST_F(LoggerTest, QuotesAndLineBreaksAreEscapedAndReadBackUnchanged) {
+  const std::string text = "bad \"token\" at line 3\nnext\tline \\ end 雪";
+  Logger::Inst().ReportError(text);
+  ASSERT_TRUE(StepUntil([&] { return server.count() == 1; }));
+  const std::string body = server.bodies()[0];
+  EXPECT_EQ(body.find('\n'), std::string::npos);
+  EXPECT_NE(body.find(R"(bad \"token\" at line 3\nnext\tline \\ end 雪)"), std::string::npos) << body;
+  const auto json = nlohmann::json::parse(body);
+  EXPECT_EQ(json["msg"], text);
+  std::vector<std::string> keys;
+  for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
+  // nlohmann::json sorts keys; the order check reads the text itself.
+  const size_t t = body.find("\"time\""), m = body.find("\"msg\""), u = body.find("\"uid\""),
+               v = body.find("\"version\""), r = body.find("\"resVersion\"");
+  EXPECT_TRUE(t < m && m < u && u < v && v < r) << body;
+  EXPECT_EQ(keys.size(), 5u);
+  for (auto& [key, value] : json.items()) EXPECT_TRUE(value.is_string()) << key;
+}
+
+TEST_F(LoggerTest, InvalidUtf8DoesNotLoseTheReport) {
+  Logger::Inst().ReportError(std::string("broken \xff\xfe bytes"));
+  ASSERT_TRUE(StepUntil([&] { return server.count() == 1; }));
+  const auto json = nlohmann::json::parse(server.bodies()[0]);
+  EXPECT_NE(json["msg"].get<std::string>().find("broken"), std::string::npos);
+}
+
+TEST_F(LoggerTest, EarlyReportsCarryEmptyUidAndResourceVersionLaterOnesTheUid) {
+  eng::Log::Exception("early crash", "at boot");
+  auto reports = WaitReports(1);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0]["uid"], "");
+  EXPECT_EQ(reports[0]["resVersion"], "");
+  EXPECT_EQ(reports[0]["msg"], "[Exception]early crash\n[Stack]at boot");
+  Logger::Inst().uid = "player-9";
+  Logger::Inst().ReportError("later");
+  reports = WaitReports(2);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1]["uid"], "player-9");
+}
+
+TEST_F(LoggerTest, WhatTheHookReports) {
+  struct Case {
+    LogType type;
+    std::string text;
+    bool reported;
+  };
+  const Case cases[] = {
+      {LogType::Error, "an error", true},
+      {LogType::Assert, "an assert", true},
+      {LogType::Exception, "an exception", true},
+      {LogType::Warning, "a warning that says Error", false},
+      {LogType::Log, "[Exception] information", false},
+      {LogType::Error, "archive res/ui: CRC Mismatch (expected 1)", false},
+      {LogType::Exception, "CRC Mismatch", false},
+      {LogType::Error, "crc mismatch in lower case", true},
+  };
+  size_t expected = 0;
+  for (const auto& c : cases) {
+    eng::Log::Write(c.type, c.text, "the stack");
+    if (c.reported) ++expected;
+  }
+  const auto reports = WaitReports(expected);
+  ASSERT_EQ(reports.size(), expected);
+  // Each report is its own request: they may reach the server in any order.
+  std::multiset<std::string> msgs;
+  for (auto& r : reports) msgs.insert(r["msg"].get<std::string>());
+  EXPECT_EQ(msgs, (std::multiset<std::string>{"[Error]an error\n[Stack]the stack",
+                                            "[Assert]an assert\n[Stack]the stack",
+                                            "[Exception]an exception\n[Stack]the stack",
+                                            "[Error]crc mismatch in lower case\n[Stack]the stack"}));
+}
+
+TEST_F(LoggerTest, AMessageIsReportedOnceWhateverItsStack) {
+  eng::Log::Write(LogType::Error, "same message", "stack one");
+  eng::Log::Write(LogType::Error, "same message", "stack two");
+  eng::Log::Write(LogType::Exception, "same message", "stack three");
+  const auto reports = WaitReports(1);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0]["msg"], "[Error]same message\n[Stack]stack one");
+  EXPECT_EQ(Logger::Inst().reportsPosted(), 1);
+}
+
+TEST_F(LoggerTest, ExplicitReportsAreNotDeduplicated) {
+  Logger::Inst().ReportError("twice");
+  Logger::Inst().ReportError("twice");
+  const auto reports = WaitReports(2);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0]["msg"], "twice");
+  EXPECT_EQ(reports[1]["msg"], "twice");
+}
+
+TEST_F(LoggerTest, OneReportPerDistinctMessageAcrossThreadsPostedOnTheMainThread) {
+  constexpr int kThreads = 6, kDistinct = 5, kRepeats = 40;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t)
+    writers.emplace_back([] {
+      for (int r = 0; r < kRepeats; ++r)
+        for (int m = 0; m < kDistinct; ++m)
+          eng::Log::Write(LogType::Error, "worker error " + std::to_string(m), "thread stack");
+    });
+  for (auto& w : writers) w.join();
+  // Written on other threads: nothing has been posted yet; the main thread posts in its frame.
+  EXPECT_EQ(Logger::Inst().reportsPosted(), 0);
+  // The same messages on the main thread are already known.
+  for (int m = 0; m < kDistinct; ++m) eng::Log::Error("worker error " + std::to_string(m));
+  const auto reports = WaitReports(kDistinct);
+  ASSERT_EQ(reports.size(), size_t(kDistinct));
+  std::set<std::string> msgs;
+  for (auto& r : reports) msgs.insert(r["msg"].get<std::string>());
+  EXPECT_EQ(msgs.size(), size_t(kDistinct));
+  EXPECT_EQ(Logger::Inst().reportsPosted(), kDistinct);
+}
+
+TEST_F(LoggerTest, AFailedWorkerJobIsReported) {
+  Loom::RunAsync([] { throw std::runtime_error("save failed: disk full"); });
+  const auto reports = WaitReports(1);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0]["msg"], "save failed: disk full");
+}
+
+TEST_F(LoggerTest, ThePlatformSidesErrorMessagesAreReported) {
+  eng::GameObject::Create("Main")->AddComponent<Main>();
+  Main::Inst().OnAndroidError("native crash in libgame");
+  Main::Inst().OnAndroidMsg("hello");
+  const auto reports = WaitReports(1);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0]["msg"], "native crash in libgame");
+}
+
+TEST_F(LoggerTest, ASecretSettingNeverReachesAReport) {
+  Settings::Set("ts_key", "k3y-0123456789ab");
+  Settings::Set("cdn_root", "http://cdn.test/res/");
+  Logger::Inst().ReportError("decrypt with k3y-0123456789ab failed; k3y-0123456789ab; from http://cdn.test/res/");
+  const auto reports = WaitReports(1);
+  ASSERT_EQ(reports.size(), 1u);
+  const std::string body = server.bodies()[0];
+  EXPECT_EQ(body.find("k3y-0123456789ab"), std::string::npos) << body;
+  EXPECT_EQ(reports[0]["msg"], "decrypt with *** failed; ***; from http://cdn.test/res/");
+}
+
+TEST_F(LoggerTest, NoReportAddressMeansNoPost) {
+  Global::LogUrl.clear();
+  Logger::Inst().ReportError("nowhere to go");
+  Step(3);
+  EXPECT_EQ(Logger::Inst().reportsPosted(), 0);
+  EXPECT_TRUE(Logged(LogType::Warning, "no report address"));
+}
+
+TEST_F(LoggerTest, InitAttachesTheHookOnce) {
+  Logger::Inst().Init();
+  Logger::Inst().Init();
+  eng::Log::Error("hooked once");
+  const auto reports = WaitReports(1);
+  EXPECT_EQ(reports.size(), 1u);
+}
+
+}  // namespace
