@@ -9,6 +9,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/main_thread.h"
 #include "platform/engine/web_request.h"
+#include "version/version_manager.h"
 
 namespace Zarvo {
 namespace {
@@ -30,7 +31,9 @@ std::string MaskSecrets(std::string text) {
 }
 
 // The resource version of the version check; empty until "version.txt" has been read.
-std::string ResourceVersion() { return {}; }
+std::string ResourceVersion() {
+  return VersionManager::HasInstance() ? VersionManager::Inst().resVersion : std::string();
+}
 
 eng::Task PostTask(std::string url, std::string body) {
   auto request = eng::WebRequest::Post(std::move(url), std::vector<uint8_t>(body.begin(), body.end()),

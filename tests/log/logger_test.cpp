@@ -14,6 +14,7 @@
 #include "log/report_server.h"
 #include "platform/engine/thread_pool.h"
 #include "support/host_fixture.h"
+#include "version/version_manager.h"
 
 using namespace Zarvo;
 using eng::LogType;
@@ -82,10 +83,12 @@ TEST_F(LoggerTest, EarlyReportsCarryEmptyUidAndResourceVersionLaterOnesTheUid) {
   EXPECT_EQ(reports[0]["resVersion"], "");
   EXPECT_EQ(reports[0]["msg"], "[Exception]early crash\n[Stack]at boot");
   Logger::Inst().uid = "player-9";
+  VersionManager::Inst().resVersion = "20261223.4";
   Logger::Inst().ReportError("later");
   reports = WaitReports(2);
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[1]["uid"], "player-9");
+  EXPECT_EQ(reports[1]["resVersion"], "20261223.4");
 }
 
 TEST_F(LoggerTest, WhatTheHookReports) {
