@@ -1,0 +1,16 @@
+#include "binding/binding.h"
+#include "host/global.h"
+
+namespace Zarvo {
+
+ZARVO_BINDING(Global) {
+  t.Constructor<>();
+  t.StaticMethod("GetBatteryLevel", &Global::GetBatteryLevel);
+  t.StaticMethod("RefreshGame", &Global::RefreshGame);
+  t.StaticField("StreamPath", &Global::StreamPath);
+  t.StaticField("LocalRoot", &Global::LocalRoot);
+  t.StaticField("LogUrl", &Global::LogUrl);
+  t.StaticField("CdnRoot", &Global::CdnRoot);
+}
+
+}  // namespace Zarvo

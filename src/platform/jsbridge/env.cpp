@@ -1,0 +1,695 @@
+#include "platform/jsbridge/env.h"
+
+#include <libplatform/libplatform.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/engine/log.h"
+#include "platform/engine/time.h"
+#include "platform/jsbridge/bind.h"
+#include "platform/jsbridge/convert.h"
+
+// The static binding registry, found by its fixed name. A program without bindings (the
+// bridge's own tests) has none, and its environments know no host types.
+extern "C" void AutoStaticCodeRegister_Register(jsb::Env* env) __attribute__((weak));
+
+namespace jsb {
+
+extern const char* const kInitScript;  // init_script.cpp
+
+namespace {
+
+// Marks script objects that carry a Wrapper (internal field 0); field 1 is the Wrapper.
+alignas(8) const int64_t kWrapperTag = 0x7a617276;
+constexpr int kTagField = 0;
+constexpr int kWrapperField = 1;
+
+std::unique_ptr<v8::Platform> g_platform;
+
+// Splits "Zarvo.Singleton<Zarvo.SocketManager>" into its namespace path and type name; dots
+// inside angle brackets belong to the name.
+std::vector<std::string> SplitName(const std::string& full) {
+  std::vector<std::string> parts;
+  std::string cur;
+  int depth = 0;
+  for (char c : full) {
+    if (c == '<') ++depth;
+    if (c == '>') --depth;
+    if (c == '.' && depth == 0) {
+      parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  parts.push_back(cur);
+  return parts;
+}
+
+void MemberCallback(const v8::FunctionCallbackInfo<v8::Value>& info);
+void PropGetCallback(const v8::FunctionCallbackInfo<v8::Value>& info);
+void PropSetCallback(const v8::FunctionCallbackInfo<v8::Value>& info);
+void CtorCallback(const v8::FunctionCallbackInfo<v8::Value>& info);
+
+// Runs `body`, turning any C++ exception into a script exception: ScriptException with its
+// exact text, anything else with the host-exception marker and the host stack.
+template <class F>
+void Guarded(const v8::FunctionCallbackInfo<v8::Value>& info, F&& body) {
+  try {
+    body();
+  } catch (const ScriptException& e) {
+    Env::From(info.GetIsolate())->Throw(e.what());
+  } catch (const std::exception& e) {
+    detail::RaiseHostException(info, e.what());
+  } catch (...) {
+    detail::RaiseHostException(info, "unknown host exception");
+  }
+}
+
+void MemberCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  auto* m = static_cast<const Member*>(info.Data().As<v8::External>()->Value());
+  Guarded(info, [&] { detail::InvokeMember(info, *m); });
+}
+void PropGetCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  auto* p = static_cast<const Property*>(info.Data().As<v8::External>()->Value());
+  Guarded(info, [&] { p->getter(info); });
+}
+void PropSetCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  auto* p = static_cast<const Property*>(info.Data().As<v8::External>()->Value());
+  Guarded(info, [&] { p->setter(info); });
+}
+void CtorCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  auto* type = static_cast<const TypeInfo*>(info.Data().As<v8::External>()->Value());
+  Guarded(info, [&] {
+    if (info.IsConstructCall()) {
+      info.This()->SetAlignedPointerInInternalField(kTagField, const_cast<int64_t*>(&kWrapperTag));
+      info.This()->SetAlignedPointerInInternalField(kWrapperField, nullptr);
+    }
+    if (!info.IsConstructCall() || type->rejectedConstructor || type->constructor.signatures.empty())
+      throw ScriptException("invalid arguments to " + type->fullName + " constructor");
+    detail::InvokeMember(info, type->constructor);
+  });
+}
+
+struct HostFunction {
+  std::function<void(const v8::FunctionCallbackInfo<v8::Value>&)> fn;
+  v8::Global<v8::Function> handle;
+};
+
+void HostFunctionCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  auto* hf = static_cast<HostFunction*>(info.Data().As<v8::External>()->Value());
+  Guarded(info, [&] { hf->fn(info); });
+}
+
+}  // namespace
+
+// Per-environment state the header does not need to show.
+struct EnvExtra {
+  std::set<HostFunction*> hostFunctions;
+  std::vector<Wrapper*> deadWrappers;
+  std::vector<HostFunction*> deadFunctions;
+  std::set<const TypeInfo*> linked;  // constructor functions whose static prototype is set
+  struct Buffer {
+    std::weak_ptr<ByteBuffer> buffer;
+    v8::Global<v8::ArrayBuffer> ab;
+  };
+  std::unordered_map<const void*, Buffer> buffers;  // by data pointer
+};
+
+namespace {
+std::unordered_map<const Env*, std::unique_ptr<EnvExtra>>& Extras() {
+  static std::unordered_map<const Env*, std::unique_ptr<EnvExtra>> extras;
+  return extras;
+}
+EnvExtra& ExtraOf(const Env* env) {
+  auto& slot = Extras()[env];
+  if (!slot) slot = std::make_unique<EnvExtra>();
+  return *slot;
+}
+}  // namespace
+
+void InitializeV8() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    v8::V8::InitializeICU();
+    g_platform = v8::platform::NewDefaultPlatform();
+    v8::V8::InitializePlatform(g_platform.get());
+    v8::V8::Initialize();
+  });
+}
+
+Env* Env::From(v8::Isolate* isolate) { return static_cast<Env*>(isolate->GetData(0)); }
+
+Env::Env(std::shared_ptr<ModuleLoader> loader) : _loader(std::move(loader)) {}
+
+std::shared_ptr<Env> Env::Create(std::shared_ptr<ModuleLoader> loader, int debugPort) {
+  InitializeV8();
+  std::shared_ptr<Env> env(new Env(std::move(loader)));
+  env->Setup(debugPort);
+  return env;
+}
+
+Env::~Env() {
+  Dispose();
+  Extras().erase(this);
+}
+
+void Env::Setup(int debugPort) {
+  if (debugPort != kNoDebugger)
+    eng::Log::Warning("script environment: no debugger in this build; port " +
+                      std::to_string(debugPort) + " is not opened");
+  _allocator = v8::ArrayBuffer::Allocator::NewDefaultAllocator();
+  v8::Isolate::CreateParams params;
+  params.array_buffer_allocator = _allocator;
+  _isolate = v8::Isolate::New(params);
+  _isolate->SetData(0, this);
+  _isolate->SetMicrotasksPolicy(v8::MicrotasksPolicy::kExplicit);
+  _isolate->SetPromiseRejectCallback([](v8::PromiseRejectMessage msg) {
+    if (msg.GetEvent() != v8::kPromiseRejectWithNoHandler) return;
+    v8::Isolate* iso = msg.GetPromise()->GetIsolate();
+    eng::Log::Write(eng::LogType::Exception,
+                    "unhandled promise rejection: " + ToStd(iso, msg.GetValue()));
+  });
+  ExtraOf(this);
+
+  v8::Isolate::Scope isolateScope(_isolate);
+  v8::HandleScope scope(_isolate);
+  auto ctx = v8::Context::New(_isolate);
+  _context.Reset(_isolate, ctx);
+  v8::Context::Scope contextScope(ctx);
+
+  _shapes.insert(std::type_index(typeid(void())));
+  _types.onBuilt = [this](const TypeInfo& t) {
+    for (auto& s : t.callbackShapes) _shapes.insert(s);
+  };
+  if (AutoStaticCodeRegister_Register) AutoStaticCodeRegister_Register(this);
+  BuildHostModule();
+  RunStartupScripts();
+}
+
+void Env::BuildHostModule() {
+  auto ctx = context();
+  auto host = v8::Object::New(_isolate);
+  _hostModule.Reset(_isolate, host);
+  _typeNames = _types.Names();
+  for (const std::string& full : _typeNames) {
+    auto parts = SplitName(full);
+    v8::Local<v8::Object> ns = host;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      auto key = Str(_isolate, parts[i]);
+      v8::Local<v8::Value> next;
+      if (!ns->Get(ctx, key).ToLocal(&next) || !next->IsObject()) {
+        next = v8::Object::New(_isolate);
+        Ignore(ns->Set(ctx, key, next));
+      }
+      ns = next.As<v8::Object>();
+    }
+    Ignore(ns->SetLazyDataProperty(ctx, Str(_isolate, parts.back()), &Env::LazyType,
+                                  v8::External::New(_isolate, const_cast<std::string*>(&full))));
+  }
+}
+
+void Env::LazyType(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info) {
+  Env* env = From(info.GetIsolate());
+  auto* name = static_cast<std::string*>(info.Data().As<v8::External>()->Value());
+  try {
+    const TypeInfo* type = env->_types.FindByName(*name);
+    if (!type) return;
+    auto ctx = env->context();
+    // The constructor function; its prototype chain follows the bases so that static members
+    // of a base (MonoSingleton<Timer>.Inst) are reachable from the subtype too.
+    std::vector<const TypeInfo*> chain;
+    for (const TypeInfo* t = type; t; t = t->base) chain.push_back(t);
+    v8::Local<v8::Function> fn = env->TemplateFor(type)->GetFunction(ctx).ToLocalChecked();
+    auto& linked = ExtraOf(env).linked;
+    for (const TypeInfo* t : chain) {
+      if (!t->base || linked.count(t)) continue;
+      auto f = env->TemplateFor(t)->GetFunction(ctx).ToLocalChecked();
+      auto b = env->TemplateFor(t->base)->GetFunction(ctx).ToLocalChecked();
+      Ignore(f->SetPrototype(ctx, b));
+      linked.insert(t);
+    }
+    info.GetReturnValue().Set(fn);
+  } catch (const std::exception& e) {
+    env->Throw(std::string("host exception: ") + e.what() + ",stack:" + eng::CurrentStack());
+  }
+}
+
+v8::Local<v8::FunctionTemplate> Env::TemplateFor(const TypeInfo* type) {
+  auto it = _templates.find(type);
+  if (it != _templates.end()) return it->second.Get(_isolate);
+  auto tpl = v8::FunctionTemplate::New(_isolate, CtorCallback,
+                                       v8::External::New(_isolate, const_cast<TypeInfo*>(type)));
+  tpl->SetClassName(Str(_isolate, SplitName(type->fullName).back()));
+  tpl->InstanceTemplate()->SetInternalFieldCount(2);
+  if (type->base) tpl->Inherit(TemplateFor(type->base));
+  auto signature = v8::Signature::New(_isolate, tpl);
+  for (const Member& m : type->methods) {
+    auto data = v8::External::New(_isolate, const_cast<Member*>(&m));
+    if (m.isStatic) {
+      tpl->Set(Str(_isolate, m.name), v8::FunctionTemplate::New(_isolate, MemberCallback, data));
+    } else {
+      tpl->PrototypeTemplate()->Set(
+          Str(_isolate, m.name), v8::FunctionTemplate::New(_isolate, MemberCallback, data, signature));
+    }
+  }
+  for (const Property& p : type->properties) {
+    auto data = v8::External::New(_isolate, const_cast<Property*>(&p));
+    auto sig = p.isStatic ? v8::Local<v8::Signature>() : signature;
+    v8::Local<v8::FunctionTemplate> getter, setter;
+    if (p.getter) getter = v8::FunctionTemplate::New(_isolate, PropGetCallback, data, sig);
+    if (p.setter) setter = v8::FunctionTemplate::New(_isolate, PropSetCallback, data, sig);
+    if (p.isStatic) tpl->SetAccessorProperty(Str(_isolate, p.name), getter, setter);
+    else tpl->PrototypeTemplate()->SetAccessorProperty(Str(_isolate, p.name), getter, setter);
+  }
+  _templates[type].Reset(_isolate, tpl);
+  return tpl;
+}
+
+namespace {
+std::pair<const TypeInfo*, void*> KeyOf(const TypeInfo* type, void* ptr) {
+  const TypeInfo* root = type->Root();
+  return {root, type->CastTo(ptr, root)};
+}
+}  // namespace
+
+v8::Local<v8::Value> Env::Wrap(const TypeInfo* type, void* ptr, std::shared_ptr<void> owner,
+                               std::weak_ptr<void> lifetime, bool tracked) {
+  auto key = KeyOf(type, ptr);
+  auto it = _wrappers.find(key);
+  if (it != _wrappers.end()) {
+    Wrapper* w = it->second;
+    if (w->ptr && !(w->tracked && w->lifetime.expired())) {
+      if (!w->owner && owner) w->owner = std::move(owner);
+      return w->handle.Get(_isolate);
+    }
+    _wrappers.erase(it);  // a gone object's address was reused
+  }
+  auto obj = TemplateFor(type)->InstanceTemplate()->NewInstance(context()).ToLocalChecked();
+  AttachWrapper(obj, type, ptr, std::move(owner), std::move(lifetime), tracked);
+  return obj;
+}
+
+void Env::AttachWrapper(v8::Local<v8::Object> obj, const TypeInfo* type, void* ptr,
+                        std::shared_ptr<void> owner, std::weak_ptr<void> lifetime, bool tracked) {
+  auto* w = new Wrapper;
+  w->type = type;
+  w->ptr = ptr;
+  w->owner = std::move(owner);
+  w->lifetime = std::move(lifetime);
+  w->tracked = tracked;
+  w->env = this;
+  obj->SetAlignedPointerInInternalField(kTagField, const_cast<int64_t*>(&kWrapperTag));
+  obj->SetAlignedPointerInInternalField(kWrapperField, w);
+  w->handle.Reset(_isolate, obj);
+  w->handle.SetWeak(w, &Env::WeakWrapper, v8::WeakCallbackType::kParameter);
+  _wrappers[KeyOf(type, ptr)] = w;
+}
+
+void detail::AttachNew(const v8::FunctionCallbackInfo<v8::Value>& info, const TypeInfo* type,
+                       void* ptr, std::shared_ptr<void> owner, std::weak_ptr<void> lifetime,
+                       bool tracked) {
+  Env::From(info.GetIsolate())
+      ->AttachWrapper(info.This(), type, ptr, std::move(owner), std::move(lifetime), tracked);
+}
+
+void Env::WeakWrapper(const v8::WeakCallbackInfo<Wrapper>& info) {
+  Wrapper* w = info.GetParameter();
+  w->handle.Reset();
+  Env* env = w->env;
+  for (auto it = env->_wrappers.begin(); it != env->_wrappers.end(); ++it) {
+    if (it->second == w) {
+      env->_wrappers.erase(it);
+      break;
+    }
+  }
+  // Released later, outside the collector: the owner's destructor may run any host code.
+  ExtraOf(env).deadWrappers.push_back(w);
+}
+
+void Env::ForgetObject(const TypeInfo* type, void* ptr) {
+  auto it = _wrappers.find(KeyOf(type, ptr));
+  if (it == _wrappers.end()) return;
+  it->second->ptr = nullptr;
+  it->second->owner.reset();
+  _wrappers.erase(it);
+}
+
+Wrapper* UnwrapObject(Env*, v8::Local<v8::Value> v) {
+  if (!v->IsObject()) return nullptr;
+  auto obj = v.As<v8::Object>();
+  if (obj->InternalFieldCount() != 2) return nullptr;
+  if (obj->GetAlignedPointerFromInternalField(kTagField) != &kWrapperTag) return nullptr;
+  return static_cast<Wrapper*>(obj->GetAlignedPointerFromInternalField(kWrapperField));
+}
+
+v8::Local<v8::Value> Env::ArrayBufferFor(const ByteBufferPtr& buffer) {
+  if (buffer->empty()) return v8::ArrayBuffer::New(_isolate, 0);
+  auto& buffers = ExtraOf(this).buffers;
+  const void* key = buffer->data();
+  auto it = buffers.find(key);
+  if (it != buffers.end()) {
+    if (it->second.buffer.lock() == buffer && !it->second.ab.IsEmpty())
+      return it->second.ab.Get(_isolate);
+    buffers.erase(it);
+  }
+  // The backing store keeps the host storage alive for as long as V8 uses it.
+  auto* keep = new std::shared_ptr<ByteBuffer::Storage>(buffer->storage());
+  auto store = v8::ArrayBuffer::NewBackingStore(
+      buffer->data(), buffer->size(),
+      [](void*, size_t, void* data) { delete static_cast<std::shared_ptr<ByteBuffer::Storage>*>(data); },
+      keep);
+  auto ab = v8::ArrayBuffer::New(_isolate, std::move(store));
+  auto& entry = buffers[key];
+  entry.buffer = buffer;
+  entry.ab.Reset(_isolate, ab);
+  entry.ab.SetWeak();
+  buffer->AddScriptView(_token, [this, key, weak = std::weak_ptr<ByteBuffer>(buffer)] {
+    auto& bufs = ExtraOf(this).buffers;
+    auto found = bufs.find(key);
+    if (found == bufs.end() || found->second.ab.IsEmpty()) return;
+    if (found->second.buffer.lock() != weak.lock()) return;
+    v8::Isolate::Scope is(_isolate);
+    v8::HandleScope hs(_isolate);
+    found->second.ab.Get(_isolate)->Detach();
+    bufs.erase(found);
+  });
+  return ab;
+}
+
+ByteBufferPtr Env::ByteBufferOf(v8::Local<v8::ArrayBuffer> ab) {
+  auto store = ab->GetBackingStore();
+  auto& buffers = ExtraOf(this).buffers;
+  auto it = buffers.find(store->Data());
+  if (it != buffers.end() && !it->second.ab.IsEmpty() && it->second.ab.Get(_isolate) == ab)
+    if (auto b = it->second.buffer.lock()) return b;
+  // A buffer the script made itself: the host gets its own copy.
+  return ByteBuffer::Copy(store->Data(), ab->ByteLength());
+}
+
+v8::Local<v8::Function> MakeHostFunction(
+    Env* env, std::function<void(const v8::FunctionCallbackInfo<v8::Value>&)> fn) {
+  auto* hf = new HostFunction{std::move(fn), {}};
+  auto f = v8::Function::New(env->context(), HostFunctionCallback,
+                             v8::External::New(env->isolate(), hf))
+               .ToLocalChecked();
+  hf->handle.Reset(env->isolate(), f);
+  hf->handle.SetWeak(
+      hf,
+      [](const v8::WeakCallbackInfo<HostFunction>& info) {
+        HostFunction* h = info.GetParameter();
+        h->handle.Reset();
+        Env* e = Env::From(info.GetIsolate());
+        auto& x = ExtraOf(e);
+        x.hostFunctions.erase(h);
+        x.deadFunctions.push_back(h);
+      },
+      v8::WeakCallbackType::kParameter);
+  ExtraOf(env).hostFunctions.insert(hf);
+  return f;
+}
+
+void Env::Throw(const std::string& text) {
+  _isolate->ThrowException(v8::Exception::Error(Str(_isolate, text)));
+}
+
+void detail::RaiseHostException(const v8::FunctionCallbackInfo<v8::Value>& info, const char* what) {
+  Env::From(info.GetIsolate())
+      ->Throw(std::string("host exception: ") + what + ",stack:" + eng::CurrentStack(2));
+}
+
+void detail::InvokeMember(const v8::FunctionCallbackInfo<v8::Value>& info, const Member& m) {
+  if (!m.Checked()) {
+    m.signatures[0].invoke(info);
+    return;
+  }
+  int given = info.Length();
+  for (const Signature& s : m.signatures) {
+    if (given < s.minArgs || given > s.maxArgs) continue;
+    if (!s.accepts(info, given)) continue;
+    s.invoke(info);
+    return;
+  }
+  throw ScriptException("invalid arguments to " + m.name);
+}
+
+ScriptError Env::ToError(v8::TryCatch& tc) {
+  auto ctx = context();
+  std::string message = tc.HasCaught() ? ToStd(_isolate, tc.Exception()) : "script terminated";
+  std::string stack;
+  v8::Local<v8::Value> st;
+  if (tc.HasCaught() && tc.StackTrace(ctx).ToLocal(&st) && st->IsString()) stack = ToStd(_isolate, st);
+  auto msg = tc.Message();
+  if (!msg.IsEmpty()) {
+    std::string where = ToStd(_isolate, msg->GetScriptResourceName()) + ":" +
+                        std::to_string(msg->GetLineNumber(ctx).FromMaybe(0));
+    if (stack.empty()) stack = "    at " + where;
+    else if (stack.find(where) == std::string::npos) stack += "\n    at " + where;
+  }
+  return ScriptError(message, stack);
+}
+
+void Env::LogException(v8::TryCatch& tc, std::string_view where) {
+  ScriptError e = ToError(tc);
+  eng::Log::Exception(std::string(where) + ": " + e.what(), e.stack);
+}
+
+void Env::Eval(std::string_view chunk, std::string_view chunkName) {
+  (void)EvalToString(chunk, chunkName);
+}
+
+std::string Env::EvalToString(std::string_view chunk, std::string_view chunkName) {
+  if (!_isolate) throw ScriptError("the script environment is disposed", "");
+  v8::Isolate::Scope isolateScope(_isolate);
+  v8::HandleScope scope(_isolate);
+  auto ctx = context();
+  v8::Context::Scope contextScope(ctx);
+  v8::TryCatch tc(_isolate);
+  v8::ScriptOrigin origin(_isolate, Str(_isolate, chunkName));
+  v8::Local<v8::Script> script;
+  v8::Local<v8::Value> result;
+  if (!v8::Script::Compile(ctx, Str(_isolate, chunk), &origin).ToLocal(&script) ||
+      !script->Run(ctx).ToLocal(&result))
+    throw ToError(tc);
+  return ToStd(_isolate, result);
+}
+
+void Env::Tick() {
+  if (!_isolate) return;
+  v8::Isolate::Scope isolateScope(_isolate);
+  v8::HandleScope scope(_isolate);
+  v8::Context::Scope contextScope(context());
+  _isolate->PerformMicrotaskCheckpoint();
+  RunTimers();
+  // What the collector gave up since the last step.
+  auto& x = ExtraOf(this);
+  auto wrappers = std::move(x.deadWrappers);
+  x.deadWrappers.clear();
+  for (Wrapper* w : wrappers) delete w;
+  auto fns = std::move(x.deadFunctions);
+  x.deadFunctions.clear();
+  for (HostFunction* f : fns) delete f;
+}
+
+void Env::RunTimers() {
+  double now = static_cast<double>(eng::Time::time()) * 1000.0;
+  std::vector<std::pair<double, int32_t>> due;
+  for (auto& [id, t] : _timers)
+    if (t.due <= now) due.push_back({t.due, id});
+  std::sort(due.begin(), due.end());
+  auto ctx = context();
+  for (auto& [when, id] : due) {
+    auto it = _timers.find(id);
+    if (it == _timers.end()) continue;  // cleared by an earlier callback
+    v8::HandleScope scope(_isolate);
+    auto fn = it->second.fn.Get(_isolate);
+    if (it->second.interval >= 0) it->second.due = now + std::max(it->second.interval, 1.0);
+    else _timers.erase(it);
+    v8::TryCatch tc(_isolate);
+    if (fn->Call(ctx, v8::Undefined(_isolate), 0, nullptr).IsEmpty()) LogException(tc, "timer");
+    _isolate->PerformMicrotaskCheckpoint();
+  }
+}
+
+void Env::CollectGarbage() {
+  if (!_isolate) return;
+  v8::Isolate::Scope isolateScope(_isolate);
+  _isolate->LowMemoryNotification();
+  Tick();
+}
+
+void Env::Dispose() {
+  if (!_isolate) return;
+  _token.reset();
+  {
+    v8::Isolate::Scope isolateScope(_isolate);
+    auto holders = _holders;
+    for (ScriptFunctionHolder* h : holders) h->Release();
+    _holders.clear();
+    for (auto& [key, w] : _wrappers) {
+      w->handle.Reset();
+      w->ptr = nullptr;
+      delete w;
+    }
+    _wrappers.clear();
+    auto& x = ExtraOf(this);
+    for (Wrapper* w : x.deadWrappers) delete w;
+    x.deadWrappers.clear();
+    for (HostFunction* f : x.hostFunctions) {
+      f->handle.Reset();
+      delete f;
+    }
+    x.hostFunctions.clear();
+    for (HostFunction* f : x.deadFunctions) delete f;
+    x.deadFunctions.clear();
+    x.buffers.clear();
+    _timers.clear();
+    _templates.clear();
+    _hostModule.Reset();
+    _context.Reset();
+  }
+  _isolate->Dispose();
+  _isolate = nullptr;
+  delete _allocator;
+  _allocator = nullptr;
+}
+
+// --- the start-up script's natives ---
+
+void Env::NativeLog(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  Env* env = From(info.GetIsolate());
+  int type = info[0]->Int32Value(env->context()).FromMaybe(3);
+  if (type < 0 || type > 4) type = 3;
+  eng::Log::Write(static_cast<eng::LogType>(type), ToStd(env->_isolate, info[1]));
+}
+
+void Env::NativeSetTimer(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  Env* env = From(info.GetIsolate());
+  if (!info[0]->IsFunction()) {
+    env->Throw("a timer needs a function");
+    return;
+  }
+  double ms = info[1]->NumberValue(env->context()).FromMaybe(0);
+  if (!(ms >= 0)) ms = 0;
+  bool repeat = info[2]->BooleanValue(env->_isolate);
+  int32_t id = env->_nextTimer++;
+  if (env->_nextTimer <= 0) env->_nextTimer = 1;
+  Timer& t = env->_timers[id];
+  t.fn.Reset(env->_isolate, info[0].As<v8::Function>());
+  t.due = static_cast<double>(eng::Time::time()) * 1000.0 + ms;
+  t.interval = repeat ? ms : -1;
+  info.GetReturnValue().Set(id);
+}
+
+void Env::NativeClearTimer(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  Env* env = From(info.GetIsolate());
+  env->_timers.erase(info[0]->Int32Value(env->context()).FromMaybe(0));
+}
+
+// read(path) -> [path read, text] for the first candidate the loader has, or undefined.
+void Env::NativeRead(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  Env* env = From(info.GetIsolate());
+  Guarded(info, [&] {
+    std::string path = ToStd(env->_isolate, info[0]);
+    for (const std::string& candidate : {path, path + ".js", path + "/index.js"}) {
+      if (!env->_loader->FileExists(candidate)) continue;
+      std::string debugPath;
+      std::string text = env->_loader->ReadFile(candidate, debugPath);
+      if (text.empty()) return;
+      auto arr = v8::Array::New(env->_isolate, 2);
+      Ignore(arr->Set(env->context(), 0, Str(env->_isolate, candidate)));
+      Ignore(arr->Set(env->context(), 1, Str(env->_isolate, text)));
+      info.GetReturnValue().Set(arr);
+      return;
+    }
+  });
+}
+
+// compile(text, name) -> function(exports, require, module, __filename, __dirname)
+void Env::NativeCompile(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  Env* env = From(info.GetIsolate());
+  v8::Isolate* iso = env->_isolate;
+  v8::ScriptOrigin origin(iso, info[1]);
+  v8::ScriptCompiler::Source source(info[0]->ToString(env->context()).ToLocalChecked(), origin);
+  v8::Local<v8::String> params[] = {Str(iso, "exports"), Str(iso, "require"), Str(iso, "module"),
+                                    Str(iso, "__filename"), Str(iso, "__dirname")};
+  v8::Local<v8::Function> fn;
+  if (v8::ScriptCompiler::CompileFunction(env->context(), &source, 5, params).ToLocal(&fn))
+    info.GetReturnValue().Set(fn);
+}
+
+void Env::NativeMicrotask(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  Env* env = From(info.GetIsolate());
+  if (info[0]->IsFunction()) env->_isolate->EnqueueMicrotask(info[0].As<v8::Function>());
+}
+
+void Env::RunStartupScripts() {
+  auto ctx = context();
+  v8::TryCatch tc(_isolate);
+  std::string debugPath;
+  std::string text = _loader->FileExists("jsb/init.js") ? _loader->ReadFile("jsb/init.js", debugPath) : "";
+  if (text.empty()) text = kInitScript;
+  v8::ScriptOrigin origin(_isolate, Str(_isolate, "jsb/init.js"));
+  v8::Local<v8::Script> script;
+  v8::Local<v8::Value> fn;
+  if (!v8::Script::Compile(ctx, Str(_isolate, text), &origin).ToLocal(&script) ||
+      !script->Run(ctx).ToLocal(&fn))
+    throw ToError(tc);
+  if (!fn->IsFunction()) throw ScriptError("jsb/init.js must evaluate to a function", "");
+  auto natives = v8::Object::New(_isolate);
+  auto add = [&](const char* name, v8::FunctionCallback cb) {
+    Ignore(natives->Set(ctx, Str(_isolate, name), v8::Function::New(ctx, cb).ToLocalChecked()));
+  };
+  add("log", NativeLog);
+  add("setTimer", NativeSetTimer);
+  add("clearTimer", NativeClearTimer);
+  add("read", NativeRead);
+  add("compile", NativeCompile);
+  add("microtask", NativeMicrotask);
+  Ignore(natives->Set(ctx, Str(_isolate, "host"), hostModule()));
+  v8::Local<v8::Value> argv[] = {natives};
+  if (fn.As<v8::Function>()->Call(ctx, v8::Undefined(_isolate), 1, argv).IsEmpty()) throw ToError(tc);
+}
+
+// --- script functions held by the host ---
+
+ScriptFunctionHolder::ScriptFunctionHolder(Env* env, v8::Local<v8::Function> fn)
+    : _env(env), _token(env->token()), _fn(env->isolate(), fn) {
+  env->RegisterHolder(this);
+}
+
+ScriptFunctionHolder::~ScriptFunctionHolder() {
+  if (alive()) {
+    v8::Isolate::Scope is(_env->isolate());
+    _fn.Reset();
+    _env->UnregisterHolder(this);
+  }
+}
+
+void ScriptFunctionHolder::Release() {
+  _fn.Reset();
+  _env = nullptr;
+}
+
+std::string DtsTypeName(const std::string& fullName) {
+  std::string out = "host.";
+  int depth = 0;
+  for (char c : fullName) {
+    if (c == '<') {
+      ++depth;
+      out += '$';
+    } else if (c == '>') {
+      --depth;
+      out += '$';
+    } else if (depth > 0 && c == '.') {
+      out += '_';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace jsb

@@ -1,0 +1,188 @@
+// The registration record of a bound type and the environment's type register.
+//
+// A type is announced as (C++ type, full name, builder). The builder fills the record the first
+// time the type is needed (a script reads it from the namespace module, or the host hands a
+// script an object of it), so the order of announcement does not matter.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <v8.h>
+
+namespace jsb {
+
+// Thrown by host code (and by the conversions) to raise a script exception with exactly this
+// text, without the host-exception marker and stack.
+class ScriptException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// For V8 calls whose failure leaves a pending script exception that the caller reports anyway.
+inline void Ignore(v8::Maybe<bool>) {}
+
+using NativeCallback = void (*)(const v8::FunctionCallbackInfo<v8::Value>&);
+
+// One callable signature of a member: how many arguments it takes, whether given arguments are
+// of accepted kinds, and the call itself.
+struct Signature {
+  int minArgs = 0;
+  int maxArgs = 0;
+  std::function<bool(const v8::FunctionCallbackInfo<v8::Value>&, int given)> accepts;
+  std::function<void(const v8::FunctionCallbackInfo<v8::Value>&)> invoke;
+  std::string dts;  // "(url: string, handler?: ...) : void"
+};
+
+// A method (or constructor): its signatures in declaration order.
+struct Member {
+  std::string name;
+  bool isStatic = false;
+  std::vector<Signature> signatures;
+  // A single signature without optional parameters is called without checks.
+  bool Checked() const {
+    return signatures.size() != 1 || signatures[0].minArgs != signatures[0].maxArgs;
+  }
+};
+
+struct Property {
+  std::string name;
+  bool isStatic = false;
+  std::function<void(const v8::FunctionCallbackInfo<v8::Value>&)> getter;  // may be empty
+  std::function<void(const v8::FunctionCallbackInfo<v8::Value>&)> setter;  // may be empty
+  std::string dts;
+};
+
+struct TypeInfo {
+  std::string fullName;  // "Zarvo.LoadManager"
+  std::type_index cppType = std::type_index(typeid(void));
+  const TypeInfo* base = nullptr;
+  std::type_index baseCppType = std::type_index(typeid(void));
+  void* (*toBase)(void*) = nullptr;  // this type's pointer -> base's pointer
+  bool byValue = false;
+  bool rejectedConstructor = false;
+  Member constructor;  // name: "<full name> constructor"
+  std::vector<Member> methods;
+  std::vector<Property> properties;
+  // Optional: true when the host object has been disposed (touching it then raises).
+  std::function<bool(void*)> isDisposed;
+  std::vector<std::type_index> callbackShapes;  // callback types of its members
+
+  Member& MethodNamed(const std::string& name, bool isStatic) {
+    for (auto& m : methods)
+      if (m.name == name && m.isStatic == isStatic) return m;
+    methods.push_back(Member{name, isStatic, {}});
+    return methods.back();
+  }
+  // The pointer `ptr` of this type seen as `target` (a base), or null when it is not one.
+  void* CastTo(void* ptr, const TypeInfo* target) const {
+    const TypeInfo* t = this;
+    while (t && t != target) {
+      ptr = t->toBase ? t->toBase(ptr) : ptr;
+      t = t->base;
+    }
+    return t ? ptr : nullptr;
+  }
+  bool IsA(const TypeInfo* target) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+      if (t == target) return true;
+    return false;
+  }
+  const TypeInfo* Root() const {
+    const TypeInfo* t = this;
+    while (t->base) t = t->base;
+    return t;
+  }
+};
+
+// Process-wide names of announced C++ types, for declarations and messages.
+inline std::unordered_map<std::type_index, std::string>& KnownTypeNames() {
+  static std::unordered_map<std::type_index, std::string> names;
+  return names;
+}
+
+using TypeBuilder = std::function<void(TypeInfo&)>;
+
+// The environment's type register: announced types and their records, built on demand.
+class TypeRegister {
+ public:
+  void Add(std::type_index cppType, std::string fullName, TypeBuilder builder) {
+    if (_byType.count(cppType)) return;
+    KnownTypeNames()[cppType] = fullName;
+    auto entry = std::make_unique<Entry>();
+    entry->fullName = std::move(fullName);
+    entry->builder = std::move(builder);
+    entry->info.cppType = cppType;
+    entry->info.fullName = entry->fullName;
+    _byName[entry->fullName] = entry.get();
+    _byType[cppType] = entry.get();
+    _order.push_back(std::move(entry));
+  }
+  // The built record of a C++ type, or null when it was not announced.
+  const TypeInfo* Find(std::type_index cppType) {
+    auto it = _byType.find(cppType);
+    return it == _byType.end() ? nullptr : Build(*it->second);
+  }
+  const TypeInfo* FindByName(const std::string& fullName) {
+    auto it = _byName.find(fullName);
+    return it == _byName.end() ? nullptr : Build(*it->second);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (auto& e : _order) names.push_back(e->fullName);
+    return names;
+  }
+  std::function<void(const TypeInfo&)> onBuilt;  // the environment learns callback shapes
+
+ private:
+  struct Entry {
+    std::string fullName;
+    TypeBuilder builder;
+    TypeInfo info;
+    bool built = false;
+    bool building = false;
+  };
+  const TypeInfo* Build(Entry& e) {
+    if (!e.built && !e.building) {
+      e.building = true;
+      e.builder(e.info);
+      if (e.info.baseCppType != std::type_index(typeid(void)))
+        e.info.base = Find(e.info.baseCppType);
+      e.built = true;
+      e.building = false;
+      if (onBuilt) onBuilt(e.info);
+    }
+    return &e.info;
+  }
+  std::vector<std::unique_ptr<Entry>> _order;
+  std::unordered_map<std::string, Entry*> _byName;
+  std::unordered_map<std::type_index, Entry*> _byType;
+};
+
+// The host side of a script wrapper (internal field 0 of the script object).
+struct Wrapper {
+  const TypeInfo* type = nullptr;
+  void* ptr = nullptr;             // null once forgotten
+  std::shared_ptr<void> owner;     // keeps a shared host object alive while scripts hold it
+  std::weak_ptr<void> lifetime;    // engine-owned objects: expires when destroyed
+  bool tracked = false;
+  v8::Global<v8::Object> handle;
+  class Env* env = nullptr;
+
+  // The host pointer as `target`, or throws ScriptException when the object is gone.
+  void* Get(const TypeInfo* target) const {
+    if (!ptr || (tracked && lifetime.expired()) || (type->isDisposed && type->isDisposed(ptr)))
+      throw ScriptException(type->fullName + ": the object was destroyed or disposed");
+    void* p = type->CastTo(ptr, target);
+    if (!p) throw ScriptException(type->fullName + " is not a " + target->fullName);
+    return p;
+  }
+};
+
+}  // namespace jsb

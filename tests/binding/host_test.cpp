@@ -1,0 +1,48 @@
+// The boot core's types as scripts see them.
+#include <gtest/gtest.h>
+
+#include "binding_fixture.h"
+#include "host/app.h"
+#include "host/global.h"
+#include "host/timer.h"
+
+namespace zarvo::test {
+
+TEST_F(BindingTest, TimerUpdateActionIsSetFromScriptAndCalledEveryFrame) {
+  env->Eval("var frames = []; host.Zarvo.Timer.Inst.updateAction = ms => frames.push(ms);");
+  ASSERT_TRUE(Zarvo::Timer::Inst().updateAction);
+  Step(2, 0.05f);
+  EXPECT_EQ(Eval("frames.length"), "2");
+  EXPECT_EQ(Eval("Math.round(frames[0])"), "50");
+}
+
+TEST_F(BindingTest, MonoSingletonBaseIsReachableAndNotConstructible) {
+  EXPECT_EQ(Eval("host.Zarvo['MonoSingleton<Zarvo.Timer>'].Inst === host.Zarvo.Timer.Inst"), "true");
+  EXPECT_EQ(Thrown("new host.Zarvo['MonoSingleton<Zarvo.Timer>']()"),
+            "invalid arguments to Zarvo.MonoSingleton<Zarvo.Timer> constructor");
+  EXPECT_EQ(Eval("host.Zarvo.Timer.Inst instanceof host.Zarvo['MonoSingleton<Zarvo.Timer>']"), "true");
+  EXPECT_EQ(Eval("new host.Zarvo.Timer() === host.Zarvo.Timer.Inst"), "true");
+}
+
+TEST_F(BindingTest, DestroyedSingletonComponentRaisesWhenTouched) {
+  env->Eval("var t = host.Zarvo.Timer.Inst;");
+  env->Eval("host.Zarvo['MonoSingleton<Zarvo.Timer>'].DestroyInstance();");
+  EXPECT_EQ(Thrown("t.updateAction = null"), "Zarvo.Timer: the object was destroyed or disposed");
+}
+
+TEST_F(BindingTest, AppFocusActionHookIsCalledOnFocusChange) {
+  env->Eval("var focus = []; host.Zarvo.App.Inst.focusAction = f => focus.push(f);");
+  Zarvo::App::Inst().OnApplicationFocus(false);
+  Zarvo::App::Inst().OnApplicationFocus(true);
+  EXPECT_EQ(Eval("focus.join()"), "false,true");
+}
+
+TEST_F(BindingTest, GlobalStaticSettingsReadAndWrite) {
+  env->Eval("host.Zarvo.Global.CdnRoot = 'http://127.0.0.1:1/res/';");
+  EXPECT_EQ(Zarvo::Global::CdnRoot, "http://127.0.0.1:1/res/");
+  Zarvo::Global::LocalRoot = "/tmp/x/";
+  EXPECT_EQ(Eval("host.Zarvo.Global.LocalRoot"), "/tmp/x/");
+  EXPECT_EQ(Eval("typeof host.Zarvo.Global.GetBatteryLevel()"), "number");
+}
+
+}  // namespace zarvo::test

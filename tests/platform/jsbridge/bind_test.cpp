@@ -1,0 +1,229 @@
+// The binding layer seen from scripts: accepted kinds, overloads and defaults, constructors,
+// converted host exceptions, wrapper identity and collection, disposed and destroyed objects,
+// byte buffers, callbacks.
+#include "platform/jsbridge/bind.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/jsbridge/dts.h"
+#include "support/engine_fixture.h"
+#include "test_types.h"
+
+using namespace bridge_test;
+
+class BindTest : public zarvo::test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    env = jsb::Env::Create(std::make_shared<MapLoader>());
+    env->Eval("var host = require('host'); var T = host.Test;");
+  }
+  void TearDown() override {
+    env->Dispose();
+    Api::kept.reset();
+    Api::buffer.reset();
+    Api::hook = nullptr;
+    EngineTest::TearDown();
+  }
+  std::string Eval(const std::string& code) { return env->EvalToString(code); }
+  // The message of what `code` throws, or "no exception".
+  std::string Thrown(const std::string& code) {
+    return Eval("(() => { try { " + code + "; return 'no exception'; } catch (e) { return e.message; } })()");
+  }
+  std::shared_ptr<jsb::Env> env;
+};
+
+TEST_F(BindTest, AcceptedKindsChooseTheOverload) {
+  struct Case {
+    const char* arg;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"'s'", "text:s"},          {"null", "text:"},           {"undefined", "text:"},
+      {"3", "number:3"},          {"true", "flag:true"},       {"new ArrayBuffer(4)", "buffer:4"},
+      {"() => 0", "fn"},          {"new T.Square()", "shape:square"},
+      {"new T.Shape()", "shape:shape"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Eval(std::string("T.Api.Kinds(") + c.arg + ")"), c.result) << c.arg;
+  // Neither text nor number nor flag nor buffer nor function nor shape.
+  EXPECT_EQ(Thrown("T.Api.Kinds({})"), "invalid arguments to Kinds");
+  EXPECT_EQ(Thrown("T.Api.Kinds(new T.Counter())"), "invalid arguments to Kinds");
+  EXPECT_EQ(Thrown("T.Api.Kinds(1, 2)"), "invalid arguments to Kinds");
+}
+
+TEST_F(BindTest, ArgumentCountOutsideEverySignatureIsRejected) {
+  EXPECT_EQ(Thrown("T.Api.Post('u')"), "invalid arguments to Post");
+  EXPECT_EQ(Thrown("T.Api.Get('u', null, 0, true, 'extra')"), "invalid arguments to Get");
+  EXPECT_EQ(Thrown("T.Api.Get('u', 5)"), "invalid arguments to Get");  // 5 is not a callback
+}
+
+TEST_F(BindTest, OptionalTrailingArgumentsTakeTheirDefaults) {
+  env->Eval("T.Api.Post('u', 'd')");
+  EXPECT_EQ(Api::last, "Post u d none 0 cert");
+  env->Eval("T.Api.Post('u', 'd', () => {}, 2)");
+  EXPECT_EQ(Api::last, "Post u d fn 2 cert");
+  env->Eval("T.Api.Get('u', null, 1, false)");
+  EXPECT_EQ(Api::last, "Get u none 1 nocert");
+}
+
+TEST_F(BindTest, ConstructorsChooseBySignatureAndNameTheType) {
+  EXPECT_EQ(Eval("new T.Counter().Get()"), "0");
+  EXPECT_EQ(Eval("new T.Counter(7).Get()"), "7");
+  EXPECT_EQ(Thrown("new T.Counter('x')"), "invalid arguments to Test.Counter constructor");
+  EXPECT_EQ(Thrown("new T.Api()"), "invalid arguments to Test.Api constructor");
+  EXPECT_EQ(Thrown("new T['Generic<Test.Counter>']()"),
+            "invalid arguments to Test.Generic<Test.Counter> constructor");
+  EXPECT_EQ(Thrown("new T.Probe()"), "invalid arguments to Test.Probe constructor");
+}
+
+TEST_F(BindTest, HostExceptionReachesScriptWithMarkerAndHostStack) {
+  std::string msg = Thrown("T.Api.Throwing(3)");
+  EXPECT_EQ(msg.rfind("host exception: boom 3,stack:", 0), 0u) << msg;
+  EXPECT_GT(msg.size(), std::string("host exception: boom 3,stack:").size());
+  EXPECT_EQ(Eval("T.Api.Throwing(0)"), "0");  // the host goes on
+}
+
+TEST_F(BindTest, FieldsAndStaticPropertiesReadAndWrite) {
+  EXPECT_EQ(Eval("var c = new T.Counter(1); c.value = 5; c.Add(2); c.label = 'L'; [c.value, c.label].join()"), "7,L");
+  EXPECT_EQ(Eval("T.Counter.live >= 1"), "true");
+  EXPECT_EQ(Eval("var sq = new T.Square(); sq.side = 9; [sq.side, sq.Kind(), sq instanceof T.Shape].join()"),
+            "9,square,true");
+}
+
+TEST_F(BindTest, SameHostObjectGivesSameWrapper) {
+  EXPECT_EQ(Eval("T.Api.Keep() === T.Api.Keep()"), "true");
+  // Seen through its base type it is still the same object, of its own type.
+  EXPECT_EQ(Eval("T.Api.AsShape() === T.Api.Keep() && T.Api.AsShape() instanceof T.Square"), "true");
+}
+
+TEST_F(BindTest, WrapperKeepsObjectAliveUntilCollected) {
+  int before = Counter::live;
+  env->Eval("var held = new T.Counter(3);");
+  env->Eval("(() => { for (let i = 0; i < 10; ++i) new T.Counter(i); })()");
+  env->CollectGarbage();
+  EXPECT_EQ(Counter::live, before + 1);  // only the one a script still holds
+  EXPECT_EQ(Eval("held.Get()"), "3");
+  env->Eval("held = null;");
+  env->CollectGarbage();
+  EXPECT_EQ(Counter::live, before);
+}
+
+TEST_F(BindTest, SharedObjectReleasedByScriptsLivesOnInHost) {
+  auto sq = Api::Keep();
+  env->Eval("var k = T.Api.Keep(); k.side = 11; k = null;");
+  env->CollectGarbage();
+  EXPECT_EQ(env->wrapperCount(), 0u);
+  EXPECT_EQ(sq->side, 11);
+  EXPECT_EQ(sq.use_count(), 2);  // the test and Api::kept; the wrapper let go
+}
+
+TEST_F(BindTest, DisposedObjectRaisesInsteadOfCrashing) {
+  env->Eval("var s = new T.Shape(); s.Dispose();");
+  EXPECT_EQ(Thrown("s.Kind()"), "Test.Shape: the object was destroyed or disposed");
+}
+
+TEST_F(BindTest, DestroyedComponentRaisesInsteadOfCrashing) {
+  auto* go = eng::GameObject::Create("probe");
+  Api::probe = go->AddComponent<Probe>();
+  env->Eval("var p = T.Api.GetProbe(); p.hits = 4;");
+  EXPECT_EQ(Api::probe->hits, 4);
+  eng::GameObject::DestroyImmediate(go);
+  EXPECT_EQ(Thrown("p.hits = 5"), "Test.Probe: the object was destroyed or disposed");
+  Api::probe = nullptr;
+  EXPECT_EQ(Eval("T.Api.GetProbe()"), "null");
+}
+
+TEST_F(BindTest, NullForARequiredHostObjectRaises) {
+  EXPECT_EQ(Thrown("T.Api.NeedsShape(null)"), "a host object is required, not null");
+  EXPECT_EQ(Thrown("T.Api.NeedsShape(undefined)"), "a host object is required, not null");
+  EXPECT_EQ(Eval("T.Api.NeedsShape(new T.Square())"), "6");
+  EXPECT_EQ(Eval("T.Api.Kinds(null === null ? new T.Shape() : 0)"), "shape:shape");
+}
+
+TEST_F(BindTest, WrongObjectForHostParameterRaises) {
+  EXPECT_EQ(Thrown("T.Api.NeedsShape(new T.Counter())"), "Test.Counter is not a Test.Shape");
+  EXPECT_EQ(Thrown("T.Api.NeedsShape({})"), "Test.Shape was expected");
+  EXPECT_EQ(Thrown("T.Counter.prototype.Get.call({})"), "Illegal invocation");
+}
+
+TEST_F(BindTest, ByteBufferIsSharedWithoutCopyAndDetachable) {
+  Api::buffer = jsb::ByteBuffer::FromString("\x01\x02\x03");
+  EXPECT_EQ(Eval("var ab = T.Api.Buffer(); var v = new Uint8Array(ab); v[0] = 10; ab.byteLength"), "3");
+  EXPECT_EQ(Api::buffer->data()[0], 10);  // the script wrote into the host's bytes
+  EXPECT_EQ(Eval("T.Api.Buffer() === ab"), "true");
+  EXPECT_EQ(Eval("T.Api.SumBuffer(ab)"), "15");  // the same bytes come back
+  Api::buffer->Detach();
+  EXPECT_EQ(Eval("[ab.byteLength, v.length].join()"), "0,0");
+}
+
+TEST_F(BindTest, ScriptMadeArrayBufferReachesHostAsCopy) {
+  EXPECT_EQ(Eval("var mine = new Uint8Array([4, 5, 6]); T.Api.SumBuffer(mine.buffer)"), "15");
+}
+
+TEST_F(BindTest, ScriptFunctionBecomesHostCallbackAndBack) {
+  env->Eval("T.Api.hook = n => n + 1;");
+  ASSERT_TRUE(Api::hook);
+  EXPECT_EQ(Api::hook(41), 42);
+  EXPECT_EQ(Eval("T.Api.CallHook(1)"), "2");
+  EXPECT_EQ(Eval("var f = T.Api.hook; T.Api.hook = f; T.Api.hook === f"), "true");
+  env->Eval("T.Api.hook = null;");
+  EXPECT_FALSE(Api::hook);
+}
+
+TEST_F(BindTest, ScriptErrorInCallbackReachesHostCaller) {
+  env->Eval("T.Api.hook = n => { throw new Error('hook ' + n); };");
+  try {
+    Api::hook(3);
+    FAIL() << "no error";
+  } catch (const jsb::ScriptError& e) {
+    EXPECT_STREQ(e.what(), "Error: hook 3");
+  }
+}
+
+TEST_F(BindTest, CallbackDoesNothingOnceEnvironmentIsDisposed) {
+  env->Eval("T.Api.hook = n => n * 10;");
+  auto hook = Api::hook;
+  env->Dispose();
+  EXPECT_EQ(hook(5), 0);
+}
+
+TEST_F(BindTest, HostCallbackHandedToScriptCanBeCalled) {
+  Api::hook = [](int n) { return n * 3; };
+  EXPECT_EQ(Eval("T.Api.hook(5)"), "15");
+}
+
+TEST_F(BindTest, UnregisteredCallbackShapeIsRefused) {
+  v8::Isolate* iso = env->isolate();
+  v8::Isolate::Scope is(iso);
+  v8::HandleScope hs(iso);
+  v8::Context::Scope cs(env->context());
+  env->Eval("var flagFn = b => { globalThis.gotFlag = b; };");
+  auto fn = env->context()->Global()->Get(env->context(), jsb::Str(iso, "flagFn")).ToLocalChecked();
+  using FlagFn = std::function<void(bool)>;
+  try {
+    jsb::Conv<FlagFn>::From(env.get(), fn);
+    FAIL() << "made a callback of an unregistered shape";
+  } catch (const jsb::ScriptException& e) {
+    EXPECT_STREQ(e.what(), "no callback shape ((a0: boolean) => void) is registered");
+  }
+  env->UseCallbackShape<void(bool)>();
+  FlagFn made = jsb::Conv<FlagFn>::From(env.get(), fn);
+  made(true);
+  EXPECT_EQ(Eval("gotFlag"), "true");
+  // The bound members' own callback types are known once their type is built.
+  EXPECT_FALSE(env->HasCallbackShape(typeid(int(int))));
+  env->Eval("T.Api");
+  EXPECT_TRUE(env->HasCallbackShape(typeid(int(int))));
+}
+
+TEST_F(BindTest, DeclarationsListTypesAndMembers) {
+  std::string d = jsb::EmitDeclarations(*env);
+  EXPECT_NE(d.find("declare namespace host {"), std::string::npos);
+  EXPECT_NE(d.find("class Square extends host.Test.Shape {"), std::string::npos) << d;
+  EXPECT_NE(d.find("static Post(a0: string, a1: string, a2?: ((a0: number) => void), a3?: number, a4?: boolean): void;"),
+            std::string::npos) << d;
+  EXPECT_NE(d.find("class Generic$Test_Counter$ {"), std::string::npos) << d;
+  EXPECT_NE(d.find("value: number;"), std::string::npos) << d;
+  EXPECT_NE(d.find("static readonly live: number;"), std::string::npos) << d;
+}
