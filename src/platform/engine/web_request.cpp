@@ -129,16 +129,27 @@ int WebRequest::Impl::OnVerify(int preverified, X509_STORE_CTX* store) {
   if (!ssl) return 0;
   auto* r = static_cast<WebRequest*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SslCtxIndex()));
   if (!r || !r->_certHandler) return 1;
-  X509* cert = X509_STORE_CTX_get_current_cert(store);
-  if (!cert) return 0;
-  const int len = i2d_X509(cert, nullptr);
-  if (len <= 0) return 0;
-  std::vector<uint8_t> der(static_cast<size_t>(len));
-  unsigned char* out = der.data();
-  i2d_X509(cert, &out);
+  auto toDer = [](X509* cert) {
+    std::vector<uint8_t> der;
+    const int len = cert ? i2d_X509(cert, nullptr) : 0;
+    if (len <= 0) return der;
+    der.resize(static_cast<size_t>(len));
+    unsigned char* out = der.data();
+    i2d_X509(cert, &out);
+    return der;
+  };
+  const std::vector<uint8_t> leaf = toDer(X509_STORE_CTX_get_current_cert(store));
+  if (leaf.empty()) return 0;
+  std::vector<std::vector<uint8_t>> intermediates;
+  if (STACK_OF(X509)* sent = X509_STORE_CTX_get0_untrusted(store)) {
+    for (int i = 0; i < sk_X509_num(sent); ++i) {
+      auto der = toDer(sk_X509_value(sent, i));
+      if (!der.empty() && der != leaf) intermediates.push_back(std::move(der));
+    }
+  }
   bool ok = false;
   try {
-    ok = r->_certHandler->ValidateCertificate(der);
+    ok = r->_certHandler->ValidateCertificateChain(leaf, intermediates);
   } catch (...) {
     ok = false;
   }

@@ -41,6 +41,13 @@ class CertificateHandler {
   virtual std::string trustedCertificatesFile() const { return {}; }
   // The server's leaf certificate (DER bytes), already verified; false refuses the connection.
   virtual bool ValidateCertificate(const std::vector<uint8_t>& certificateData) = 0;
+  // The leaf with the intermediate certificates the server sent (DER each). By default only the
+  // leaf is asked about.
+  virtual bool ValidateCertificateChain(const std::vector<uint8_t>& leaf,
+                                        const std::vector<std::vector<uint8_t>>& intermediates) {
+    (void)intermediates;
+    return ValidateCertificate(leaf);
+  }
 };
 
 class WebRequest : public AsyncOperation {
@@ -93,6 +100,8 @@ class WebRequest : public AsyncOperation {
   const std::string& error() const { return _error; }
   const std::vector<uint8_t>& bytes() const { return _bytes; }
   std::string text() const { return std::string(_bytes.begin(), _bytes.end()); }
+  // Moves the body out (no copy); bytes() is empty afterwards.
+  std::vector<uint8_t> TakeBytes() { return std::move(_bytes); }
   // Body bytes received so far.
   uint64_t downloadedBytes() const { return _bytes.size(); }
   // Response headers by lower-cased name (the last value of a repeated header).

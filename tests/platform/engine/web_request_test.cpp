@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/engine/object.h"
@@ -197,6 +198,63 @@ TEST_F(WebRequestTest, DestroyingARequestInFlightLeavesThePoll) {
   next.Send();
   ASSERT_TRUE(StepUntil([&] { return next.isDone(); }));
   EXPECT_EQ(next.text(), "hello, world");
+}
+
+// A handler that answers as told and keeps what it was shown.
+struct RecordingHandler : eng::CertificateHandler {
+  std::string trusted;
+  bool answer = true;
+  int calls = 0;
+  std::vector<uint8_t> seen;
+  std::string trustedCertificatesFile() const override { return trusted; }
+  bool ValidateCertificate(const std::vector<uint8_t>& der) override {
+    ++calls;
+    seen = der;
+    return answer;
+  }
+};
+
+TEST_F(WebRequestTest, CertificateHandlerSeesTheVerifiedLeafAndMayRefuseIt) {
+  // A self-signed certificate for 127.0.0.1 made by the openssl command line.
+  const std::string cert = (data() / "c.pem").string(), key = (data() / "c.key").string();
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+                           "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
+                           "' >/dev/null 2>&1 && openssl x509 -in '" + cert + "' -outform DER -out '" +
+                           (data() / "c.der").string() + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::string der = zarvo::test::ReadFile(data() / "c.der");
+  httplib::SSLServer tls(cert.c_str(), key.c_str());
+  tls.Get("/s", [](const httplib::Request&, httplib::Response& res) { res.set_content("tls", "text/plain"); });
+  tls.set_keep_alive_max_count(1);
+  const int port = tls.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { tls.listen_after_bind(); });
+  while (!tls.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/s";
+
+  for (bool answer : {true, false}) {
+    SCOPED_TRACE(answer);
+    eng::WebRequest req(url);
+    auto handler = std::make_unique<RecordingHandler>();
+    handler->trusted = cert;
+    handler->answer = answer;
+    auto* h = handler.get();
+    req.set_certificateHandler(std::move(handler));
+    req.Send();
+    ASSERT_TRUE(StepUntil([&] { return req.isDone(); }));
+    EXPECT_EQ(h->calls, 1);
+    EXPECT_EQ(std::string(h->seen.begin(), h->seen.end()), der);
+    EXPECT_EQ(req.isNetworkError(), !answer) << req.error();
+    EXPECT_EQ(req.text(), answer ? "tls" : "");
+  }
+  {
+    // Without a handler the self-signed certificate fails the system's roots.
+    eng::WebRequest req(url);
+    req.Send();
+    ASSERT_TRUE(StepUntil([&] { return req.isDone(); }));
+    EXPECT_TRUE(req.isNetworkError());
+  }
+  tls.stop();
+  serving.join();
 }
 
 struct Host : eng::Component {};
