@@ -1,0 +1,108 @@
+#include "pack_manifest_io.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "pack_files.h"
+
+namespace fs = std::filesystem;
+
+namespace pack {
+
+bool IsVersionFile(const std::string& p) {
+  return p == "app_version.txt" || p == "version.txt" || p == "vs.bytes" || p == "vs1.bytes" ||
+         p == "vs.bytes.sig" || p == "game.apk";
+}
+
+bool ArchiveChecksum(const std::string& bytes, uint32_t& crc, std::string& error) {
+  // Header: "QVXA", u16 format version, u16 flags, u32 CRC-32 of the body, u32 body size.
+  if (bytes.size() < 16 || bytes.compare(0, 4, "QVXA") != 0) {
+    error = "not a .qvx archive";
+    return false;
+  }
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 8;
+  crc = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  return true;
+}
+
+bool CollectEntries(const fs::path& root, std::vector<Zarvo::ManifestEntry>& entries,
+                    std::string& error) {
+  entries.clear();
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) {
+    error = root.string() + " is not a folder";
+    return false;
+  }
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    const std::string rel = fs::relative(it->path(), root).generic_string();
+    if (IsVersionFile(rel) || rel.ends_with(".part") ||
+        it->path().filename().string().front() == '.') {
+      continue;
+    }
+    std::string bytes;
+    if (!ReadWhole(it->path(), bytes)) {
+      error = "cannot read " + rel;
+      return false;
+    }
+    if (bytes.size() > 0xffffffffull) {
+      error = rel + " is larger than 4 GiB";
+      return false;
+    }
+    Zarvo::ManifestEntry e;
+    e.size = uint32_t(bytes.size());
+    if (rel.find("res/") != std::string::npos) {
+      if (!rel.ends_with(".qvx")) {
+        error = rel + ": a path holding \"res/\" names an archive and must end in .qvx";
+        return false;
+      }
+      e.path = rel.substr(0, rel.size() - 4);
+      if (std::any_of(e.path.begin(), e.path.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        error = rel + ": archives are stored under lower-case paths";
+        return false;
+      }
+      std::string why;
+      if (!ArchiveChecksum(bytes, e.crc, why)) {
+        error = rel + ": " + why;
+        return false;
+      }
+    } else {
+      e.path = rel;
+      e.crc = uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
+    }
+    if (!Zarvo::IsSafeResourcePath(e.path)) {
+      error = rel + ": not a path the host accepts";
+      return false;
+    }
+    entries.push_back(std::move(e));
+  }
+  if (ec) {
+    error = "cannot list " + root.string() + ": " + ec.message();
+    return false;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.path < b.path; });
+  return true;
+}
+
+void PrintManifest(const std::vector<Zarvo::ManifestEntry>& entries, bool json, std::ostream& out) {
+  if (json) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& e : entries) list.push_back({{"path", e.path}, {"crc", e.crc}, {"size", e.size}});
+    out << nlohmann::json{{"kind", "manifest"}, {"count", entries.size()}, {"entries", list}}.dump(2)
+        << "\n";
+    return;
+  }
+  out << "manifest, " << entries.size() << " entries\n";
+  for (const auto& e : entries) {
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", e.crc);
+    out << e.path << " " << crc << " " << e.size << "\n";
+  }
+}
+
+}  // namespace pack
