@@ -1,5 +1,5 @@
-// How the check obtains and removes its files. Main thread only; handlers run on the main
-// thread. A load gives the file's bytes, or none when it failed after its attempts.
+// How the check obtains and removes its files: through the load manager and FileUtils. Main
+// thread unless said otherwise; handlers run on the main thread. A load gives the file's bytes, or none when it failed after its attempts.
 #pragma once
 
 #include <functional>
@@ -18,10 +18,14 @@ void LoadBuffer(const std::string& url, int clearTime, Handler handler);
 void ClearAsset(const std::string& url);
 void ClearRef(const std::string& url);
 
-// File operations that never report errors.
+// File operations that never report errors. Main thread: they order themselves after the
+// cache saves already started for the path.
 bool Exists(const std::string& path);
 void DeleteFile(const std::string& path);
 void DeleteDir(const std::string& path);
+// Any thread: deletes at once (the stale-file removal, whose files no save is writing for the
+// check).
+void DeleteFileNow(const std::string& path);
 // Reads a whole file; none when it cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
 // Writes beside the target and renames into place. False on failure.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <csignal>
 #include <unistd.h>
 
 #include "host/global.h"
@@ -31,13 +32,12 @@ std::string CachedFileOf(const std::string& root, const std::string& path) {
   return root + path + (path.find("res/") != std::string::npos ? Enum::SuffixAB : std::string());
 }
 
-// Test-only: the setting version_crash_point names a step of an update at which the process
-// ends at once, as a kill would end it.
+// For crash tests only: the setting version_crash_point names a step of an update at which the
+// process is killed, as the system would kill it.
 void CrashPoint(const char* name) {
-  static const std::string chosen = Settings::Get("version_crash_point");
-  if (!chosen.empty() && chosen == name) {
-    eng::Log::Write(eng::LogType::Warning, std::string("version check: stopping at ") + name);
-    ::_exit(70);
+  if (Settings::Get("version_crash_point") == name) {
+    eng::Log::Warning(std::string("version check: killed at ") + name);
+    ::kill(::getpid(), SIGKILL);
   }
 }
 
@@ -280,7 +280,11 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
     ApplyManifest(current.entries, &old.entries);
     std::shared_ptr<VersionManager> self = InstPtr();
     std::optional<std::string> version = resVersion;
-    Loom::RunAsync([self, root, version] { self->RemoveStaleFiles(root, version); });
+    _removalRunning = true;
+    Loom::RunAsync([self, root, version] {
+      self->RemoveStaleFiles(root, version);
+      self->_removalRunning = false;
+    });
   } else {
     ApplyManifest(current.entries, nullptr);
     // A first start, or a reset cache: nothing stale to remove, the update is complete.
@@ -333,7 +337,7 @@ void VersionManager::RemoveStaleFiles(const std::string& localRoot,
   }
   size_t removed = 0;
   for (const auto& path : paths) {
-    files::DeleteFile(CachedFileOf(localRoot, path));
+    files::DeleteFileNow(CachedFileOf(localRoot, path));
     {
       std::lock_guard guard(_oldLock);
       if (_oldDic) {
@@ -348,7 +352,7 @@ void VersionManager::RemoveStaleFiles(const std::string& localRoot,
     _oldDic.reset();
   }
   CrashPoint("files-removed");
-  files::DeleteFile(localRoot + _BakVersionBytes);
+  files::DeleteFileNow(localRoot + _BakVersionBytes);
   CrashPoint("backup-removed");
   if (newVersion) files::WriteFileAtomic(localRoot + _Version, *newVersion);
   eng::Log::Info("version check: " + std::to_string(paths.size()) + " stale files removed");

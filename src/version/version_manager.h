@@ -12,6 +12,7 @@
 // A start that finds "vs1.bytes", or no cached version text, compares again.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,8 @@ class VersionManager : public Singleton<VersionManager> {
   void RemoveStaleFiles(const std::string& localRoot, std::optional<std::string> newVersion);
   // Whether the old table exists (the removal has not finished). Takes _oldLock.
   bool HasOldTable() const;
+  // Whether a stale-file removal is still at work (its last step is the version text).
+  bool removalRunning() const { return _removalRunning.load(); }
   const Table& table() const { return _dic; }
   bool HasStreamingTable() const { return _streamingDic != nullptr; }
 
@@ -94,6 +97,7 @@ class VersionManager : public Singleton<VersionManager> {
   std::unique_ptr<Table> _streamingDic;
   std::unique_ptr<Table> _oldDic;  // guarded by _oldLock
   mutable std::mutex _oldLock;
+  std::atomic<bool> _removalRunning{false};
   std::string _failure;
   bool _entered = false;
   bool _updating = false;  // this run compares two manifests

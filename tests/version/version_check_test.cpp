@@ -8,6 +8,7 @@
 #include "host/boot.h"
 #include "host/global.h"
 #include "host/settings.h"
+#include "resources/file_utils.h"
 #include "screens/res_update_view.h"
 #include "sdk/sdk_event_handle.h"
 #include "support/host_fixture.h"
@@ -57,7 +58,9 @@ class VersionCheckTest : public zarvo::test::HostTest {
     CreateBootScene();
     auto& vm = VersionManager::Inst();
     ASSERT_TRUE(StepUntil([&] { return vm.entered() || !vm.failure().empty(); }));
-    ASSERT_TRUE(StepUntil([&] { return !vm.HasOldTable(); }));
+    ASSERT_TRUE(StepUntil([&] {
+      return !vm.removalRunning() && !vm.HasOldTable() && FileUtils::PendingSaves() == 0;
+    }));
   }
 
   ContentServer server;
