@@ -2,6 +2,7 @@
 
 #include "host/timer.h"
 #include "net/certificate_handler.h"
+#include "platform/engine/texture.h"
 
 namespace Zarvo {
 
@@ -108,10 +109,19 @@ void HttpRequest::OnComplete(HttpState state) {
     response = std::make_shared<HttpResponse>();
     response->data = _url.empty() ? "empty URL" : r.error();
   } else if (_type == ResponseType::Image) {
-    // Textures come with the engine's image decoding; until then no image is reported as read.
-    state = HttpState::ReponseError;
-    response = std::make_shared<HttpResponse>();
-    response->data = "image decode failed";
+    std::string reason;
+    auto tex = eng::Texture2D::Decode(r.bytes(), &reason);
+    if (eng::IsSet(tex)) {
+      auto image = std::make_shared<HttpResponseImage>();
+      image->tex = std::move(tex);
+      response = image;
+    } else {
+      // A body that is not an image is a failed answer, never a success without a picture.
+      eng::DestroyImmediate(tex);
+      state = HttpState::ReponseError;
+      response = std::make_shared<HttpResponse>();
+      response->data = "image decode failed";
+    }
   } else if (_type == ResponseType::ArrayBuffer) {
     auto bytes = std::make_shared<HttpResponseBytes>();
     bytes->bytes = jsb::ByteBuffer::Make(r.TakeBytes());

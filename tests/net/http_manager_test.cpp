@@ -10,7 +10,9 @@
 #include "net/certificate_handler.h"
 #include "net/http_server.h"
 #include "net/tcp_peer.h"
+#include "platform/engine/texture.h"
 #include "platform/engine/time.h"
+#include <stb_image_write.h>
 #include "support/host_fixture.h"
 
 namespace {
@@ -52,8 +54,16 @@ class HttpTest : public HostTest {
     return hits.size();
   }
 
+  std::string png;  // a 3 x 2 picture, red at (0, 0), written by stb_image_write
+
   void SetUp() override {
     HostTest::SetUp();
+    uint8_t rgba[3 * 2 * 4] = {};
+    for (int i = 0; i < 6; ++i) rgba[i * 4 + 3] = 255;
+    rgba[0] = 255;
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size_t(size)); },
+        &png, 3, 2, 4, rgba, 3 * 4);
     auto& h = server.http();
     h.Get("/ok", [this](const httplib::Request& req, httplib::Response& res) {
       Record(req);
@@ -85,6 +95,14 @@ class HttpTest : public HostTest {
     h.Get("/bytes", [this](const httplib::Request& req, httplib::Response& res) {
       Record(req);
       res.set_content(std::string("\x00\xff\x10\x20", 4), "application/octet-stream");
+    });
+    h.Get("/image.png", [this](const httplib::Request& req, httplib::Response& res) {
+      Record(req);
+      res.set_content(png, "image/png");
+    });
+    h.Get("/not-an-image.png", [this](const httplib::Request& req, httplib::Response& res) {
+      Record(req);
+      res.set_content("<html>not a picture</html>", "image/png");
     });
     h.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
       Record(req);
@@ -220,6 +238,33 @@ TEST_F(HttpTest, ArrayBufferResponsesCarryBytesAndFailuresCarryTheErrorText) {
   EXPECT_FALSE(std::dynamic_pointer_cast<HttpResponseBytes>(responses[1]));
   EXPECT_EQ(responses[1]->state, HttpState::Error);
   EXPECT_FALSE(responses[1]->data.empty());
+}
+
+TEST_F(HttpTest, ImageResponsesCarryTheDecodedTexture) {
+  HttpManager::Get(server.Url("/image.png"), Collect(), ResponseType::Image);
+  ASSERT_TRUE(Done());
+  auto image = std::dynamic_pointer_cast<Zarvo::HttpResponseImage>(responses[0]);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->state, HttpState::Success);
+  EXPECT_EQ(image->code, "200");
+  ASSERT_TRUE(eng::IsSet(image->tex));
+  EXPECT_EQ(image->tex->width(), 3);
+  EXPECT_EQ(image->tex->height(), 2);
+  EXPECT_EQ(image->tex->GetPixel(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(image->tex->GetPixel(1, 0), 0x000000FFu);
+}
+
+TEST_F(HttpTest, AnImageBodyThatDoesNotDecodeIsAResponseErrorNotASuccess) {
+  const int texturesBefore = eng::Texture2D::LiveCount();
+  HttpManager::Get(server.Url("/not-an-image.png"), Collect(), ResponseType::Image);
+  ASSERT_TRUE(Done());
+  EXPECT_EQ(responses[0]->state, HttpState::ReponseError);
+  EXPECT_FALSE(responses[0]->IsSuccess());
+  EXPECT_EQ(responses[0]->data, "image decode failed");
+  EXPECT_EQ(responses[0]->code, "200");
+  EXPECT_FALSE(std::dynamic_pointer_cast<Zarvo::HttpResponseImage>(responses[0]));
+  EXPECT_EQ(HitCount(), 1u);  // decoding is not a transfer: no retry
+  EXPECT_EQ(eng::Texture2D::LiveCount(), texturesBefore);
 }
 
 TEST_F(HttpTest, TextAndJsonHandTheBodyOverAsText) {
