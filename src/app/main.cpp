@@ -12,6 +12,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/thread_pool.h"
+#include "platform/toolkit/renderer.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,7 @@ bool UsableFolder(const std::string& path, bool writable, std::string& error) {
 
 int main(int argc, char** argv) {
   CLI::App cli{"zarvo-host: the Zarvo game host"};
-  std::string assets = "assets", data, cdn, logUrl, settingsFile, logFile;
+  std::string assets = "assets", data, cdn, logUrl, settingsFile, logFile, screenshot;
   bool headless = false;
   int frames = 0;
   double seconds = 0;
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   cli.add_option("--fixed-dt", fixedDt, "advance the clock by S seconds each frame")
       ->check(CLI::PositiveNumber);
   cli.add_option("--log-file", logFile, "also write the log to this file");
+  cli.add_option("--screenshot", screenshot, "save the last frame drawn as a PNG file");
   CLI11_PARSE(cli, argc, argv);
 
   if (data.empty()) {
@@ -111,11 +113,17 @@ int main(int argc, char** argv) {
   limits.frames = frames;
   limits.seconds = seconds;
   limits.fixedDelta = fixedDt;
+  if (!screenshot.empty()) gui::Renderer::set_keepLastFrame(true);
   eng::Engine::Run(limits);
+  int rc = 0;
+  if (!screenshot.empty() && !gui::Renderer::SaveLastFrame(screenshot)) {
+    std::cerr << "zarvo-host: no screenshot written to " << screenshot << "\n";
+    rc = 1;
+  }
 
   eng::ThreadPool::Drain();
   eng::Engine::Shutdown();
   eng::ThreadPool::Reset();
   if (device::Support::RestartPending()) device::Support::ExecRestart();
-  return 0;
+  return rc;
 }

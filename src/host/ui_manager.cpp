@@ -1,11 +1,27 @@
 #include "host/ui_manager.h"
 
+#include <filesystem>
+
+#include "platform/engine/engine.h"
+#include "platform/toolkit/groot.h"
+#include "platform/toolkit/package.h"
+#include "platform/toolkit/ui_config.h"
+
 namespace Zarvo {
 
 void UiManager::Init() {
   if (_initialized) return;
   _initialized = true;
-  // The toolkit's set-up steps are added with the UI toolkit.
+  // The design size fits the screen: scaled by the smaller of the two ratios.
+  gui::GRoot::inst()->SetContentScaleFactor(1136, 640, gui::ScreenMatchMode::MatchWidthOrHeight);
+  gui::UIConfig::depthSupportForPaintingMode = true;
+  if (LoaderClassHook) LoaderClassHook();
+  if (BinderHook) BinderHook();
+  // The boot package comes from the built-in assets, never from the hot-update set.
+  std::error_code ec;
+  const auto desc = std::filesystem::path(eng::Engine::options().assetsPath) /
+                    (std::string(BootPackage) + gui::UIPackage::DescriptionSuffix);
+  if (std::filesystem::exists(desc, ec)) gui::UIPackage::AddPackage(BootPackage);
 }
 
 }  // namespace Zarvo

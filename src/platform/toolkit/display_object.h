@@ -1,0 +1,176 @@
+// The display list: what is drawn and hit-tested. UI objects (GObject) own display objects;
+// a display object knows its owner by a back-link.
+//
+//   DisplayObject   position, scale, size, alpha, visible, touchable, colour filter
+//   Container       children, a mask (its bounds clip the children), opaque, an owner, a
+//                   per-frame update callback while on the stage, a "make sure of your
+//                   size" hook
+//   Shape           cleared or a filled rectangle with an outline
+//   Image           a texture or region, tinted, stretched, nine-sliced or tiled
+//   TextField       text_field.h
+//
+// Coordinates are in the parent's space; the stage container is the root. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/color_filter.h"
+#include "platform/toolkit/events.h"
+#include "platform/toolkit/texture.h"
+#include "platform/toolkit/types.h"
+
+namespace gui {
+
+class Container;
+class GObject;
+class Painter;
+struct DrawState;
+
+class DisplayObject : public EventDispatcher, public std::enable_shared_from_this<DisplayObject> {
+ public:
+  DisplayObject();
+  ~DisplayObject() override;
+
+  const std::string& name() const { return _name; }
+  void set_name(std::string name) { _name = std::move(name); }
+
+  float x() const { return _x; }
+  float y() const { return _y; }
+  void SetPosition(float x, float y) { _x = x; _y = y; }
+  float scaleX() const { return _scaleX; }
+  float scaleY() const { return _scaleY; }
+  void SetScale(float sx, float sy) { _scaleX = sx; _scaleY = sy; }
+  float width() const { return _width; }
+  float height() const { return _height; }
+  void SetSize(float w, float h);
+  float alpha() const { return _alpha; }
+  void set_alpha(float a) { _alpha = a; }
+  bool visible() const { return _visible; }
+  void set_visible(bool v) { _visible = v; }
+  bool touchable() const { return _touchable; }
+  void set_touchable(bool v) { _touchable = v; }
+
+  // The colour filter applied to what this object (and, for a container, its children) draws.
+  std::shared_ptr<ColorFilter> filter() const { return _filter; }
+  void set_filter(std::shared_ptr<ColorFilter> f) { _filter = std::move(f); }
+
+  Container* parent() const { return _parent; }
+  // The UI object that shows this display object, or null.
+  GObject* gOwner() const { return _owner; }
+  void set_gOwner(GObject* owner) { _owner = owner; }
+  // Walks up to the nearest display object with an owner.
+  GObject* FindOwner() const;
+  bool onStage() const;
+  void RemoveFromParent();
+
+  // Stage coordinates <-> local coordinates (translation and scale).
+  Vec2 LocalToGlobal(Vec2 p) const;
+  Vec2 GlobalToLocal(Vec2 p) const;
+
+  // The deepest touchable object under a local point, or null.
+  virtual DisplayObject* HitTest(Vec2 local);
+  // Hook: make sure the size is up to date before it is read (containers and text fields).
+  virtual void EnsureSizeCorrect() {}
+  virtual void Draw(Painter& painter, const DrawState& state);
+  virtual void OnSizeChanged() {}
+
+  // A display object's dispatcher bubbles to its parent container.
+  EventDispatcher* bubbleParent() const override;
+
+  static int liveCount();
+
+ protected:
+  friend class Container;
+  std::string _name;
+  float _x = 0, _y = 0, _scaleX = 1, _scaleY = 1, _width = 0, _height = 0, _alpha = 1;
+  bool _visible = true, _touchable = true;
+  std::shared_ptr<ColorFilter> _filter;
+  Container* _parent = nullptr;
+  GObject* _owner = nullptr;
+};
+
+class Container : public DisplayObject {
+ public:
+  Container();
+  ~Container() override;
+
+  size_t numChildren() const { return _children.size(); }
+  const std::vector<std::shared_ptr<DisplayObject>>& children() const { return _children; }
+  void AddChild(std::shared_ptr<DisplayObject> child);
+  void AddChildAt(std::shared_ptr<DisplayObject> child, size_t index);
+  void RemoveChild(DisplayObject* child);
+  void RemoveChildren();
+  int GetChildIndex(const DisplayObject* child) const;
+  void SetChildIndex(DisplayObject* child, size_t index);
+
+  // The mask: its bounds (in this container's space) clip the children. A mask that is not a
+  // child yet is added as the last child; masks are never drawn.
+  std::shared_ptr<DisplayObject> mask() const { return _mask; }
+  void set_mask(std::shared_ptr<DisplayObject> mask);
+  // A fixed clip rectangle in this container's space (scroll panes).
+  std::optional<Rect> clipRect;
+
+  // Opaque containers catch touches over their own rectangle even where no child is.
+  bool opaque() const { return _opaque; }
+  void set_opaque(bool v) { _opaque = v; }
+
+  // Called once per frame by the stage's update pass while the container is on the stage.
+  std::function<void()> onUpdate;
+
+  // The stage marks its own container; onStage() looks for it.
+  bool isStage() const { return _isStage; }
+  void set_isStage(bool v) { _isStage = v; }
+
+  DisplayObject* HitTest(Vec2 local) override;
+  void Draw(Painter& painter, const DrawState& state) override;
+
+  // Runs onUpdate of this container and every container below it (on-stage pass).
+  void RunUpdates();
+
+ private:
+  std::vector<std::shared_ptr<DisplayObject>> _children;
+  std::shared_ptr<DisplayObject> _mask;
+  bool _opaque = false;
+  bool _isStage = false;
+};
+
+class Shape : public DisplayObject {
+ public:
+  void Clear();
+  // A rectangle over the whole size: an outline `lineSize` wide in `lineColor`, filled with
+  // `fillColor`. Follows later size changes.
+  void DrawRect(float lineSize, Color lineColor, Color fillColor);
+  bool isEmpty() const { return !_filled; }
+  Color fillColor() const { return _fill; }
+  DisplayObject* HitTest(Vec2 local) override;
+  void Draw(Painter& painter, const DrawState& state) override;
+
+ private:
+  bool _filled = false;
+  float _lineSize = 0;
+  Color _line, _fill;
+};
+
+class Image : public DisplayObject {
+ public:
+  std::shared_ptr<NTexture> texture() const { return _texture; }
+  // Also sets the size to the texture's original size when the size is still 0 x 0.
+  void set_texture(std::shared_ptr<NTexture> texture);
+  Color color() const { return _color; }
+  void set_color(Color c) { _color = c; }
+  // Nine-slice grid (in texture pixels); unset stretches the whole texture.
+  std::optional<Rect> scale9Grid;
+  bool tiled = false;
+  DisplayObject* HitTest(Vec2 local) override;
+  void Draw(Painter& painter, const DrawState& state) override;
+
+ private:
+  std::shared_ptr<NTexture> _texture;
+  Color _color = Color::White();
+};
+
+}  // namespace gui

@@ -1,0 +1,357 @@
+#include "platform/toolkit/gcomponent.h"
+
+#include <algorithm>
+
+#include "platform/engine/log.h"
+#include "platform/toolkit/object_factory.h"
+#include "platform/toolkit/package.h"
+#include "platform/toolkit/transition.h"
+
+namespace gui {
+
+// ---- ScrollPane
+
+float ScrollPane::viewWidth() const { return _owner->rawWidth(); }
+float ScrollPane::viewHeight() const { return _owner->rawHeight(); }
+
+void ScrollPane::SetContentSize(float w, float h) {
+  _contentWidth = w;
+  _contentHeight = h;
+  SetPos(_posX, _posY);
+}
+
+void ScrollPane::SetPos(float x, float y) {
+  float maxX = std::max(0.0f, _contentWidth - viewWidth());
+  float maxY = std::max(0.0f, _contentHeight - viewHeight());
+  _posX = std::clamp(x, 0.0f, maxX);
+  _posY = std::clamp(y, 0.0f, maxY);
+  Apply();
+}
+
+float ScrollPane::percY() const {
+  float maxY = _contentHeight - viewHeight();
+  return maxY > 0 ? _posY / maxY : 0;
+}
+
+void ScrollPane::set_percY(float p) {
+  SetPos(_posX, std::clamp(p, 0.0f, 1.0f) * std::max(0.0f, _contentHeight - viewHeight()));
+}
+
+void ScrollPane::OnOwnerSizeChanged() {
+  _owner->rootContainer()->clipRect = Rect{0, 0, viewWidth(), viewHeight()};
+  SetPos(_posX, _posY);
+}
+
+void ScrollPane::Apply() {
+  if (Container* c = _owner->container()) c->SetPosition(-_posX, -_posY);
+}
+
+// ---- GComponent
+
+GComponent::GComponent() = default;
+GComponent::~GComponent() {
+  for (auto& c : _children) c->_parent = nullptr;
+}
+
+void GComponent::CreateDisplayObject() {
+  _container = std::make_shared<Container>();
+  set_displayObject(_container);
+}
+
+void GComponent::SetupScroll() {
+  if (_scrollPane) return;
+  auto content = std::make_shared<Container>();
+  Container* root = rootContainer();
+  // The children's display objects move into the content container, order kept.
+  auto displays = root->children();
+  for (auto& d : displays) content->AddChild(d);
+  root->AddChild(content);
+  _container = content;
+  _scrollPane = std::make_unique<ScrollPane>(this);
+  _scrollPane->OnOwnerSizeChanged();
+}
+
+std::shared_ptr<DisplayObject> GComponent::mask() const { return _container->mask(); }
+void GComponent::set_mask(std::shared_ptr<DisplayObject> mask) { _container->set_mask(std::move(mask)); }
+bool GComponent::opaque() const { return rootContainer()->opaque(); }
+void GComponent::set_opaque(bool v) { rootContainer()->set_opaque(v); }
+
+GObject* GComponent::AddChild(std::shared_ptr<GObject> child) {
+  if (!child) return nullptr;
+  if (child->_parent == this) return child.get();
+  size_t hi = 0;
+  for (auto& c : _children)
+    if (c->_sortingOrder <= child->_sortingOrder) ++hi;
+  // Equal orders keep their insertion order: after the last child whose order is not greater.
+  size_t index = 0;
+  for (size_t i = 0; i < _children.size(); ++i)
+    if (_children[i]->_sortingOrder <= child->_sortingOrder) index = i + 1;
+  (void)hi;
+  return AddChildAt(std::move(child), index);
+}
+
+GObject* GComponent::AddChildAt(std::shared_ptr<GObject> child, size_t index) {
+  if (!child || child.get() == this) return nullptr;
+  if (child->_parent == this) {
+    SetChildIndex(child.get(), index);
+    return child.get();
+  }
+  if (child->_parent) child->_parent->RemoveChild(child.get());
+  size_t lo = 0, hi = 0;
+  for (auto& c : _children) {
+    if (c->_sortingOrder < child->_sortingOrder) ++lo;
+    if (c->_sortingOrder <= child->_sortingOrder) ++hi;
+  }
+  index = std::clamp(index, lo, hi);
+  child->_parent = this;
+  _children.insert(_children.begin() + index, child);
+  SyncChildDisplay(child.get());
+  return child.get();
+}
+
+void GComponent::SyncChildDisplay(GObject* child) {
+  auto d = child->displayObject();
+  if (!d) return;
+  int i = GetChildIndex(child);
+  size_t displayIndex = _container->numChildren();
+  for (size_t k = static_cast<size_t>(i) + 1; k < _children.size(); ++k) {
+    auto next = _children[k]->displayObject();
+    int at = next ? _container->GetChildIndex(next.get()) : -1;
+    if (at >= 0) {
+      displayIndex = static_cast<size_t>(at);
+      if (d->parent() == _container.get() && _container->GetChildIndex(d.get()) < at) --displayIndex;
+      break;
+    }
+  }
+  _container->AddChildAt(d, displayIndex);
+}
+
+std::shared_ptr<GObject> GComponent::RemoveChild(GObject* child, bool dispose) {
+  int i = GetChildIndex(child);
+  if (i < 0) return nullptr;
+  return RemoveChildAt(static_cast<size_t>(i), dispose);
+}
+
+std::shared_ptr<GObject> GComponent::RemoveChildAt(size_t index, bool dispose) {
+  if (index >= _children.size()) return nullptr;
+  auto child = _children[index];
+  _children.erase(_children.begin() + index);
+  child->_parent = nullptr;
+  if (auto d = child->displayObject(); d && d->parent() == _container.get()) _container->RemoveChild(d.get());
+  if (dispose) child->Dispose();
+  return child;
+}
+
+void GComponent::RemoveChildren(bool dispose) {
+  while (!_children.empty()) RemoveChildAt(_children.size() - 1, dispose);
+}
+
+GObject* GComponent::GetChild(const std::string& name) const {
+  for (auto& c : _children)
+    if (c->name() == name) return c.get();
+  return nullptr;
+}
+
+GObject* GComponent::GetChildAt(size_t index) const {
+  return index < _children.size() ? _children[index].get() : nullptr;
+}
+
+GObject* GComponent::GetChildById(const std::string& id) const {
+  for (auto& c : _children)
+    if (c->id() == id) return c.get();
+  return nullptr;
+}
+
+int GComponent::GetChildIndex(const GObject* child) const {
+  for (size_t i = 0; i < _children.size(); ++i)
+    if (_children[i].get() == child) return static_cast<int>(i);
+  return -1;
+}
+
+void GComponent::SetChildIndex(GObject* child, size_t index) {
+  int old = GetChildIndex(child);
+  if (old < 0) return;
+  auto keep = _children[old];
+  _children.erase(_children.begin() + old);
+  size_t lo = 0, hi = 0;
+  for (auto& c : _children) {
+    if (c->_sortingOrder < keep->_sortingOrder) ++lo;
+    if (c->_sortingOrder <= keep->_sortingOrder) ++hi;
+  }
+  index = std::clamp(index, lo, hi);
+  _children.insert(_children.begin() + index, keep);
+  SyncChildDisplay(keep.get());
+}
+
+Transition* GComponent::GetTransition(const std::string& name) const {
+  for (auto& t : _transitions)
+    if (t->name() == name) return t.get();
+  return nullptr;
+}
+
+Transition* GComponent::GetTransitionAt(size_t index) const {
+  return index < _transitions.size() ? _transitions[index].get() : nullptr;
+}
+
+void GComponent::HandleSizeChanged() {
+  GObject::HandleSizeChanged();
+  if (_scrollPane) _scrollPane->OnOwnerSizeChanged();
+}
+
+// The component description (see docs/formats.md): section 0 size and flags, 1 children,
+// 2 transitions, 3 the extension.
+void GComponent::ConstructFromResource() {
+  if (!_packageItem) return;
+  auto item = _packageItem;
+  ByteBuffer buf = item->rawData;
+  buf.set_position(0);
+  if (!buf.Seek(0, 0)) {
+    eng::Log::Error("ui: component " + item->name + " has no description");
+    return;
+  }
+  float w = buf.ReadFloat(), h = buf.ReadFloat();
+  bool opaqueFlag = buf.ReadBool(), scroll = buf.ReadBool();
+  SetSourceSize(w, h);
+  SetSize(w, h);
+  set_opaque(opaqueFlag);
+  if (scroll) SetupScroll();
+
+  std::vector<std::pair<GObject*, size_t>> built;
+  if (buf.Seek(0, 1)) {
+    int count = buf.ReadUshort();
+    for (int i = 0; i < count && buf.ok(); ++i) {
+      uint32_t len = buf.ReadUint();
+      size_t begin = buf.position();
+      if (!buf.ok() || begin + len > buf.length()) break;
+      buf.Seek(begin, 0);
+      auto type = static_cast<ObjectType>(buf.ReadByte());
+      buf.ReadString();  // id
+      buf.ReadString();  // name
+      std::string src = buf.ReadString(), pkgId = buf.ReadString();
+      std::shared_ptr<GObject> child;
+      if (!src.empty()) {
+        UIPackage* pkg = pkgId.empty() ? item->owner : UIPackage::GetById(pkgId);
+        auto srcItem = pkg ? pkg->GetItem(src) : nullptr;
+        if (srcItem) srcItem = srcItem->getBranch();
+        if (srcItem) {
+          child = UIObjectFactory::NewObject(srcItem);
+          if (child) child->ConstructFromResource();
+        } else {
+          eng::Log::Warning("ui: " + item->name + ": a child names the missing item " + src);
+        }
+      }
+      if (!child) child = UIObjectFactory::NewObject(type);
+      if (child) {
+        child->Setup_BeforeAdd(buf, begin);
+        AddChild(child);
+        built.emplace_back(child.get(), begin);
+      }
+      buf.set_position(begin + len);
+    }
+  }
+  for (auto& [child, begin] : built) child->Setup_AfterAdd(buf, begin);
+
+  if (buf.Seek(0, 2)) {
+    int count = buf.ReadUshort();
+    for (int i = 0; i < count && buf.ok(); ++i) {
+      auto t = std::make_shared<Transition>(this, buf.ReadString());
+      int frames = buf.ReadUshort();
+      for (int k = 0; k < frames && buf.ok(); ++k) {
+        Keyframe f;
+        f.target = buf.ReadShort();
+        f.time = buf.ReadFloat();
+        uint8_t mask = buf.ReadByte();
+        if (mask & 1) f.x = buf.ReadFloat();
+        if (mask & 2) f.y = buf.ReadFloat();
+        if (mask & 4) f.alpha = buf.ReadFloat();
+        if (mask & 8) f.scaleX = buf.ReadFloat();
+        if (mask & 16) f.scaleY = buf.ReadFloat();
+        t->keyframes().push_back(f);
+      }
+      _transitions.push_back(t);
+    }
+  }
+  if (buf.Seek(0, 3)) ConstructExtension(buf);
+  if (!buf.ok()) eng::Log::Error("ui: component " + item->name + " has a truncated description");
+  OnConstruct();
+}
+
+void GComponent::ConstructExtension(ByteBuffer&) {}
+
+void GComponent::Dispose() {
+  if (_disposed) return;
+  for (auto& t : _transitions) t->Stop(false, false);
+  auto children = _children;
+  for (auto& c : children) c->Dispose();
+  _children.clear();
+  GObject::Dispose();
+}
+
+// ---- GImage
+
+GImage::GImage() { _touchable = false; }
+
+void GImage::CreateDisplayObject() { set_displayObject(std::make_shared<Image>()); }
+
+std::shared_ptr<NTexture> GImage::texture() const { return image()->texture(); }
+
+void GImage::set_texture(std::shared_ptr<NTexture> texture) {
+  image()->set_texture(std::move(texture));
+  image()->SetSize(_rawWidth, _rawHeight);
+}
+
+Color GImage::color() const { return image()->color(); }
+void GImage::set_color(Color c) { image()->set_color(c); }
+
+void GImage::ConstructFromResource() {
+  if (!_packageItem) return;
+  auto item = _packageItem->getBranch();
+  item->Load();
+  SetSourceSize(static_cast<float>(item->width), static_cast<float>(item->height));
+  image()->scale9Grid = item->scale9Grid;
+  image()->tiled = item->tiled;
+  image()->set_texture(item->texture);
+  SetSize(static_cast<float>(item->width), static_cast<float>(item->height));
+}
+
+// ---- GGraph
+
+GGraph::GGraph() = default;
+
+void GGraph::CreateDisplayObject() { set_displayObject(std::make_shared<Shape>()); }
+
+void GGraph::DrawRect(float width, float height, float lineSize, Color lineColor, Color fillColor) {
+  SetSize(width, height);
+  shape()->DrawRect(lineSize, lineColor, fillColor);
+}
+
+void GGraph::Clear() { shape()->Clear(); }
+
+// Section 1: u8 shape (0 none, 1 rectangle), f32 line size, line colour, fill colour.
+void GGraph::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  GObject::Setup_BeforeAdd(buffer, beginPos);
+  if (!buffer.Seek(beginPos, 1)) return;
+  int kind = buffer.ReadByte();
+  float line = buffer.ReadFloat();
+  Color lc = buffer.ReadColor(), fc = buffer.ReadColor();
+  if (buffer.ok() && kind == 1) shape()->DrawRect(line, lc, fc);
+}
+
+// ---- GGroup
+
+GGroup::GGroup() { _touchable = false; }
+
+std::vector<GObject*> GGroup::members() const {
+  std::vector<GObject*> out;
+  if (!_parent) return out;
+  for (auto& c : _parent->children())
+    if (c->group() == this) out.push_back(c.get());
+  return out;
+}
+
+void GGroup::HandleVisibleChanged() {
+  GObject::HandleVisibleChanged();
+  for (GObject* m : members()) m->HandleVisibleChanged();
+}
+
+}  // namespace gui

@@ -1,0 +1,154 @@
+// Components and the simple objects: GComponent (children, mask, optional scroll pane,
+// transitions), GImage, GGraph, GGroup, GMovieClip, GLoader3D.
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/gobject.h"
+
+namespace gui {
+
+class GComponent;
+class Transition;
+
+// Scrolling of a component's content: the content container moves inside the component's
+// root container, which clips it to the view size.
+class ScrollPane {
+ public:
+  explicit ScrollPane(GComponent* owner) : _owner(owner) {}
+  GComponent* owner() const { return _owner; }
+  float viewWidth() const;
+  float viewHeight() const;
+  float contentWidth() const { return _contentWidth; }
+  float contentHeight() const { return _contentHeight; }
+  void SetContentSize(float w, float h);
+  float posX() const { return _posX; }
+  float posY() const { return _posY; }
+  // Clamped to the scrollable range.
+  void SetPos(float x, float y);
+  float percY() const;
+  void set_percY(float p);
+  // Scrolls by a wheel step (positive: down).
+  void Scroll(float dy) { SetPos(_posX, _posY + dy); }
+  void OnOwnerSizeChanged();
+
+ private:
+  void Apply();
+  GComponent* _owner;
+  float _contentWidth = 0, _contentHeight = 0, _posX = 0, _posY = 0;
+};
+
+class GComponent : public GObject {
+ public:
+  GComponent();
+  ~GComponent() override;
+
+  size_t numChildren() const { return _children.size(); }
+  const std::vector<std::shared_ptr<GObject>>& children() const { return _children; }
+  // Adding a child that has another parent moves it. Children are kept in ascending sorting
+  // order; AddChildAt's index is clamped into the run of equal sorting orders.
+  GObject* AddChild(std::shared_ptr<GObject> child);
+  GObject* AddChildAt(std::shared_ptr<GObject> child, size_t index);
+  // The removed child, which the caller may keep; with dispose it is disposed too.
+  std::shared_ptr<GObject> RemoveChild(GObject* child, bool dispose = false);
+  std::shared_ptr<GObject> RemoveChildAt(size_t index, bool dispose = false);
+  void RemoveChildren(bool dispose = false);
+  GObject* GetChild(const std::string& name) const;
+  GObject* GetChildAt(size_t index) const;
+  GObject* GetChildById(const std::string& id) const;
+  int GetChildIndex(const GObject* child) const;
+  void SetChildIndex(GObject* child, size_t index);
+  template <class T>
+  T* GetChildAs(const std::string& name) const { return dynamic_cast<T*>(GetChild(name)); }
+  template <class T>
+  T* GetChildAtAs(size_t index) const { return dynamic_cast<T*>(GetChildAt(index)); }
+
+  // The container the children's display objects live in, and the display root (the same
+  // object unless the component scrolls).
+  Container* container() const { return _container.get(); }
+  Container* rootContainer() const { return static_cast<Container*>(_displayObject.get()); }
+  ScrollPane* scrollPane() const { return _scrollPane.get(); }
+  // Makes the component scroll (a root container clipping a content container).
+  void SetupScroll();
+
+  // The mask of the children's container (see Container::set_mask).
+  std::shared_ptr<DisplayObject> mask() const;
+  void set_mask(std::shared_ptr<DisplayObject> mask);
+  bool opaque() const;
+  void set_opaque(bool v);
+
+  std::vector<std::shared_ptr<Transition>>& transitions() { return _transitions; }
+  Transition* GetTransition(const std::string& name) const;
+  Transition* GetTransitionAt(size_t index) const;
+
+  void ConstructFromResource() override;
+  void Dispose() override;
+
+ protected:
+  void CreateDisplayObject() override;
+  void HandleSizeChanged() override;
+  // Reads the extension section of the component's package data (buttons, bars, labels).
+  virtual void ConstructExtension(ByteBuffer& buffer);
+  // The construction hook: runs once the component was built from its package item and all
+  // of its children exist (generated classes fetch their children here).
+  virtual void OnConstruct() {}
+  // Re-orders the children's display objects after a change.
+  void SyncChildDisplay(GObject* child);
+
+  std::vector<std::shared_ptr<GObject>> _children;
+  std::shared_ptr<Container> _container;
+  std::unique_ptr<ScrollPane> _scrollPane;
+  std::vector<std::shared_ptr<Transition>> _transitions;
+  bool _buildingDisplayList = false;
+};
+
+class GImage : public GObject {
+ public:
+  GImage();
+  Image* image() const { return static_cast<Image*>(_displayObject.get()); }
+  std::shared_ptr<NTexture> texture() const;
+  void set_texture(std::shared_ptr<NTexture> texture);
+  Color color() const;
+  void set_color(Color c);
+  // Takes the package item's texture (loading the package's atlas when needed) and size.
+  void ConstructFromResource() override;
+
+ protected:
+  void CreateDisplayObject() override;
+};
+
+class GGraph : public GObject {
+ public:
+  GGraph();
+  Shape* shape() const { return static_cast<Shape*>(_displayObject.get()); }
+  // Sets the size and draws a filled rectangle with an outline.
+  void DrawRect(float width, float height, float lineSize, Color lineColor, Color fillColor);
+  void Clear();
+  void Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) override;
+
+ protected:
+  void CreateDisplayObject() override;
+};
+
+// A group: members are the siblings whose group() is this. Hiding the group hides them.
+class GGroup : public GObject {
+ public:
+  GGroup();
+  std::vector<GObject*> members() const;
+
+ protected:
+  void HandleVisibleChanged() override;
+};
+
+// Frames of a movie clip are shown as a plain image (no playback).
+class GMovieClip : public GImage {};
+
+class GLoader3D : public GObject {
+ public:
+  std::string url;
+};
+
+}  // namespace gui

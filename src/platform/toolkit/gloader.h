@@ -1,0 +1,87 @@
+// GLoader: shows the content of a URL inside its own size — a package item ("ui://...": an
+// image, or a component) or an external image. The host subclasses it and replaces the three
+// hooks: LoadContent (a new URL), LoadExternal and FreeExternal.
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/toolkit/gobject.h"
+
+namespace gui {
+
+class GComponent;
+
+class GLoader : public GObject {
+ public:
+  GLoader();
+  ~GLoader() override;
+
+  const std::string& url() const { return _url; }
+  // A different URL clears the content and runs LoadContent().
+  void set_url(const std::string& url);
+  const std::string& icon() const { return _url; }
+  void set_icon(const std::string& url) { set_url(url); }
+
+  FillType fill() const { return _fill; }
+  void set_fill(FillType f);
+  AlignType align() const { return _align; }
+  void set_align(AlignType a);
+  VertAlignType verticalAlign() const { return _valign; }
+  void set_verticalAlign(VertAlignType a);
+  // The loader takes its content's size.
+  bool autoSize() const { return _autoSize; }
+  void set_autoSize(bool v);
+  // Show the error sign (UIConfig::loaderErrorSign) when loading fails.
+  bool showErrorSign = false;
+
+  // The content: an image display object whose texture, grid and tiling may be set directly.
+  Image* content() const { return _content.get(); }
+  std::shared_ptr<NTexture> texture() const;
+  void set_texture(std::shared_ptr<NTexture> texture);
+  // A component shown as content (for a "ui://" URL of a component item), or null.
+  GComponent* component() const { return _component.get(); }
+  Color color() const;
+  void set_color(Color c);
+
+  // Lays the content out again (fill, align) in the loader's size.
+  void UpdateLayout();
+  // Drops the content (external content goes through FreeExternal).
+  void ClearContent();
+
+  void Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) override;
+  void Dispose() override;
+
+ protected:
+  void CreateDisplayObject() override;
+  void HandleSizeChanged() override;
+
+  // Called after the URL changed: package items load from their package, anything else
+  // through LoadExternal().
+  virtual void LoadContent();
+  void LoadFromPackage(const std::string& url);
+  // Loads an external image: the default reads the file (a path, or relative to the app's
+  // built-in assets) and decodes it.
+  virtual void LoadExternal();
+  // The toolkit drops an external texture it got through OnExternalLoadSuccess.
+  virtual void FreeExternal(std::shared_ptr<NTexture> texture);
+  // Success and failure of external loading.
+  void OnExternalLoadSuccess(std::shared_ptr<NTexture> texture);
+  void OnExternalLoadFailed();
+  void SetErrorState();
+  void ClearErrorState();
+
+  std::string _url;
+  FillType _fill = FillType::None;
+  AlignType _align = AlignType::Left;
+  VertAlignType _valign = VertAlignType::Top;
+  bool _autoSize = false;
+  bool _updatingLayout = false;
+  std::shared_ptr<Image> _content;
+  std::shared_ptr<GComponent> _component;
+  std::shared_ptr<GObject> _errorSign;
+  bool _externalContent = false;  // the content's texture came from LoadExternal
+};
+
+}  // namespace gui

@@ -1,0 +1,340 @@
+#include "platform/toolkit/gobject.h"
+
+#include <algorithm>
+
+#include "platform/toolkit/gcomponent.h"
+#include "platform/toolkit/groot.h"
+#include "platform/toolkit/package.h"
+
+namespace gui {
+namespace {
+int g_live = 0;
+uint64_t g_nextId = 1;
+}  // namespace
+
+GObject::GObject() : _id("_n" + std::to_string(g_nextId++)) { ++g_live; }
+
+GObject::~GObject() {
+  --g_live;
+  for (auto& r : _relations)
+    if (auto t = r.target.lock()) std::erase(t->_dependents, this);
+  for (GObject* d : _dependents)
+    std::erase_if(d->_relations, [&](const Relation& r) { return r.raw == this; });
+  if (_displayObject && _displayObject->gOwner() == this) _displayObject->set_gOwner(nullptr);
+}
+
+int GObject::liveCount() { return g_live; }
+
+void GObject::Init() {
+  CreateDisplayObject();
+  if (!_displayObject) set_displayObject(std::make_shared<Container>());
+  SyncDisplayObject();
+  OnCreated();
+}
+
+void GObject::CreateDisplayObject() { set_displayObject(std::make_shared<Container>()); }
+
+void GObject::set_displayObject(std::shared_ptr<DisplayObject> d) {
+  if (_displayObject && _displayObject->gOwner() == this) _displayObject->set_gOwner(nullptr);
+  _displayObject = std::move(d);
+  if (_displayObject) _displayObject->set_gOwner(this);
+}
+
+void GObject::SyncDisplayObject() {
+  if (!_displayObject) return;
+  HandlePositionChanged();
+  HandleSizeChanged();
+  _displayObject->SetScale(_scaleX, _scaleY);
+  HandleAlphaChanged();
+  HandleVisibleChanged();
+  _displayObject->set_touchable(_touchable);
+  _displayObject->set_filter(_filter);
+}
+
+void GObject::SetPosition(float x, float y) {
+  if (x == _x && y == _y) return;
+  _x = x;
+  _y = y;
+  HandlePositionChanged();
+  DispatchEvent(Events::PositionChanged);
+}
+
+float GObject::width() {
+  EnsureSizeCorrect();
+  return _rawWidth;
+}
+
+float GObject::height() {
+  EnsureSizeCorrect();
+  return _rawHeight;
+}
+
+void GObject::EnsureSizeCorrect() {
+  if (_displayObject) _displayObject->EnsureSizeCorrect();
+}
+
+void GObject::SetSize(float w, float h) {
+  w = std::max(0.0f, w);
+  h = std::max(0.0f, h);
+  if (w == _rawWidth && h == _rawHeight) return;
+  _rawWidth = w;
+  _rawHeight = h;
+  HandleSizeChanged();
+  // Objects whose relations target this one follow.
+  auto dependents = _dependents;
+  for (GObject* d : dependents) d->OnTargetSizeChanged(this);
+  DispatchEvent(Events::SizeChanged);
+}
+
+void GObject::SetSizeDirectly(float w, float h) {
+  _rawWidth = w;
+  _rawHeight = h;
+}
+
+void GObject::SetScale(float sx, float sy) {
+  _scaleX = sx;
+  _scaleY = sy;
+  if (_displayObject) _displayObject->SetScale(sx, sy);
+}
+
+void GObject::set_alpha(float a) {
+  _alpha = a;
+  HandleAlphaChanged();
+}
+
+void GObject::set_visible(bool v) {
+  if (v == _visible) return;
+  _visible = v;
+  HandleVisibleChanged();
+}
+
+void GObject::set_touchable(bool v) {
+  _touchable = v;
+  if (_displayObject) _displayObject->set_touchable(v);
+}
+
+void GObject::set_sortingOrder(int order) {
+  if (order == _sortingOrder) return;
+  _sortingOrder = order;
+  if (_parent) {
+    auto keep = shared_from_this();
+    GComponent* p = _parent;
+    p->RemoveChild(this);
+    p->AddChild(keep);
+  }
+}
+
+void GObject::set_filter(std::shared_ptr<ColorFilter> f) {
+  _filter = std::move(f);
+  if (_displayObject) _displayObject->set_filter(_filter);
+}
+
+void GObject::HandlePositionChanged() {
+  if (_displayObject) _displayObject->SetPosition(_x, _y);
+}
+
+void GObject::HandleSizeChanged() {
+  if (_displayObject) _displayObject->SetSize(_rawWidth, _rawHeight);
+}
+
+void GObject::HandleVisibleChanged() {
+  if (!_displayObject) return;
+  bool v = _visible && (!_group || _group->visible());
+  _displayObject->set_visible(v);
+}
+
+void GObject::HandleAlphaChanged() {
+  if (_displayObject) _displayObject->set_alpha(_alpha);
+}
+
+bool GObject::onStage() const { return _displayObject && _displayObject->onStage(); }
+
+bool GObject::focused() const {
+  if (!GRoot::exists()) return false;
+  for (GObject* t = GRoot::inst()->touchTarget(); t; t = t->parent())
+    if (t == this) return true;
+  return false;
+}
+
+GRoot* GObject::root() const { return GRoot::exists() ? GRoot::inst() : nullptr; }
+
+void GObject::RemoveFromParent() {
+  if (_parent) _parent->RemoveChild(this);
+}
+
+void GObject::Center() {
+  float pw, ph;
+  if (_parent) {
+    pw = _parent->width();
+    ph = _parent->height();
+  } else if (GRoot::exists()) {
+    pw = GRoot::inst()->width();
+    ph = GRoot::inst()->height();
+  } else {
+    return;
+  }
+  SetPosition(static_cast<float>(static_cast<int>((pw - width()) / 2)),
+              static_cast<float>(static_cast<int>((ph - height()) / 2)));
+}
+
+std::string GObject::resourceURL() const { return _packageItem ? _packageItem->url() : std::string(); }
+
+EventDispatcher* GObject::bubbleParent() const { return _parent; }
+
+void GObject::NotifyStage(bool onStage) {
+  if (onStage == _stageNotified) return;
+  _stageNotified = onStage;
+  DispatchEvent(onStage ? Events::AddedToStage : Events::RemovedFromStage);
+}
+
+// ---- Relations
+
+void GObject::AddRelation(GObject* target, RelationType type) {
+  if (!target || target == this) return;
+  if (type == RelationType::Size) {
+    AddRelation(target, RelationType::Width);
+    AddRelation(target, RelationType::Height);
+    return;
+  }
+  if (hasRelation(target, type)) return;
+  Relation r;
+  r.target = target->weak_from_this();
+  r.raw = target;
+  r.type = type;
+  // The relation keeps what it finds now: the size difference, or the centre offset.
+  switch (type) {
+    case RelationType::Width: r.dx = _rawWidth - target->_rawWidth; break;
+    case RelationType::Height: r.dy = _rawHeight - target->_rawHeight; break;
+    case RelationType::Center_Center: {
+      float tx = target == _parent ? 0 : target->_x;
+      r.dx = (_x + _rawWidth / 2) - (tx + target->_rawWidth / 2);
+      break;
+    }
+    case RelationType::Middle_Middle: {
+      float ty = target == _parent ? 0 : target->_y;
+      r.dy = (_y + _rawHeight / 2) - (ty + target->_rawHeight / 2);
+      break;
+    }
+    default: break;
+  }
+  _relations.push_back(r);
+  if (std::find(target->_dependents.begin(), target->_dependents.end(), this) == target->_dependents.end())
+    target->_dependents.push_back(this);
+}
+
+void GObject::RemoveRelation(GObject* target, RelationType type) {
+  if (type == RelationType::Size) {
+    RemoveRelation(target, RelationType::Width);
+    RemoveRelation(target, RelationType::Height);
+    return;
+  }
+  std::erase_if(_relations, [&](const Relation& r) { return r.raw == target && r.type == type; });
+  bool still = std::any_of(_relations.begin(), _relations.end(), [&](auto& r) { return r.raw == target; });
+  if (!still && target) std::erase(target->_dependents, this);
+}
+
+void GObject::RemoveRelations(GObject* target) {
+  std::erase_if(_relations, [&](const Relation& r) { return r.raw == target; });
+  if (target) std::erase(target->_dependents, this);
+}
+
+bool GObject::hasRelation(GObject* target, RelationType type) const {
+  if (type == RelationType::Size)
+    return hasRelation(target, RelationType::Width) && hasRelation(target, RelationType::Height);
+  return std::any_of(_relations.begin(), _relations.end(),
+                     [&](const Relation& r) { return r.raw == target && r.type == type; });
+}
+
+void GObject::OnTargetSizeChanged(GObject* target) {
+  // Width and height relations first, so centring uses the new own size.
+  float w = _rawWidth, h = _rawHeight;
+  for (auto& r : _relations) {
+    if (r.raw != target) continue;
+    if (r.type == RelationType::Width) w = target->_rawWidth + r.dx;
+    if (r.type == RelationType::Height) h = target->_rawHeight + r.dy;
+  }
+  if (w != _rawWidth || h != _rawHeight) SetSize(w, h);
+  for (auto& r : _relations)
+    if (r.raw == target) ApplyRelation(r);
+}
+
+void GObject::ApplyRelation(Relation& r) {
+  GObject* t = r.raw;
+  if (r.type == RelationType::Center_Center) {
+    float tx = t == _parent ? 0 : t->_x;
+    SetPosition(tx + t->_rawWidth / 2 + r.dx - _rawWidth / 2, _y);
+  } else if (r.type == RelationType::Middle_Middle) {
+    float ty = t == _parent ? 0 : t->_y;
+    SetPosition(_x, ty + t->_rawHeight / 2 + r.dy - _rawHeight / 2);
+  }
+}
+
+// ---- Package set-up
+
+// Section 0 of a child record: the common properties.
+void GObject::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  if (!buffer.Seek(beginPos, 0)) return;
+  buffer.ReadByte();  // object type, read by the parent
+  std::string id = buffer.ReadString();
+  (void)id;
+  _name = buffer.ReadString();
+  buffer.ReadString();  // source item id
+  buffer.ReadString();  // source package id
+  float x = buffer.ReadFloat(), y = buffer.ReadFloat();
+  float w = buffer.ReadFloat(), h = buffer.ReadFloat();
+  float sx = buffer.ReadFloat(), sy = buffer.ReadFloat();
+  float a = buffer.ReadFloat();
+  bool visible = buffer.ReadBool(), touchable = buffer.ReadBool();
+  int order = buffer.ReadInt();
+  if (!buffer.ok()) return;
+  SetPosition(x, y);
+  if (w >= 0 && h >= 0) SetSize(w, h);
+  SetScale(sx, sy);
+  set_alpha(a);
+  set_visible(visible);
+  set_touchable(touchable);
+  _sortingOrder = order;
+}
+
+// Section 2: relations, targets by sibling index (-1: the parent).
+void GObject::Setup_AfterAdd(ByteBuffer& buffer, size_t beginPos) {
+  if (!buffer.Seek(beginPos, 2)) return;
+  int count = buffer.ReadUshort();
+  for (int i = 0; i < count && buffer.ok(); ++i) {
+    int target = buffer.ReadShort();
+    auto type = static_cast<RelationType>(buffer.ReadByte());
+    if (!buffer.ok() || static_cast<int>(type) > static_cast<int>(RelationType::Middle_Middle)) break;
+    GObject* t = nullptr;
+    if (target < 0) t = _parent;
+    else if (_parent) t = _parent->GetChildAt(static_cast<size_t>(target));
+    if (t) AddRelation(t, type);
+  }
+  int groupIndex = buffer.ReadShort();
+  if (buffer.ok() && groupIndex >= 0 && _parent) {
+    if (auto* g = dynamic_cast<GGroup*>(_parent->GetChildAt(static_cast<size_t>(groupIndex)))) {
+      _group = g;
+      HandleVisibleChanged();
+    }
+  }
+}
+
+void GObject::Dispose() {
+  if (_disposed) return;
+  _disposed = true;
+  auto keep = weak_from_this().lock();
+  RemoveFromParent();
+  for (auto& r : _relations)
+    if (auto t = r.target.lock()) std::erase(t->_dependents, this);
+  _relations.clear();
+  for (GObject* d : _dependents)
+    std::erase_if(d->_relations, [&](const Relation& r) { return r.raw == this; });
+  _dependents.clear();
+  if (_displayObject) {
+    _displayObject->RemoveFromParent();
+    _displayObject->RemoveEventListeners();
+    if (_displayObject->gOwner() == this) _displayObject->set_gOwner(nullptr);
+  }
+  RemoveEventListeners();
+}
+
+}  // namespace gui

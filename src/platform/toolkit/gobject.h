@@ -1,0 +1,187 @@
+// GObject: the UI object that packages, screens and scripts work with. It owns one display
+// object (made by CreateDisplayObject when the object is built with gui::New) and keeps its
+// properties itself, so a subclass constructor may set them before the display object exists.
+//
+// Objects are owned by shared_ptr: a component owns its children, scripts may hold objects
+// too; `parent()` is a back-link. Build every object with gui::New<T>(...) (or the object
+// factory): it runs the construction steps that need virtual calls.
+//
+// Relations keep an object's size or centre in step with a target (the root, usually its
+// parent): see RelationType. Main thread only.
+#pragma once
+
+#include <any>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/byte_buffer.h"
+#include "platform/toolkit/display_object.h"
+#include "platform/toolkit/events.h"
+#include "platform/toolkit/types.h"
+
+namespace gui {
+
+class GComponent;
+class GGroup;
+class GRoot;
+class PackageItem;
+
+class GObject : public EventDispatcher, public std::enable_shared_from_this<GObject> {
+ public:
+  GObject();
+  ~GObject() override;
+  GObject(const GObject&) = delete;
+  GObject& operator=(const GObject&) = delete;
+
+  // Unique per object and process run ("_n1", "_n2", ...).
+  const std::string& id() const { return _id; }
+  const std::string& name() const { return _name; }
+  void set_name(std::string name) { _name = std::move(name); }
+  // Free data for users (scripts, the host's classes).
+  std::any data;
+
+  float x() const { return _x; }
+  float y() const { return _y; }
+  void set_x(float v) { SetPosition(v, _y); }
+  void set_y(float v) { SetPosition(_x, v); }
+  void SetPosition(float x, float y);
+  // Reading a size first makes sure of it (a pending layout runs).
+  float width();
+  float height();
+  void set_width(float w) { SetSize(w, _rawHeight); }
+  void set_height(float h) { SetSize(_rawWidth, h); }
+  void SetSize(float w, float h);
+  float rawWidth() const { return _rawWidth; }
+  float rawHeight() const { return _rawHeight; }
+  float sourceWidth() const { return _sourceWidth; }
+  float sourceHeight() const { return _sourceHeight; }
+  void SetSourceSize(float w, float h) { _sourceWidth = w; _sourceHeight = h; }
+  float scaleX() const { return _scaleX; }
+  float scaleY() const { return _scaleY; }
+  void SetScale(float sx, float sy);
+  float alpha() const { return _alpha; }
+  void set_alpha(float a);
+  bool visible() const { return _visible; }
+  void set_visible(bool v);
+  bool touchable() const { return _touchable; }
+  void set_touchable(bool v);
+  // Children of a component are drawn in ascending sorting order (stable).
+  int sortingOrder() const { return _sortingOrder; }
+  void set_sortingOrder(int order);
+  std::shared_ptr<ColorFilter> filter() const { return _filter; }
+  void set_filter(std::shared_ptr<ColorFilter> f);
+
+  GComponent* parent() const { return _parent; }
+  GGroup* group() const { return _group; }
+  void set_group(GGroup* g) { _group = g; }
+  // On the stage: its display object is under the stage's display root.
+  bool onStage() const;
+  // The object under the pointer is focused while it is pressed or hovered.
+  bool focused() const;
+  GRoot* root() const;
+  void RemoveFromParent();
+  // Centres the object in its parent (or the root when it has none).
+  void Center();
+
+  std::shared_ptr<DisplayObject> displayObject() const { return _displayObject; }
+
+  // The package item the object was made from (null for objects made by type).
+  std::shared_ptr<PackageItem> packageItem() const { return _packageItem; }
+  void set_packageItem(std::shared_ptr<PackageItem> item) { _packageItem = std::move(item); }
+  // "ui://" + package id + item id, or empty.
+  std::string resourceURL() const;
+
+  // Relations.
+  void AddRelation(GObject* target, RelationType type);
+  void RemoveRelation(GObject* target, RelationType type);
+  void RemoveRelations(GObject* target);
+  bool hasRelation(GObject* target, RelationType type) const;
+
+  // Convenience listeners.
+  int onClick(EventCallback callback, ListenerKey key = {}) {
+    return AddEventListener(Events::Click, std::move(callback), key);
+  }
+  void offClick(const ListenerKey& key) { RemoveEventListener(Events::Click, key); }
+
+  // Frees the display object and listeners; children too for components. Safe to call twice;
+  // the object stays safe to touch afterwards.
+  virtual void Dispose();
+  bool isDisposed() const { return _disposed; }
+
+  // Construction steps, in the order the toolkit calls them:
+  //  New<T>(): constructor, CreateDisplayObject(), OnCreated()
+  //  from a package: ConstructFromResource() for an object made from an item; for a child of a
+  //  component, Setup_BeforeAdd(buffer, beginPos) before it is added and
+  //  Setup_AfterAdd(buffer, beginPos) once all siblings exist (relations).
+  virtual void ConstructFromResource() {}
+  virtual void Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos);
+  virtual void Setup_AfterAdd(ByteBuffer& buffer, size_t beginPos);
+
+  // Hook before a size is read.
+  virtual void EnsureSizeCorrect();
+
+  EventDispatcher* bubbleParent() const override;
+
+  // Called by the display list when the object's display object joins or leaves the stage.
+  void NotifyStage(bool onStage);
+
+  static int liveCount();
+
+ protected:
+  template <class T, class... Args>
+  friend std::shared_ptr<T> New(Args&&... args);
+  friend class GComponent;
+  friend class GGroup;
+
+  // Makes _displayObject (default: a plain Container).
+  virtual void CreateDisplayObject();
+  // Runs after CreateDisplayObject, from New<T>.
+  virtual void OnCreated() {}
+  virtual void HandleSizeChanged();
+  virtual void HandlePositionChanged();
+  virtual void HandleVisibleChanged();
+  virtual void HandleAlphaChanged();
+  // Applies the stored properties to a new display object.
+  void SyncDisplayObject();
+  void set_displayObject(std::shared_ptr<DisplayObject> d);
+  // Sets the size without firing relations/events (used by auto-sizing subclasses with
+  // care); SetSize is the normal path.
+  void SetSizeDirectly(float w, float h);
+
+  std::string _id, _name;
+  float _x = 0, _y = 0, _rawWidth = 0, _rawHeight = 0, _sourceWidth = 0, _sourceHeight = 0;
+  float _scaleX = 1, _scaleY = 1, _alpha = 1;
+  bool _visible = true, _touchable = true;
+  int _sortingOrder = 0;
+  std::shared_ptr<ColorFilter> _filter;
+  GComponent* _parent = nullptr;
+  GGroup* _group = nullptr;
+  std::shared_ptr<DisplayObject> _displayObject;
+  std::shared_ptr<PackageItem> _packageItem;
+  bool _disposed = false;
+  bool _stageNotified = false;
+
+ private:
+  struct Relation {
+    std::weak_ptr<GObject> target;
+    GObject* raw = nullptr;
+    RelationType type;
+    float dx = 0, dy = 0;  // offsets kept by the relation
+  };
+  void ApplyRelation(Relation& r);
+  void OnTargetSizeChanged(GObject* target);
+  void Init();  // called by New<T>
+  std::vector<Relation> _relations;
+  std::vector<GObject*> _dependents;  // objects whose relations target this one
+};
+
+// Builds a UI object of class T: constructor, then the virtual construction steps.
+template <class T, class... Args>
+std::shared_ptr<T> New(Args&&... args) {
+  auto obj = std::make_shared<T>(std::forward<Args>(args)...);
+  static_cast<GObject*>(obj.get())->Init();
+  return obj;
+}
+
+}  // namespace gui

@@ -1,0 +1,293 @@
+#include "platform/toolkit/groot.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/object.h"
+#include "platform/engine/time.h"
+#include "platform/engine/window.h"
+#include "platform/toolkit/object_factory.h"
+#include "platform/toolkit/package.h"
+#include "platform/toolkit/renderer.h"
+#include "platform/toolkit/text_field.h"
+#include "platform/toolkit/timers.h"
+#include "platform/toolkit/toolkit_internal.h"
+#include "platform/toolkit/transition.h"
+#include "platform/toolkit/ui_config.h"
+
+namespace gui {
+namespace {
+
+struct RootState {
+  std::shared_ptr<GRoot> root;
+  eng::GameObject* stageObject = nullptr;
+  int windowListener = 0;
+  bool resetHook = false;
+};
+RootState& State() {
+  static RootState s;
+  return s;
+}
+
+// The stage's scene component: the per-frame pass in the update phase, drawing in the late
+// phase, so the frame's changes from every component and task are drawn.
+class StageDriver : public eng::Component {
+ public:
+  void Update() override {
+    if (State().root) State().root->Update(eng::Time::deltaTime());
+  }
+  void LateUpdate() override {
+    if (State().root && State().root->autoRender) State().root->Render();
+  }
+  void OnDestroy() override {
+    // Before the window goes: the renderer belongs to it.
+    Renderer::Reset();
+    State().stageObject = nullptr;
+  }
+};
+
+}  // namespace
+
+void detail::EnsureResetHook() {
+  auto& st = State();
+  if (st.resetHook || !eng::Engine::started()) return;
+  st.resetHook = true;
+  eng::Engine::AddResetHook([] {
+    auto& s = State();
+    if (s.root) {
+      auto root = std::move(s.root);
+      root->Dispose();
+    }
+    s.stageObject = nullptr;
+    s.windowListener = 0;
+    s.resetHook = false;
+    Transition::StopAll();
+    UIPackage::Reset();
+    UIObjectFactory::Reset();
+    Timers::Reset();
+    Fonts::Reset();
+    UIConfig::Reset();
+    EventContext::set_factory(nullptr);
+    Renderer::Reset();
+  });
+}
+
+GRoot* GRoot::inst() {
+  auto& st = State();
+  if (!st.root) {
+    detail::EnsureResetHook();
+    st.root = New<GRoot>();
+    st.root->set_name("GRoot");
+    st.root->rootContainer()->set_isStage(true);
+    st.root->ApplyScreenSize();
+    if (eng::Engine::started()) {
+      st.stageObject = eng::GameObject::Create("UIStage");
+      st.stageObject->DontDestroyOnLoad();
+      st.stageObject->set_hideFlags(eng::HideFlags::HideInHierarchy);
+      st.stageObject->AddComponent<StageDriver>();
+      st.windowListener = eng::Window::AddEventListener([](const SDL_Event& e) {
+        if (State().root) State().root->HandleEvent(e);
+      });
+    }
+  }
+  return st.root.get();
+}
+
+bool GRoot::exists() { return State().root != nullptr; }
+
+GRoot::GRoot() = default;
+GRoot::~GRoot() = default;
+
+int GRoot::screenWidth() const { return eng::Window::open() ? eng::Window::width() : _offscreenWidth; }
+int GRoot::screenHeight() const { return eng::Window::open() ? eng::Window::height() : _offscreenHeight; }
+
+void GRoot::SetOffscreenSize(int width, int height) {
+  _offscreenWidth = std::max(1, width);
+  _offscreenHeight = std::max(1, height);
+  ApplyScreenSize();
+}
+
+void GRoot::SetContentScaleFactor(int designWidth, int designHeight, ScreenMatchMode mode) {
+  _designWidth = designWidth;
+  _designHeight = designHeight;
+  _matchMode = mode;
+  ApplyScreenSize();
+}
+
+void GRoot::ApplyScreenSize() {
+  float sw = static_cast<float>(screenWidth()), sh = static_cast<float>(screenHeight());
+  float scale = 1;
+  if (_designWidth > 0 && _designHeight > 0) {
+    float rx = sw / _designWidth, ry = sh / _designHeight;
+    switch (_matchMode) {
+      case ScreenMatchMode::MatchWidthOrHeight: scale = std::min(rx, ry); break;
+      case ScreenMatchMode::MatchWidth: scale = rx; break;
+      case ScreenMatchMode::MatchHeight: scale = ry; break;
+    }
+    if (scale <= 0) scale = 1;
+  }
+  _scale = scale;
+  rootContainer()->SetScale(scale, scale);
+  SetSize(std::round(sw / scale), std::round(sh / scale));
+}
+
+GObject* GRoot::touchTarget() const {
+  DisplayObject* d = touchTargetDisplay();
+  return d ? d->FindOwner() : nullptr;
+}
+
+DisplayObject* GRoot::touchTargetDisplay() const {
+  if (auto p = _pressed.lock()) return p.get();
+  if (auto h = _hovered.lock()) return h.get();
+  return nullptr;
+}
+
+GObject* GRoot::HitTest(float screenX, float screenY) const {
+  Container* stage = rootContainer();
+  Vec2 local{screenX / _scale, screenY / _scale};
+  DisplayObject* hit = stage->HitTest(local);
+  if (!hit || hit == stage) return nullptr;
+  return hit->FindOwner();
+}
+
+void GRoot::Dispatch(GObject* target, DisplayObject*, const char* type, const InputEvent& ev, bool bubble) {
+  if (!target) return;
+  if (bubble) target->BubbleEvent(type, {}, &ev);
+  else target->DispatchEvent(type, {}, &ev);
+}
+
+namespace {
+DisplayObject* HitDisplay(Container* stage, float x, float y, float scale) {
+  DisplayObject* hit = stage->HitTest({x / scale, y / scale});
+  return hit == stage ? nullptr : hit;
+}
+std::shared_ptr<DisplayObject> Shared(DisplayObject* d) { return d ? d->shared_from_this() : nullptr; }
+}  // namespace
+
+void GRoot::OnPointerMove(float x, float y, int touchId) {
+  InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, 0, touchId};
+  DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
+  GObject* now = hit ? hit->FindOwner() : nullptr;
+  auto prev = _hovered.lock();
+  GObject* before = prev ? prev->FindOwner() : nullptr;
+  _hovered = Shared(hit);
+  if (now == before) return;
+  // Roll out of the objects left, roll over the ones entered (each object once).
+  std::vector<GObject*> oldChain, newChain;
+  for (GObject* o = before; o; o = o->parent()) oldChain.push_back(o);
+  for (GObject* o = now; o; o = o->parent()) newChain.push_back(o);
+  std::vector<std::shared_ptr<GObject>> keep;
+  for (auto* o : oldChain) keep.push_back(o->shared_from_this());
+  for (auto* o : newChain) keep.push_back(o->shared_from_this());
+  for (GObject* o : oldChain)
+    if (std::find(newChain.begin(), newChain.end(), o) == newChain.end()) o->DispatchEvent(Events::RollOut, {}, &ev);
+  for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
+    if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end())
+      (*it)->DispatchEvent(Events::RollOver, {}, &ev);
+}
+
+void GRoot::OnPointerDown(float x, float y, int button, int touchId) {
+  InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
+  DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
+  _pressed = Shared(hit);
+  _hovered = Shared(hit);
+  if (GObject* target = hit ? hit->FindOwner() : nullptr) {
+    auto keep = target->shared_from_this();
+    Dispatch(target, hit, Events::TouchBegin, ev, true);
+  }
+}
+
+void GRoot::OnPointerUp(float x, float y, int button, int touchId) {
+  InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
+  auto pressed = _pressed.lock();
+  _pressed.reset();
+  DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
+  GObject* upTarget = hit ? hit->FindOwner() : nullptr;
+  GObject* downTarget = pressed ? pressed->FindOwner() : nullptr;
+  std::shared_ptr<GObject> keepUp = upTarget ? upTarget->shared_from_this() : nullptr;
+  std::shared_ptr<GObject> keepDown = downTarget ? downTarget->shared_from_this() : nullptr;
+  if (downTarget) Dispatch(downTarget, pressed.get(), Events::TouchEnd, ev, true);
+  // A click is a press and a release over the same object (or inside it).
+  GObject* clickTarget = nullptr;
+  if (downTarget && upTarget) {
+    for (GObject* o = upTarget; o; o = o->parent())
+      if (o == downTarget) clickTarget = upTarget;
+    for (GObject* o = downTarget; o && !clickTarget; o = o->parent())
+      if (o == upTarget) clickTarget = downTarget;
+  }
+  if (!clickTarget) return;
+  double now = eng::Engine::started() ? eng::Time::time() : 0;
+  ev.isDoubleClick = now - _lastClickTime < UIConfig::doubleClickTime && std::abs(x - _lastClickX) < 10 &&
+                     std::abs(y - _lastClickY) < 10;
+  _lastClickTime = ev.isDoubleClick ? -10 : now;
+  _lastClickX = x;
+  _lastClickY = y;
+  Dispatch(clickTarget, hit, Events::Click, ev, true);
+}
+
+void GRoot::OnWheel(float x, float y, float dy) {
+  GObject* target = HitTest(x, y);
+  for (GObject* o = target; o; o = o->parent()) {
+    if (auto* c = dynamic_cast<GComponent*>(o); c && c->scrollPane()) {
+      c->scrollPane()->Scroll(dy * UIConfig::defaultScrollStep);
+      return;
+    }
+  }
+}
+
+void GRoot::HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return;  // the touch events carry it
+      OnPointerMove(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) return;
+      int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_MIDDLE ? 1 : 2;
+      SDL_Keymod mod = SDL_GetModState();
+      set_modifiers(mod & KMOD_CTRL, mod & KMOD_ALT, mod & KMOD_SHIFT);
+      float x = static_cast<float>(e.button.x), y = static_cast<float>(e.button.y);
+      if (e.type == SDL_MOUSEBUTTONDOWN) OnPointerDown(x, y, button);
+      else OnPointerUp(x, y, button);
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      int mx = 0, my = 0;
+      SDL_GetMouseState(&mx, &my);
+      OnWheel(static_cast<float>(mx), static_cast<float>(my), static_cast<float>(-e.wheel.y));
+      break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+      // Touch positions are fractions of the window.
+      float x = e.tfinger.x * screenWidth(), y = e.tfinger.y * screenHeight();
+      int id = static_cast<int>(e.tfinger.fingerId);
+      if (e.type == SDL_FINGERDOWN) OnPointerDown(x, y, 0, id);
+      else if (e.type == SDL_FINGERUP) OnPointerUp(x, y, 0, id);
+      else OnPointerMove(x, y, id);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+        ApplyScreenSize();
+      break;
+    default: break;
+  }
+}
+
+void GRoot::Update(float dt) {
+  Transition::UpdateAll(dt);
+  rootContainer()->RunUpdates();
+}
+
+void GRoot::Render() {
+  // Headless with nothing to show: no frame (keeps tests that never show a screen cheap).
+  if (!eng::Window::open() && numChildren() == 0 && _framesRendered == 0 && !Renderer::keepLastFrame()) return;
+  if (Renderer::RenderFrame(rootContainer(), _scale, screenWidth(), screenHeight())) ++_framesRendered;
+}
+
+}  // namespace gui

@@ -1,0 +1,80 @@
+// GRoot: the stage. It scales the design size to the screen, holds the screens as children
+// (drawn in ascending sorting order), takes mouse and touch input from the window, runs the
+// per-frame pass (call-later timers, transitions, container updates) and draws once per
+// frame: into the window, or into an offscreen picture when there is none.
+//
+// Made on first use (the engine must be running) and gone when the engine shuts down.
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/toolkit/gcomponent.h"
+
+union SDL_Event;
+
+namespace gui {
+
+class GRoot : public GComponent {
+ public:
+  static GRoot* inst();
+  static bool exists();
+
+  // The design size scaled by the ratio that fits the screen (MatchWidthOrHeight: the
+  // smaller of the two ratios). The root's size is the screen size divided by the scale.
+  void SetContentScaleFactor(int designWidth, int designHeight,
+                             ScreenMatchMode mode = ScreenMatchMode::MatchWidthOrHeight);
+  float contentScaleFactor() const { return _scale; }
+  // The screen in pixels: the window's size, or the offscreen size when headless.
+  int screenWidth() const;
+  int screenHeight() const;
+  // The offscreen size (headless); the window's size wins when there is a window.
+  void SetOffscreenSize(int width, int height);
+  // Re-reads the screen size and re-applies the scale (the window's resize events call it).
+  void ApplyScreenSize();
+
+  // The object under the pointer while pressed, else the last one hovered; may be null.
+  GObject* touchTarget() const;
+  DisplayObject* touchTargetDisplay() const;
+  // The object under a stage point (screen pixels), or null.
+  GObject* HitTest(float screenX, float screenY) const;
+
+  // Input, in screen pixels. The window's events arrive through HandleEvent; tests may call
+  // these directly.
+  void HandleEvent(const SDL_Event& event);
+  void OnPointerMove(float x, float y, int touchId = -1);
+  void OnPointerDown(float x, float y, int button = 0, int touchId = -1);
+  void OnPointerUp(float x, float y, int button = 0, int touchId = -1);
+  void OnWheel(float x, float y, float dy);
+  void set_modifiers(bool ctrl, bool alt, bool shift) { _ctrl = ctrl; _alt = alt; _shift = shift; }
+
+  // The per-frame pass and the drawing; the stage's component calls both once per frame.
+  void Update(float dt);
+  void Render();
+  // Draw every frame (the default in a window, and headless once something is on the stage).
+  bool autoRender = true;
+  int framesRendered() const { return _framesRendered; }
+
+  // Children are added to the root with their sorting order respected (screens use
+  // BeforeLayer values).
+  using GComponent::AddChild;
+
+  GRoot();
+  ~GRoot() override;
+
+ private:
+  void Dispatch(GObject* target, DisplayObject* display, const char* type, const struct InputEvent& ev,
+                bool bubble);
+  std::weak_ptr<DisplayObject> _pressed, _hovered;
+  float _scale = 1;
+  int _designWidth = 0, _designHeight = 0;
+  ScreenMatchMode _matchMode = ScreenMatchMode::MatchWidthOrHeight;
+  int _offscreenWidth = 1136, _offscreenHeight = 640;
+  bool _ctrl = false, _alt = false, _shift = false;
+  double _lastClickTime = -10;
+  float _lastClickX = 0, _lastClickY = 0;
+  int _framesRendered = 0;
+};
+
+}  // namespace gui

@@ -1,0 +1,179 @@
+#include "platform/toolkit/gtext.h"
+
+namespace gui {
+
+GTextField::GTextField() { _touchable = false; }
+
+void GTextField::CreateDisplayObject() {
+  _textField = std::make_shared<TextField>();
+  set_displayObject(_textField);
+}
+
+void GTextField::OnCreated() {
+  if (_textField) {
+    TextFormat f = _textField->textFormat();
+    f.size = 12;
+    f.color = Color::Black();
+    _textField->set_textFormat(f);
+    _textField->set_autoSize(AutoSizeType::Both);
+  }
+  UpdateSize();
+}
+
+void GTextField::set_text(const std::string& text) {
+  _text = text;
+  SetTextFieldText();
+  UpdateSize();
+}
+
+void GTextField::SetTextFieldText() {
+  if (_textField) _textField->set_text(_templateVars ? ParseTemplate(_text) : _text);
+}
+
+TextFormat GTextField::textFormat() const { return _textField ? _textField->textFormat() : TextFormat{}; }
+
+void GTextField::set_textFormat(const TextFormat& format) {
+  if (!_textField) return;
+  _textField->set_textFormat(format);
+  UpdateSize();
+}
+
+Color GTextField::color() const { return textFormat().color; }
+
+void GTextField::set_color(Color c) {
+  TextFormat f = textFormat();
+  if (f.color == c) return;
+  f.color = c;
+  set_textFormat(f);
+}
+
+AutoSizeType GTextField::autoSize() const { return _textField ? _textField->autoSize() : AutoSizeType::None; }
+
+void GTextField::set_autoSize(AutoSizeType mode) {
+  if (!_textField) return;
+  _textField->set_autoSize(mode);
+  UpdateSize();
+}
+
+float GTextField::maxWidth() const { return _textField ? _textField->maxWidth() : 0; }
+
+void GTextField::set_maxWidth(float w) {
+  if (!_textField) return;
+  _textField->set_maxWidth(w);
+  UpdateSize();
+}
+
+bool GTextField::singleLine() const { return _textField && _textField->singleLine(); }
+
+void GTextField::set_singleLine(bool v) {
+  if (!_textField) return;
+  _textField->set_singleLine(v);
+  UpdateSize();
+}
+
+AlignType GTextField::align() const { return textFormat().align; }
+void GTextField::set_align(AlignType a) {
+  TextFormat f = textFormat();
+  f.align = a;
+  set_textFormat(f);
+}
+VertAlignType GTextField::verticalAlign() const { return textFormat().verticalAlign; }
+void GTextField::set_verticalAlign(VertAlignType a) {
+  TextFormat f = textFormat();
+  f.verticalAlign = a;
+  set_textFormat(f);
+}
+
+void GTextField::SetVar(const std::string& name, const std::string& value) {
+  if (!_templateVars) _templateVars.emplace();
+  (*_templateVars)[name] = value;
+}
+
+void GTextField::FlushVars() {
+  SetTextFieldText();
+  UpdateSize();
+}
+
+void GTextField::set_templateVars(std::optional<std::map<std::string, std::string>> vars) {
+  _templateVars = std::move(vars);
+  FlushVars();
+}
+
+std::string GTextField::ParseTemplate(const std::string& text) const {
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t open = text.find('{', pos);
+    if (open == std::string::npos) break;
+    size_t close = text.find('}', open + 1);
+    if (close == std::string::npos) break;
+    out.append(text, pos, open - pos);
+    std::string body = text.substr(open + 1, close - open - 1);
+    std::string name = body, def;
+    if (size_t eq = body.find('='); eq != std::string::npos) {
+      name = body.substr(0, eq);
+      def = body.substr(eq + 1);
+    }
+    if (_templateVars) {
+      auto it = _templateVars->find(name);
+      out += it != _templateVars->end() ? it->second : def;
+    } else {
+      out.append(text, open, close - open + 1);
+    }
+    pos = close + 1;
+  }
+  out.append(text, pos, std::string::npos);
+  return out;
+}
+
+float GTextField::textWidth() { return _textField ? _textField->textWidth() : 0; }
+float GTextField::textHeight() { return _textField ? _textField->textHeight() : 0; }
+
+void GTextField::UpdateSize() {
+  if (_updatingSize) return;
+  _updatingSize = true;
+  AutoSizeType mode = autoSize();
+  if (mode == AutoSizeType::Both) SetSize(textWidth(), textHeight());
+  else if (mode == AutoSizeType::Height) SetSize(_rawWidth, textHeight());
+  _updatingSize = false;
+}
+
+void GTextField::HandleSizeChanged() {
+  GObject::HandleSizeChanged();
+  if (!_updatingSize && autoSize() == AutoSizeType::Height) UpdateSize();
+}
+
+// Section 1 of a text child: the text, the format, the auto-size mode, the maximum width,
+// single line. Format: font, size, colour, bold, italic, underline, outline, outline colour,
+// line spacing, letter spacing, align, vertical align.
+void GTextField::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  GObject::Setup_BeforeAdd(buffer, beginPos);
+  if (!buffer.Seek(beginPos, 1)) return;
+  std::string text = buffer.ReadString();
+  TextFormat f = textFormat();
+  f.font = buffer.ReadString();
+  f.size = buffer.ReadInt();
+  f.color = buffer.ReadColor();
+  f.bold = buffer.ReadBool();
+  f.italic = buffer.ReadBool();
+  f.underline = buffer.ReadBool();
+  f.outline = buffer.ReadFloat();
+  f.outlineColor = buffer.ReadColor();
+  f.lineSpacing = buffer.ReadInt();
+  f.letterSpacing = buffer.ReadInt();
+  f.align = static_cast<AlignType>(buffer.ReadByte() % 3);
+  f.verticalAlign = static_cast<VertAlignType>(buffer.ReadByte() % 3);
+  auto mode = static_cast<AutoSizeType>(buffer.ReadByte() % 4);
+  float maxW = buffer.ReadFloat();
+  bool single = buffer.ReadBool();
+  if (!buffer.ok()) return;
+  if (_textField) {
+    _textField->set_textFormat(f);
+    _textField->set_autoSize(mode);
+    _textField->set_maxWidth(maxW);
+    _textField->set_singleLine(single);
+  }
+  set_text(text);
+}
+
+}  // namespace gui

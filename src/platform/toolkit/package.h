@@ -1,0 +1,133 @@
+// UI packages: our own binary format (see docs/formats.md, "UI packages"), made by
+// `zarvo-pack ui`. A package is a description file plus atlas images, either as built-in
+// files (NAME.bytes and the atlas files beside it) or as entries of one archive.
+//
+// Packages live until removed; their items are found by "ui://" URL (package id + item id,
+// or "ui://PackageName/ItemName") or by package and item name. Unloading a package's assets
+// frees its atlas pixels while the package stays added; reloading brings them back from a
+// new source (the same texture objects get new pixels, so images on screen recover).
+// Main thread only.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/byte_buffer.h"
+#include "platform/toolkit/texture.h"
+#include "platform/toolkit/types.h"
+
+namespace gui {
+
+class GObject;
+class UIPackage;
+
+// Where a package's files come from: a function from a file name to its bytes (nullopt when
+// missing).
+using PackageSource = std::function<std::optional<std::vector<uint8_t>>(const std::string& name)>;
+
+// A sprite: an image item's place in an atlas.
+struct AtlasSprite {
+  std::string itemId;
+  std::shared_ptr<class PackageItem> atlas;  // the atlas item; atlas->file is its file name
+  Rect rect;
+  bool rotated = false;
+  Vec2 originalSize;
+  Vec2 offset;
+};
+
+class PackageItem {
+ public:
+  UIPackage* owner = nullptr;
+  PackageItemType type = PackageItemType::Misc;
+  ObjectType objectType = ObjectType::Image;
+  std::string id, name;
+  int width = 0, height = 0;
+  std::string file;                 // atlases: the image file name
+  std::optional<Rect> scale9Grid;   // images
+  bool tiled = false;               // images
+  std::shared_ptr<NTexture> texture;  // images and atlases: made on Load(); may be replaced
+  ByteBuffer rawData;                 // components: the component description
+  std::vector<std::pair<std::string, std::string>> branches;  // (branch name, item id)
+
+  // "ui://" + package id + item id.
+  std::string url() const;
+  // The variant of this item for the current branch (UIPackage::branch()), or itself.
+  std::shared_ptr<PackageItem> getBranch();
+  // Makes sure the texture exists (images: a region of the atlas; atlases: decoded pixels).
+  // False when the atlas image is missing or unreadable (logged).
+  bool Load();
+};
+
+class UIPackage {
+ public:
+  static constexpr const char* URL_PREFIX = "ui://";
+  static constexpr const char* DescriptionSuffix = ".bytes";
+
+  // Adds the package at `path` under the app's built-in assets (for example "ui/a_qvx": the
+  // files ui/a_qvx.bytes and the atlases beside it). An already added package (same id) is
+  // returned as it is. Null, with a log line, when the description is missing or malformed.
+  static UIPackage* AddPackage(const std::string& assetPath);
+  // Adds a package from a description and a source for its atlas files.
+  static UIPackage* AddPackage(ByteBuffer description, PackageSource source,
+                               const std::string& assetPath = "");
+  static void RemovePackage(const std::string& idOrName);
+  static void RemoveAllPackages();
+  static UIPackage* GetById(const std::string& id);
+  static UIPackage* GetByName(const std::string& name);
+  static std::vector<UIPackage*> packages();
+
+  static std::shared_ptr<PackageItem> GetItemByURL(const std::string& url);
+  static std::string GetItemURL(const std::string& pkgName, const std::string& itemName);
+  // Normalises "ui://PackageName/ItemName" to "ui://" + ids; other texts unchanged.
+  static std::string NormalizeURL(const std::string& url);
+  // A new object for the item (its branch variant), built from the package.
+  static std::shared_ptr<GObject> CreateObject(const std::string& pkgName, const std::string& itemName);
+  static std::shared_ptr<GObject> CreateObjectFromURL(const std::string& url);
+
+  // The branch whose item variants are used ("" = the main items).
+  static const std::string& branch();
+  static void set_branch(const std::string& name);
+
+  const std::string& id() const { return _id; }
+  const std::string& name() const { return _name; }
+  const std::string& assetPath() const { return _assetPath; }
+  const std::vector<std::shared_ptr<PackageItem>>& items() const { return _items; }
+  std::shared_ptr<PackageItem> GetItem(const std::string& itemId) const;
+  std::shared_ptr<PackageItem> GetItemByName(const std::string& itemName) const;
+  // The sprite table, by image item id.
+  const AtlasSprite* GetSprite(const std::string& itemId) const;
+  const std::map<std::string, AtlasSprite>& sprites() const { return _sprites; }
+
+  // Frees the atlas pixels; the package and its items stay.
+  void UnloadAssets();
+  // Reloads the atlas pixels from a new source (default: where they came from).
+  bool ReloadAssets(PackageSource source = {});
+  bool assetsLoaded() const { return _assetsLoaded; }
+
+  // Reads one file through the package's source.
+  std::optional<std::vector<uint8_t>> ReadFile(const std::string& name) const;
+
+  // Removes every package and the branch; a fresh process's state.
+  static void Reset();
+
+ private:
+  bool Parse(ByteBuffer& buffer);
+  std::string _id, _name, _assetPath;
+  std::vector<std::shared_ptr<PackageItem>> _items;
+  std::map<std::string, std::shared_ptr<PackageItem>> _byId, _byName;
+  std::map<std::string, AtlasSprite> _sprites;
+  PackageSource _source;
+  bool _assetsLoaded = true;
+};
+
+// Values fixed by the package format.
+namespace PackageFormat {
+inline constexpr uint32_t Magic = 0x5049555A;  // "ZUIP" little-endian
+inline constexpr uint16_t Version = 1;
+}  // namespace PackageFormat
+
+}  // namespace gui

@@ -1,0 +1,271 @@
+#include "platform/toolkit/renderer.h"
+
+#include <SDL.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "platform/engine/log.h"
+#include "platform/engine/window.h"
+#include "platform/toolkit/color_filter.h"
+#include "platform/toolkit/display_object.h"
+
+namespace gui {
+namespace {
+
+struct CachedTexture {
+  SDL_Texture* texture = nullptr;
+  int lastUsed = 0;
+};
+
+struct RendererState {
+  SDL_Renderer* renderer = nullptr;
+  SDL_Surface* surface = nullptr;     // the offscreen target (headless)
+  SDL_Window* window = nullptr;       // the window the renderer draws into
+  // Uploads by (bitmap version, filter version); unused ones go after a while.
+  std::map<std::pair<uint32_t, uint32_t>, CachedTexture> cache;
+  int frame = 0;
+  bool keepLastFrame = false;
+  std::shared_ptr<Bitmap> windowFrame;  // read back from the window when kept
+  bool reportedFailure = false;
+};
+
+RendererState& S() {
+  static RendererState s;
+  return s;
+}
+
+void DropCache() {
+  for (auto& [k, c] : S().cache)
+    if (c.texture) SDL_DestroyTexture(c.texture);
+  S().cache.clear();
+}
+
+bool EnsureTarget(int w, int h) {
+  auto& s = S();
+  SDL_Window* window = eng::Window::sdl();
+  if (window) {
+    if (s.renderer && s.window == window) return true;
+    Renderer::Reset();
+    s.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!s.renderer) s.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    s.window = window;
+  } else {
+    if (s.renderer && s.surface && s.surface->w == w && s.surface->h == h) return true;
+    Renderer::Reset();
+    s.surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (s.surface) s.renderer = SDL_CreateSoftwareRenderer(s.surface);
+  }
+  if (!s.renderer) {
+    if (!s.reportedFailure) eng::Log::Error(std::string("ui: cannot make a renderer: ") + SDL_GetError());
+    s.reportedFailure = true;
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
+  return true;
+}
+
+uint8_t Q(float f) { return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+class SdlPainter : public Painter {
+ public:
+  explicit SdlPainter(SDL_Renderer* r) : _r(r) {}
+
+  void FillRect(const DrawState& s, Rect local, Color color) override {
+    if (s.filter) {
+      uint8_t px[4] = {Q(color.r), Q(color.g), Q(color.b), Q(color.a)};
+      s.filter->Apply(px);
+      color = {px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, px[3] / 255.0f};
+    }
+    float a = color.a * s.alpha;
+    if (a <= 0) return;
+    Clip(s);
+    SDL_SetRenderDrawColor(_r, Q(color.r), Q(color.g), Q(color.b), Q(a));
+    SDL_FRect rect = ToScreen(s, local);
+    SDL_RenderFillRectF(_r, &rect);
+  }
+
+  void DrawTexture(const DrawState& s, NTexture* tex, Rect local, Color tint) override {
+    Vec2 orig = tex->originalSize();
+    if (orig.x <= 0 || orig.y <= 0) return;
+    float kx = local.width / orig.x, ky = local.height / orig.y;
+    Rect region = tex->region();
+    float dw = (tex->rotated() ? region.height : region.width) * kx;
+    float dh = (tex->rotated() ? region.width : region.height) * ky;
+    Rect dst{local.x + tex->offset().x * kx, local.y + tex->offset().y * ky, dw, dh};
+    Blit(s, tex, region, dst, tint, tex->rotated());
+  }
+
+  void DrawTexturePart(const DrawState& s, NTexture* tex, Rect src, Rect local, Color tint) override {
+    Rect region = tex->region();
+    Rect part{region.x + src.x, region.y + src.y, src.width, src.height};
+    Blit(s, tex, part, local, tint, false);
+  }
+
+ private:
+  SDL_FRect ToScreen(const DrawState& s, Rect r) const {
+    return {s.x + r.x * s.scaleX, s.y + r.y * s.scaleY, r.width * s.scaleX, r.height * s.scaleY};
+  }
+
+  void Clip(const DrawState& s) {
+    if (!s.clipped) {
+      if (_clipped) SDL_RenderSetClipRect(_r, nullptr);
+      _clipped = false;
+      return;
+    }
+    SDL_Rect c{static_cast<int>(std::floor(s.clip.x)), static_cast<int>(std::floor(s.clip.y)),
+               static_cast<int>(std::ceil(s.clip.width)), static_cast<int>(std::ceil(s.clip.height))};
+    if (!_clipped || c.x != _clip.x || c.y != _clip.y || c.w != _clip.w || c.h != _clip.h)
+      SDL_RenderSetClipRect(_r, &c);
+    _clipped = true;
+    _clip = c;
+  }
+
+  SDL_Texture* Upload(const std::shared_ptr<Bitmap>& bmp, const ColorFilter* filter) {
+    auto& st = S();
+    auto key = std::make_pair(bmp->version, filter ? filter->version() : 0u);
+    auto it = st.cache.find(key);
+    if (it != st.cache.end()) {
+      it->second.lastUsed = st.frame;
+      return it->second.texture;
+    }
+    SDL_Texture* t = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, bmp->width, bmp->height);
+    if (!t) return nullptr;
+    if (filter) {
+      std::vector<uint8_t> px = bmp->pixels;
+      for (size_t i = 0; i < px.size(); i += 4) filter->Apply(&px[i]);
+      SDL_UpdateTexture(t, nullptr, px.data(), bmp->width * 4);
+    } else {
+      SDL_UpdateTexture(t, nullptr, bmp->pixels.data(), bmp->width * 4);
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    st.cache[key] = {t, st.frame};
+    return t;
+  }
+
+  void Blit(const DrawState& s, NTexture* tex, Rect src, Rect local, Color tint, bool rotated) {
+    auto bmp = tex->bitmap();
+    if (!bmp || bmp->width == 0 || bmp->height == 0) return;
+    float a = tint.a * s.alpha;
+    if (a <= 0) return;
+    SDL_Texture* t = Upload(bmp, s.filter);
+    if (!t) return;
+    Clip(s);
+    SDL_SetTextureColorMod(t, Q(tint.r), Q(tint.g), Q(tint.b));
+    SDL_SetTextureAlphaMod(t, Q(a));
+    SDL_Rect sr{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.width),
+                static_cast<int>(src.height)};
+    SDL_FRect dr = ToScreen(s, local);
+    if (!rotated) {
+      SDL_RenderCopyF(_r, t, &sr, &dr);
+      return;
+    }
+    // Stored a quarter turn clockwise: drawn turned back around the box's centre.
+    float cx = dr.x + dr.w / 2, cy = dr.y + dr.h / 2;
+    SDL_FRect pre{cx - dr.h / 2, cy - dr.w / 2, dr.h, dr.w};
+    SDL_RenderCopyExF(_r, t, &sr, &pre, -90, nullptr, SDL_FLIP_NONE);
+  }
+
+  SDL_Renderer* _r;
+  bool _clipped = false;
+  SDL_Rect _clip{};
+};
+
+}  // namespace
+
+bool Renderer::RenderFrame(Container* stage, float, int screenWidth, int screenHeight) {
+  auto& s = S();
+  if (!EnsureTarget(std::max(1, screenWidth), std::max(1, screenHeight))) return false;
+  ++s.frame;
+  SDL_RenderSetClipRect(s.renderer, nullptr);
+  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(s.renderer);
+  SdlPainter painter(s.renderer);
+  DrawState state;
+  state.scaleX = stage->scaleX();
+  state.scaleY = stage->scaleY();
+  state.alpha = stage->alpha();
+  state.filter = stage->filter().get();
+  if (stage->visible()) stage->Draw(painter, state);
+  SDL_RenderSetClipRect(s.renderer, nullptr);
+  if (s.window && s.keepLastFrame) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(s.renderer, &w, &h);
+    auto bmp = Bitmap::Make(w, h);
+    if (SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, bmp->pixels.data(), w * 4) == 0)
+      s.windowFrame = bmp;
+  }
+  SDL_RenderPresent(s.renderer);
+  // Uploads not drawn for a few seconds go.
+  for (auto it = s.cache.begin(); it != s.cache.end();) {
+    if (s.frame - it->second.lastUsed > 180) {
+      SDL_DestroyTexture(it->second.texture);
+      it = s.cache.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return true;
+}
+
+void Renderer::set_keepLastFrame(bool keep) { S().keepLastFrame = keep; }
+bool Renderer::keepLastFrame() { return S().keepLastFrame; }
+
+std::shared_ptr<Bitmap> Renderer::LastFrame() {
+  auto& s = S();
+  if (s.window) return s.windowFrame;
+  if (!s.surface || s.frame == 0) return nullptr;
+  auto bmp = Bitmap::Make(s.surface->w, s.surface->h);
+  SDL_LockSurface(s.surface);
+  for (int y = 0; y < s.surface->h; ++y)
+    std::memcpy(bmp->at(0, y), static_cast<uint8_t*>(s.surface->pixels) + y * s.surface->pitch,
+                static_cast<size_t>(s.surface->w) * 4);
+  SDL_UnlockSurface(s.surface);
+  // The target is opaque: what the clear left is black, not transparent.
+  for (size_t i = 3; i < bmp->pixels.size(); i += 4) bmp->pixels[i] = 255;
+  return bmp;
+}
+
+bool Renderer::SaveLastFrame(const std::string& path) {
+  auto bmp = LastFrame();
+  if (!bmp) {
+    eng::Log::Error("ui: no frame was drawn, no screenshot written to " + path);
+    return false;
+  }
+  std::string tmp = path + ".tmp";
+  if (!stbi_write_png(tmp.c_str(), bmp->width, bmp->height, 4, bmp->pixels.data(), bmp->width * 4)) {
+    std::remove(tmp.c_str());
+    eng::Log::Error("ui: cannot write the screenshot " + path);
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::remove(tmp.c_str());
+    eng::Log::Error("ui: cannot write the screenshot " + path + ": " + ec.message());
+    return false;
+  }
+  return true;
+}
+
+SDL_Renderer* Renderer::sdl() { return S().renderer; }
+
+void Renderer::Reset() {
+  auto& s = S();
+  DropCache();
+  if (s.renderer) SDL_DestroyRenderer(s.renderer);
+  s.renderer = nullptr;
+  if (s.surface) SDL_FreeSurface(s.surface);
+  s.surface = nullptr;
+  s.window = nullptr;
+  s.frame = 0;
+  s.windowFrame.reset();
+  s.reportedFailure = false;
+}
+
+}  // namespace gui

@@ -1,0 +1,59 @@
+// The renderer: draws the display list with SDL_Renderer into the engine's window, or into an
+// offscreen software surface when there is no window; keeps the last frame for screenshots.
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/toolkit/texture.h"
+#include "platform/toolkit/types.h"
+
+struct SDL_Renderer;
+
+namespace gui {
+
+class Container;
+class ColorFilter;
+
+// What a display object draws with: its place on the screen and what applies to it.
+struct DrawState {
+  float x = 0, y = 0;            // screen position of the object's origin
+  float scaleX = 1, scaleY = 1;  // local units -> screen pixels
+  float alpha = 1;
+  const ColorFilter* filter = nullptr;
+  bool clipped = false;
+  Rect clip;                     // screen pixels, when clipped
+};
+
+// The drawing operations display objects use (implemented over SDL_Renderer).
+class Painter {
+ public:
+  virtual ~Painter() = default;
+  // `local` in the object's own units.
+  virtual void FillRect(const DrawState& s, Rect local, Color color) = 0;
+  // Draws `tex` (a region's whole original box mapped onto `local`), tinted.
+  virtual void DrawTexture(const DrawState& s, NTexture* tex, Rect local, Color tint) = 0;
+  // Draws the part `src` (texture pixels) of `tex` into `local`.
+  virtual void DrawTexturePart(const DrawState& s, NTexture* tex, Rect src, Rect local, Color tint) = 0;
+};
+
+class Renderer {
+ public:
+  // Draws the stage: clears, draws `stage` scaled by `scale`, presents. Returns false when no
+  // target could be made (logged once).
+  static bool RenderFrame(Container* stage, float scale, int screenWidth, int screenHeight);
+  // Keep a copy of every frame's pixels (screenshots of a window cost a read-back).
+  static void set_keepLastFrame(bool keep);
+  static bool keepLastFrame();
+  // The last frame drawn (straight RGBA), or null before the first frame.
+  static std::shared_ptr<Bitmap> LastFrame();
+  // Writes the last frame as PNG; false (logged) when there is none or the file cannot be
+  // written. The file is written to a temporary name and renamed into place.
+  static bool SaveLastFrame(const std::string& path);
+  static SDL_Renderer* sdl();
+  // Frees the SDL renderer and its textures (the engine's shutdown calls it).
+  static void Reset();
+};
+
+}  // namespace gui

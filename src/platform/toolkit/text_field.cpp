@@ -1,0 +1,330 @@
+#include "platform/toolkit/text_field.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "platform/engine/log.h"
+#include "platform/toolkit/renderer.h"
+#include "platform/toolkit/ui_config.h"
+
+namespace gui {
+namespace {
+
+struct FontFile {
+  std::string path;
+  int face = 0;
+};
+
+struct FontState {
+  bool ttfInit = false;
+  std::map<std::string, FontFile> registered;
+  std::map<std::tuple<std::string, int, int>, TTF_Font*> open;
+  std::set<std::string> reported;
+};
+
+FontState& State() {
+  static FontState s;
+  return s;
+}
+
+void ReportOnce(const std::string& key, const std::string& text) {
+  if (State().reported.insert(key).second) eng::Log::Error(text);
+}
+
+// Decodes one UTF-8 code point starting at s[i]; returns its byte length (1 for bad bytes).
+size_t Utf8Len(const std::string& s, size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+  return std::min(n, s.size() - i);
+}
+
+uint8_t Q(float f) { return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+// Alpha-over of a rendered glyph surface (converted to RGBA bytes) onto the bitmap.
+void Blit(Bitmap& dst, SDL_Surface* src, int dx, int dy, float alpha) {
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ABGR8888, 0);
+  if (!s) return;
+  SDL_LockSurface(s);
+  for (int y = 0; y < s->h; ++y) {
+    int ty = dy + y;
+    if (ty < 0 || ty >= dst.height) continue;
+    const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+    for (int x = 0; x < s->w; ++x) {
+      int tx = dx + x;
+      if (tx < 0 || tx >= dst.width) continue;
+      const uint8_t* sp = row + x * 4;
+      float sa = sp[3] / 255.0f * alpha;
+      if (sa <= 0) continue;
+      uint8_t* dp = dst.at(tx, ty);
+      float da = dp[3] / 255.0f;
+      float oa = sa + da * (1 - sa);
+      for (int k = 0; k < 3; ++k) {
+        float v = (sp[k] * sa + dp[k] * da * (1 - sa)) / (oa > 0 ? oa : 1);
+        dp[k] = static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+      }
+      dp[3] = Q(oa);
+    }
+  }
+  SDL_UnlockSurface(s);
+  SDL_FreeSurface(s);
+}
+
+}  // namespace
+
+void Fonts::Register(const std::string& name, const std::string& path, int face) {
+  State().registered[name] = {path, face};
+}
+
+bool Fonts::registered(const std::string& name) {
+  return name == DefaultName || name.empty() || State().registered.count(name) > 0;
+}
+
+TTF_Font* Fonts::Get(const TextFormat& format) {
+  auto& st = State();
+  if (!st.ttfInit) {
+    if (TTF_Init() != 0) {
+      ReportOnce("ttf", std::string("text: SDL_ttf failed: ") + TTF_GetError());
+      return nullptr;
+    }
+    st.ttfInit = true;
+  }
+  std::string name = format.font.empty() ? UIConfig::defaultFont : format.font;
+  FontFile file{UIConfig::defaultFontPath, UIConfig::defaultFontFace};
+  if (auto it = st.registered.find(name); it != st.registered.end()) {
+    file = it->second;
+  } else if (name != DefaultName && name != UIConfig::defaultFont) {
+    // An unknown font name falls back to the default font, as a missing system font would.
+    name = UIConfig::defaultFont;
+    if (auto d = st.registered.find(name); d != st.registered.end()) file = d->second;
+  }
+  int size = std::clamp(format.size, 1, 512);
+  int style = (format.bold ? TTF_STYLE_BOLD : 0) | (format.italic ? TTF_STYLE_ITALIC : 0) |
+              (format.underline ? TTF_STYLE_UNDERLINE : 0);
+  auto key = std::make_tuple(name, size, style);
+  if (auto it = st.open.find(key); it != st.open.end()) return it->second;
+  TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), size, file.face);
+  if (!font) {
+    ReportOnce("open:" + file.path, "text: cannot open the font " + file.path + ": " + TTF_GetError());
+    return nullptr;
+  }
+  TTF_SetFontStyle(font, style);
+  st.open[key] = font;
+  return font;
+}
+
+void Fonts::Reset() {
+  auto& st = State();
+  for (auto& [k, f] : st.open) TTF_CloseFont(f);
+  st.open.clear();
+  st.registered.clear();
+  st.reported.clear();
+  if (st.ttfInit) TTF_Quit();
+  st.ttfInit = false;
+}
+
+// ---- TextField
+
+TextField::TextField() { _touchable = false; }
+TextField::~TextField() = default;
+
+void TextField::set_text(const std::string& text) {
+  if (text == _text && !_dirty) return;
+  _text = text;
+  MarkChanged();
+}
+
+void TextField::set_textFormat(const TextFormat& format) {
+  _format = format;
+  MarkChanged();
+}
+
+void TextField::set_autoSize(AutoSizeType mode) {
+  _autoSize = mode;
+  MarkChanged();
+}
+
+void TextField::set_maxWidth(float w) {
+  if (w == _maxWidth) return;
+  _maxWidth = w;
+  MarkChanged();
+}
+
+void TextField::set_singleLine(bool v) {
+  if (v == _singleLine) return;
+  _singleLine = v;
+  MarkChanged();
+}
+
+void TextField::MarkChanged() {
+  _dirty = true;
+  _renderedDirty = true;
+  BuildLines();
+}
+
+void TextField::EnsureSizeCorrect() {
+  if (_dirty) BuildLines();
+}
+
+float TextField::textWidth() {
+  EnsureSizeCorrect();
+  return _textWidth;
+}
+
+float TextField::textHeight() {
+  EnsureSizeCorrect();
+  return _textHeight;
+}
+
+const std::vector<TextField::Line>& TextField::lines() {
+  EnsureSizeCorrect();
+  return _lines;
+}
+
+void TextField::OnSizeChanged() {
+  // A fixed width changes where lines wrap.
+  if (!_updatingSize && _autoSize != AutoSizeType::Both) MarkChanged();
+}
+
+void TextField::BuildLines() {
+  _dirty = false;
+  _renderedDirty = true;
+  _lines.clear();
+  TextFormat fmt = _format;
+  float wrap = 0;
+  if (!_singleLine) wrap = _autoSize == AutoSizeType::Both ? _maxWidth : _width - 2 * GUTTER;
+  if (_autoSize != AutoSizeType::Both && wrap <= 0) wrap = 0;
+
+  auto layout = [&](const TextFormat& f) {
+    _lines.clear();
+    TTF_Font* font = Fonts::Get(f);
+    float lineHeight = font ? static_cast<float>(TTF_FontHeight(font)) : static_cast<float>(f.size);
+    auto measure = [&](const std::string& s) -> float {
+      int w = 0, h = 0;
+      if (font && !s.empty()) TTF_SizeUTF8(font, s.c_str(), &w, &h);
+      return static_cast<float>(w + (s.empty() ? 0 : f.letterSpacing * 0));
+    };
+    size_t start = 0;
+    std::vector<std::string> paragraphs;
+    while (true) {
+      size_t nl = _text.find('\n', start);
+      paragraphs.push_back(_text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+    if (_singleLine && paragraphs.size() > 1) {
+      std::string joined;
+      for (auto& p : paragraphs) joined += p;
+      paragraphs = {joined};
+    }
+    for (auto& para : paragraphs) {
+      std::string rest = para;
+      while (true) {
+        if (wrap <= 0 || !font || rest.empty() || measure(rest) <= wrap) {
+          _lines.push_back({rest, measure(rest), lineHeight, 0});
+          break;
+        }
+        // The longest prefix that fits; at a space when there is one, at a character else.
+        size_t fit = 0, lastSpace = std::string::npos;
+        for (size_t i = 0; i < rest.size();) {
+          size_t n = Utf8Len(rest, i);
+          if (measure(rest.substr(0, i + n)) > wrap) break;
+          if (rest[i] == ' ') lastSpace = i;
+          i += n;
+          fit = i;
+        }
+        if (fit == 0) fit = Utf8Len(rest, 0);  // one character wider than the wrap width
+        else if (lastSpace != std::string::npos && lastSpace > 0 && fit < rest.size()) fit = lastSpace + 1;
+        std::string line = rest.substr(0, fit);
+        while (!line.empty() && line.back() == ' ' && line.size() > 1) line.pop_back();
+        _lines.push_back({line, measure(line), lineHeight, 0});
+        rest = rest.substr(fit);
+      }
+    }
+    float y = GUTTER, maxW = 0;
+    for (size_t i = 0; i < _lines.size(); ++i) {
+      _lines[i].y = y;
+      y += _lines[i].height + (i + 1 < _lines.size() ? f.lineSpacing : 0);
+      maxW = std::max(maxW, _lines[i].width);
+    }
+    _textWidth = std::ceil(maxW + 2 * GUTTER + 2 * f.outline);
+    _textHeight = std::ceil(y + GUTTER + 2 * f.outline);
+  };
+  layout(fmt);
+  _fontScale = 1;
+  if (_autoSize == AutoSizeType::Shrink && _width > 0 && _height > 0) {
+    int base = fmt.size;
+    while (fmt.size > 1 && (_textWidth > _width || _textHeight > _height)) {
+      --fmt.size;
+      layout(fmt);
+    }
+    _fontScale = base > 0 ? static_cast<float>(fmt.size) / base : 1;
+  }
+  _updatingSize = true;
+  if (_autoSize == AutoSizeType::Both) SetSize(_textWidth, _textHeight);
+  else if (_autoSize == AutoSizeType::Height) SetSize(_width, _textHeight);
+  _updatingSize = false;
+  if (onLinesRebuilt) onLinesRebuilt();
+}
+
+std::shared_ptr<NTexture> TextField::RenderedText() {
+  EnsureSizeCorrect();
+  if (!_renderedDirty) return _rendered;
+  _renderedDirty = false;
+  _rendered.reset();
+  if (_text.empty()) return nullptr;
+  TextFormat fmt = _format;
+  if (_fontScale < 1) fmt.size = std::max(1, static_cast<int>(std::lround(fmt.size * _fontScale)));
+  TTF_Font* font = Fonts::Get(fmt);
+  if (!font) return nullptr;
+  int w = static_cast<int>(_textWidth), h = static_cast<int>(_textHeight);
+  if (w <= 0 || h <= 0) return nullptr;
+  auto bmp = Bitmap::Make(w, h);
+  SDL_Color color{Q(fmt.color.r), Q(fmt.color.g), Q(fmt.color.b), 255};
+  SDL_Color ocolor{Q(fmt.outlineColor.r), Q(fmt.outlineColor.g), Q(fmt.outlineColor.b), 255};
+  int outline = static_cast<int>(std::lround(fmt.outline));
+  float inner = _textWidth - 2 * GUTTER - 2 * fmt.outline;
+  for (auto& line : _lines) {
+    if (line.text.empty()) continue;
+    float lx = GUTTER + fmt.outline;
+    if (fmt.align == AlignType::Center) lx += (inner - line.width) / 2;
+    else if (fmt.align == AlignType::Right) lx += inner - line.width;
+    int x = static_cast<int>(std::lround(lx)), y = static_cast<int>(std::lround(line.y + fmt.outline));
+    if (outline > 0) {
+      TTF_SetFontOutline(font, outline);
+      if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.text.c_str(), ocolor)) {
+        Blit(*bmp, s, x - outline, y - outline, fmt.outlineColor.a);
+        SDL_FreeSurface(s);
+      }
+      TTF_SetFontOutline(font, 0);
+    }
+    if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.text.c_str(), color)) {
+      Blit(*bmp, s, x, y, fmt.color.a);
+      SDL_FreeSurface(s);
+    }
+  }
+  _rendered = std::make_shared<NTexture>(bmp);
+  return _rendered;
+}
+
+DisplayObject* TextField::HitTest(Vec2 local) { return DisplayObject::HitTest(local); }
+
+void TextField::Draw(Painter& painter, const DrawState& s) {
+  auto tex = RenderedText();
+  if (!tex) return;
+  float x = 0, y = 0;
+  float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
+  if (_format.align == AlignType::Center) x = (_width - tw) / 2;
+  else if (_format.align == AlignType::Right) x = _width - tw;
+  if (_format.verticalAlign == VertAlignType::Middle) y = (_height - th) / 2;
+  else if (_format.verticalAlign == VertAlignType::Bottom) y = _height - th;
+  if (_autoSize == AutoSizeType::Both) x = y = 0;
+  painter.DrawTexture(s, tex.get(), {x, y, tw, th}, Color::White());
+}
+
+}  // namespace gui

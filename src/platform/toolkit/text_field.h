@@ -1,0 +1,115 @@
+// Text: the text format record, fonts by name (SDL2_ttf), and the low-level text field that
+// lays out, measures and draws one text in one format.
+//
+// Measures: textWidth() and textHeight() include a gutter of 2 pixels on each side
+// (GUTTER), as the field's content box does; a field whose width follows its text is
+// textWidth() wide.
+// Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/display_object.h"
+#include "platform/toolkit/types.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace gui {
+
+struct TextFormat {
+  std::string font;          // a registered font name; empty = the default font
+  int size = 12;
+  Color color = Color::Black();
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  float outline = 0;         // outline width in pixels; 0 = none
+  Color outlineColor = Color::Black();
+  int lineSpacing = 3;       // extra pixels between lines
+  int letterSpacing = 0;
+  AlignType align = AlignType::Left;
+  VertAlignType verticalAlign = VertAlignType::Top;
+
+  bool operator==(const TextFormat&) const = default;
+  void CopyFrom(const TextFormat& other) { *this = other; }
+};
+
+// Fonts by name. The default font is CJK-capable (WenQuanYi Micro Hei, face 0) so the host's
+// boot texts draw; other names are registered from font files.
+class Fonts {
+ public:
+  static constexpr const char* DefaultName = "default";
+  static void Register(const std::string& name, const std::string& path, int face = 0);
+  static bool registered(const std::string& name);
+  // The font for a format (size, bold, italic, underline applied), or null when no font file
+  // could be opened (logged once). Owned by the cache.
+  static TTF_Font* Get(const TextFormat& format);
+  static void Reset();
+};
+
+class TextField : public DisplayObject {
+ public:
+  static constexpr float GUTTER = 2;
+
+  TextField();
+  ~TextField() override;
+
+  const std::string& text() const { return _text; }
+  void set_text(const std::string& text);
+  const TextFormat& textFormat() const { return _format; }
+  void set_textFormat(const TextFormat& format);
+
+  virtual AutoSizeType autoSize() const { return _autoSize; }
+  virtual void set_autoSize(AutoSizeType mode);
+  // With auto-size Both: lines wrap at this width (0 = no wrap).
+  float maxWidth() const { return _maxWidth; }
+  void set_maxWidth(float w);
+  bool singleLine() const { return _singleLine; }
+  void set_singleLine(bool v);
+
+  // Measures of the laid-out text, gutters included.
+  float textWidth();
+  float textHeight();
+
+  struct Line {
+    std::string text;
+    float width = 0, height = 0, y = 0;
+  };
+  const std::vector<Line>& lines();
+
+  // Called after every rebuild of the lines (text, format or width changed).
+  std::function<void()> onLinesRebuilt;
+
+  void EnsureSizeCorrect() override;
+  void OnSizeChanged() override;
+  void Draw(Painter& painter, const DrawState& state) override;
+  DisplayObject* HitTest(Vec2 local) override;
+
+  // The rendered text (straight RGBA), rebuilt when the text or format changed; null for an
+  // empty text or when no font could be opened.
+  std::shared_ptr<NTexture> RenderedText();
+
+ protected:
+  // Lays the text out into lines and applies the auto-size; subclasses may extend it.
+  virtual void BuildLines();
+  void MarkChanged();
+
+ private:
+  std::string _text;
+  TextFormat _format;
+  AutoSizeType _autoSize = AutoSizeType::Both;
+  float _maxWidth = 0;
+  bool _singleLine = false;
+  bool _dirty = true;
+  bool _updatingSize = false;
+  std::vector<Line> _lines;
+  float _textWidth = 0, _textHeight = 0;
+  float _fontScale = 1;  // below 1 when Shrink had to shrink
+  std::shared_ptr<NTexture> _rendered;
+  bool _renderedDirty = true;
+};
+
+}  // namespace gui

@@ -1,0 +1,93 @@
+#include "platform/toolkit/texture.h"
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace gui {
+namespace {
+int g_live = 0;
+uint32_t g_version = 1;
+}  // namespace
+
+std::shared_ptr<Bitmap> Bitmap::Make(int width, int height, Color fill) {
+  auto b = std::make_shared<Bitmap>();
+  b->width = std::max(0, width);
+  b->height = std::max(0, height);
+  b->pixels.resize(static_cast<size_t>(b->width) * b->height * 4);
+  auto q = [](float f) { return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  const uint8_t px[4] = {q(fill.r), q(fill.g), q(fill.b), q(fill.a)};
+  for (size_t i = 0; i < b->pixels.size(); i += 4) std::memcpy(&b->pixels[i], px, 4);
+  b->version = g_version++;
+  return b;
+}
+
+std::shared_ptr<Bitmap> Bitmap::Decode(const uint8_t* data, size_t size) {
+  if (!data || size == 0 || size > 0x7fffffff) return nullptr;
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 4);
+  if (!px) return nullptr;
+  auto b = std::make_shared<Bitmap>();
+  b->width = w;
+  b->height = h;
+  b->pixels.assign(px, px + static_cast<size_t>(w) * h * 4);
+  b->version = g_version++;
+  stbi_image_free(px);
+  return b;
+}
+
+NTexture::NTexture(std::shared_ptr<Bitmap> bitmap) : _bitmap(std::move(bitmap)) {
+  ++g_live;
+  if (_bitmap) _region = {0, 0, static_cast<float>(_bitmap->width), static_cast<float>(_bitmap->height)};
+  _originalSize = {_region.width, _region.height};
+}
+
+NTexture::NTexture(std::shared_ptr<NTexture> root, Rect region, bool rotated, Vec2 originalSize,
+                   Vec2 offset)
+    : _root(std::move(root)), _region(region), _rotated(rotated), _offset(offset) {
+  ++g_live;
+  // A rotated region is stored turned a quarter clockwise: its drawn size swaps the sides.
+  float w = rotated ? region.height : region.width, h = rotated ? region.width : region.height;
+  _originalSize = (originalSize.x > 0 && originalSize.y > 0) ? originalSize : Vec2{w, h};
+}
+
+NTexture::~NTexture() { --g_live; }
+
+int NTexture::liveCount() { return g_live; }
+
+std::shared_ptr<NTexture> NTexture::Empty() {
+  static std::shared_ptr<NTexture> empty;
+  if (!empty || empty->disposed()) empty = std::make_shared<NTexture>(Bitmap::Make(1, 1, Color::White()));
+  return empty;
+}
+
+NTexture* NTexture::root() { return _root ? _root->root() : this; }
+
+std::shared_ptr<Bitmap> NTexture::bitmap() const {
+  if (_disposed) return nullptr;
+  if (_root) return _root->bitmap();
+  return _bitmap;
+}
+
+void NTexture::Dispose() {
+  _disposed = true;
+  _bitmap.reset();
+  _root.reset();
+  rendererCache.reset();
+}
+
+bool NTexture::disposed() const { return _disposed || (_root && _root->disposed()); }
+
+void NTexture::ReplaceBitmap(std::shared_ptr<Bitmap> bitmap) {
+  if (_root) return;
+  _bitmap = std::move(bitmap);
+  _disposed = false;
+  rendererCache.reset();
+  if (_bitmap) {
+    _region = {0, 0, static_cast<float>(_bitmap->width), static_cast<float>(_bitmap->height)};
+    _originalSize = {_region.width, _region.height};
+  }
+}
+
+}  // namespace gui

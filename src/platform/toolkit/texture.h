@@ -1,0 +1,79 @@
+// Textures: decoded RGBA pixels (Bitmap) and the toolkit's texture (NTexture), either a whole
+// bitmap or a region of another NTexture (an atlas sprite: region, rotated flag, original
+// size, offset of the trimmed region inside the original).
+//
+// An NTexture is owned by shared_ptr; a region keeps its root alive. Dispose() lets the
+// pixels go (a region only forgets its root); a disposed texture draws nothing and reports
+// disposed(). A root texture may get new pixels (ReplaceBitmap) when its package reloads.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/types.h"
+
+namespace gui {
+
+// Straight (not premultiplied) RGBA, 8 bits a channel, rows top to bottom.
+struct Bitmap {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  uint32_t version = 0;  // changes when the pixels change (renderers re-upload)
+
+  static std::shared_ptr<Bitmap> Make(int width, int height, Color fill = Color::Clear());
+  // Decodes PNG/JPEG/... bytes (stb_image). Null for bytes that are not an image.
+  static std::shared_ptr<Bitmap> Decode(const uint8_t* data, size_t size);
+  uint8_t* at(int x, int y) { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4; }
+  const uint8_t* at(int x, int y) const {
+    return pixels.data() + (static_cast<size_t>(y) * width + x) * 4;
+  }
+};
+
+class NTexture : public std::enable_shared_from_this<NTexture> {
+ public:
+  // The whole bitmap.
+  explicit NTexture(std::shared_ptr<Bitmap> bitmap);
+  // A region of `root` (in root pixels). `originalSize` is the untrimmed size the region
+  // stands for and `offset` where the region sits inside it; both default to the region.
+  NTexture(std::shared_ptr<NTexture> root, Rect region, bool rotated = false,
+           Vec2 originalSize = {}, Vec2 offset = {});
+  ~NTexture();
+
+  // A 1x1 white texture, for filled areas.
+  static std::shared_ptr<NTexture> Empty();
+
+  int width() const { return static_cast<int>(_region.width); }
+  int height() const { return static_cast<int>(_region.height); }
+  Vec2 originalSize() const { return _originalSize; }
+  Vec2 offset() const { return _offset; }
+  Rect region() const { return _region; }
+  bool rotated() const { return _rotated; }
+  // The texture at the bottom of the region chain (itself for a whole bitmap).
+  NTexture* root();
+  std::shared_ptr<Bitmap> bitmap() const;  // the root's pixels; null once disposed
+
+  void Dispose();
+  bool disposed() const;
+
+  // New pixels for a root texture; regions over it show the new pixels.
+  void ReplaceBitmap(std::shared_ptr<Bitmap> bitmap);
+
+  // The renderer's upload of the root pixels (opaque to everyone else).
+  std::shared_ptr<void> rendererCache;
+
+  // Live NTexture objects, for leak checks in tests.
+  static int liveCount();
+
+ private:
+  std::shared_ptr<Bitmap> _bitmap;      // root only
+  std::shared_ptr<NTexture> _root;      // regions only
+  Rect _region;
+  bool _rotated = false;
+  Vec2 _originalSize, _offset;
+  bool _disposed = false;
+};
+
+}  // namespace gui

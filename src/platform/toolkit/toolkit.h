@@ -1,0 +1,22 @@
+// The UI toolkit, all public headers.
+#pragma once
+
+#include "platform/toolkit/byte_buffer.h"
+#include "platform/toolkit/color_filter.h"
+#include "platform/toolkit/display_object.h"
+#include "platform/toolkit/events.h"
+#include "platform/toolkit/gcomponent.h"
+#include "platform/toolkit/gloader.h"
+#include "platform/toolkit/gobject.h"
+#include "platform/toolkit/groot.h"
+#include "platform/toolkit/gtext.h"
+#include "platform/toolkit/object_factory.h"
+#include "platform/toolkit/package.h"
+#include "platform/toolkit/renderer.h"
+#include "platform/toolkit/text_field.h"
+#include "platform/toolkit/texture.h"
+#include "platform/toolkit/timers.h"
+#include "platform/toolkit/transition.h"
+#include "platform/toolkit/types.h"
+#include "platform/toolkit/ui_config.h"
+#include "platform/toolkit/widgets.h"

@@ -1,0 +1,344 @@
+#include "platform/toolkit/widgets.h"
+
+#include <algorithm>
+
+#include "platform/toolkit/gloader.h"
+#include "platform/toolkit/groot.h"
+#include "platform/toolkit/gtext.h"
+#include "platform/toolkit/object_factory.h"
+#include "platform/toolkit/package.h"
+#include "platform/toolkit/ui_config.h"
+
+namespace gui {
+namespace {
+
+void SetTitleOf(GObject* obj, const std::string& text) {
+  if (auto* t = dynamic_cast<GTextField*>(obj)) t->set_text(text);
+  else if (auto* l = dynamic_cast<GLabel*>(obj)) l->set_title(text);
+  else if (auto* b = dynamic_cast<GButton*>(obj)) b->set_title(text);
+}
+
+void SetIconOf(GObject* obj, const std::string& url) {
+  if (auto* l = dynamic_cast<GLoader*>(obj)) l->set_url(url);
+  else if (auto* lb = dynamic_cast<GLabel*>(obj)) lb->set_icon(url);
+  else if (auto* b = dynamic_cast<GButton*>(obj)) b->set_icon(url);
+}
+
+}  // namespace
+
+// ---- GLabel
+
+std::string GLabel::title() const { return _title; }
+void GLabel::set_title(const std::string& text) {
+  _title = text;
+  if (_titleObject) SetTitleOf(_titleObject, text);
+}
+std::string GLabel::icon() const { return _icon; }
+void GLabel::set_icon(const std::string& url) {
+  _icon = url;
+  if (_iconObject) SetIconOf(_iconObject, url);
+}
+
+// Extension: title, icon.
+void GLabel::ConstructExtension(ByteBuffer& buffer) {
+  buffer.ReadByte();  // the extension's object type
+  _titleObject = GetChild("title");
+  _iconObject = GetChild("icon");
+  std::string title = buffer.ReadString(), icon = buffer.ReadString();
+  if (!title.empty()) set_title(title);
+  else if (auto* t = dynamic_cast<GTextField*>(_titleObject)) _title = t->text();
+  if (!icon.empty()) set_icon(icon);
+  else if (auto* l = dynamic_cast<GLoader*>(_iconObject)) _icon = l->url();
+}
+
+// Instance overrides in section 1: title and icon, each absent for "keep the item's".
+void GLabel::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  GComponent::Setup_BeforeAdd(buffer, beginPos);
+  if (!buffer.Seek(beginPos, 1)) return;
+  auto title = buffer.ReadNullableString();
+  auto icon = buffer.ReadNullableString();
+  if (!buffer.ok()) return;
+  if (title) set_title(*title);
+  if (icon) set_icon(*icon);
+}
+
+// ---- GButton
+
+GButton::GButton() = default;
+
+void GButton::OnCreated() {
+  GComponent::OnCreated();
+  AddEventListener(Events::TouchBegin, [this](EventContext*) { _down = true; });
+  AddEventListener(Events::TouchEnd, [this](EventContext*) { _down = false; });
+  AddEventListener(Events::Click, [this](EventContext*) {
+    if (_mode == Mode::Check) set_selected(!_selected);
+    else if (_mode == Mode::Radio) set_selected(true);
+  });
+}
+
+void GButton::set_title(const std::string& text) {
+  _title = text;
+  if (_titleObject) SetTitleOf(_titleObject, text);
+}
+
+void GButton::set_icon(const std::string& url) {
+  _icon = url;
+  if (_iconObject) SetIconOf(_iconObject, url);
+}
+
+void GButton::set_selected(bool v) {
+  if (v == _selected) return;
+  _selected = v;
+  DispatchEvent(Events::Changed);
+}
+
+// Extension: mode, title, icon.
+void GButton::ConstructExtension(ByteBuffer& buffer) {
+  buffer.ReadByte();
+  _mode = static_cast<Mode>(buffer.ReadByte() % 3);
+  _titleObject = GetChild("title");
+  _iconObject = GetChild("icon");
+  std::string title = buffer.ReadString(), icon = buffer.ReadString();
+  if (!title.empty()) set_title(title);
+  else if (auto* t = dynamic_cast<GTextField*>(_titleObject)) _title = t->text();
+  if (!icon.empty()) set_icon(icon);
+  else if (auto* l = dynamic_cast<GLoader*>(_iconObject)) _icon = l->url();
+  set_opaque(true);
+}
+
+void GButton::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  GComponent::Setup_BeforeAdd(buffer, beginPos);
+  if (!buffer.Seek(beginPos, 1)) return;
+  auto title = buffer.ReadNullableString();
+  auto icon = buffer.ReadNullableString();
+  if (!buffer.ok()) return;
+  if (title) set_title(*title);
+  if (icon) set_icon(*icon);
+}
+
+// ---- GProgressBar
+
+void GProgressBar::set_value(double v) {
+  _value = v;
+  Update();
+}
+void GProgressBar::set_min(double v) {
+  _min = v;
+  Update();
+}
+void GProgressBar::set_max(double v) {
+  _max = v;
+  Update();
+}
+
+void GProgressBar::Update() {
+  if (!_bar) return;
+  double span = _max - _min;
+  double p = span > 0 ? std::clamp((_value - _min) / span, 0.0, 1.0) : 0.0;
+  _bar->set_width(static_cast<float>(p * _barMaxWidth));
+}
+
+// Extension: value, max.
+void GProgressBar::ConstructExtension(ByteBuffer& buffer) {
+  buffer.ReadByte();
+  _bar = GetChild("bar");
+  if (_bar) {
+    _barMaxWidth = _bar->width();
+    _barMaxWidthDelta = _rawWidth - _barMaxWidth;
+  }
+  _value = buffer.ReadFloat();
+  _max = buffer.ReadFloat();
+  Update();
+}
+
+void GProgressBar::HandleSizeChanged() {
+  GComponent::HandleSizeChanged();
+  if (_bar) {
+    _barMaxWidth = std::max(0.0f, _rawWidth - _barMaxWidthDelta);
+    Update();
+  }
+}
+
+void GProgressBar::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  GComponent::Setup_BeforeAdd(buffer, beginPos);
+  if (!buffer.Seek(beginPos, 1)) return;
+  bool has = buffer.ReadBool();
+  float value = buffer.ReadFloat(), max = buffer.ReadFloat();
+  if (!buffer.ok() || !has) return;
+  _max = max;
+  set_value(value);
+}
+
+// ---- GList
+
+void GList::set_layout(Layout l) {
+  _layout = l;
+  RefreshLayout();
+}
+
+void GList::set_lineGap(float g) {
+  _lineGap = g;
+  RefreshLayout();
+}
+
+GObject* GList::AddItemFromPool(const std::string& url) {
+  std::string u = UIPackage::NormalizeURL(url.empty() ? defaultItem : url);
+  std::shared_ptr<GObject> item;
+  for (auto it = _pool.begin(); it != _pool.end(); ++it) {
+    if ((*it)->resourceURL() == u) {
+      item = *it;
+      _pool.erase(it);
+      break;
+    }
+  }
+  if (!item) item = UIPackage::CreateObjectFromURL(u);
+  if (!item) return nullptr;
+  item->AddEventListener(Events::Click, [this](EventContext* c) { OnItemClick(c); },
+                         ListenerKey::Of(this, &GList::OnItemClick));
+  GObject* raw = AddChild(item);
+  RefreshLayout();
+  return raw;
+}
+
+void GList::RemoveChildToPool(GObject* item) {
+  auto kept = RemoveChild(item);
+  if (kept) _pool.push_back(kept);
+  RefreshLayout();
+}
+
+void GList::RemoveChildrenToPool() {
+  while (numChildren() > 0) {
+    auto kept = RemoveChildAt(numChildren() - 1);
+    if (kept) _pool.push_back(kept);
+  }
+  RefreshLayout();
+}
+
+void GList::set_selectedIndex(int i) {
+  _selectedIndex = (i >= 0 && static_cast<size_t>(i) < numChildren()) ? i : -1;
+  for (size_t k = 0; k < numChildren(); ++k)
+    if (auto* b = dynamic_cast<GButton*>(GetChildAt(k))) b->set_selected(static_cast<int>(k) == _selectedIndex);
+}
+
+void GList::OnItemClick(EventContext* context) {
+  auto* item = dynamic_cast<GObject*>(context->sender());
+  if (!item || item->parent() != this) return;
+  set_selectedIndex(GetChildIndex(item));
+  BubbleEvent(Events::ClickItem, item->shared_from_this(), context->inputEvent());
+}
+
+void GList::RefreshLayout() {
+  float pos = 0, cross = 0;
+  for (size_t i = 0; i < numChildren(); ++i) {
+    GObject* c = GetChildAt(i);
+    if (!c->visible()) continue;
+    if (_layout == Layout::SingleColumn) {
+      c->SetPosition(c->x(), pos);
+      pos += c->height() + _lineGap;
+      cross = std::max(cross, c->x() + c->width());
+    } else {
+      c->SetPosition(pos, c->y());
+      pos += c->width() + _lineGap;
+      cross = std::max(cross, c->y() + c->height());
+    }
+  }
+  if (pos > 0) pos -= _lineGap;
+  if (_scrollPane) {
+    if (_layout == Layout::SingleColumn) _scrollPane->SetContentSize(cross, pos);
+    else _scrollPane->SetContentSize(pos, cross);
+  }
+}
+
+void GList::HandleSizeChanged() {
+  GComponent::HandleSizeChanged();
+  RefreshLayout();
+}
+
+// Section 1: layout, line gap, scroll flag, default item, items (url, title or absent).
+void GList::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  GComponent::Setup_BeforeAdd(buffer, beginPos);
+  if (!buffer.Seek(beginPos, 1)) return;
+  auto layout = static_cast<Layout>(buffer.ReadByte() % 2);
+  float gap = buffer.ReadFloat();
+  bool scroll = buffer.ReadBool();
+  std::string def = buffer.ReadString();
+  int count = buffer.ReadUshort();
+  if (!buffer.ok()) return;
+  _layout = layout;
+  _lineGap = gap;
+  defaultItem = def;
+  if (scroll) SetupScroll();
+  for (int i = 0; i < count && buffer.ok(); ++i) {
+    std::string url = buffer.ReadString();
+    auto title = buffer.ReadNullableString();
+    if (GObject* item = AddItemFromPool(url); item && title) SetTitleOf(item, *title);
+  }
+  RefreshLayout();
+}
+
+// ---- PopupMenu
+
+PopupMenu::PopupMenu(const std::string& resourceURL) {
+  std::string url = resourceURL.empty() ? UIConfig::popupMenu : resourceURL;
+  if (!url.empty()) _contentPane = std::dynamic_pointer_cast<GComponent>(UIPackage::CreateObjectFromURL(url));
+  if (_contentPane) _list = _contentPane->GetChildAs<GList>("list");
+  if (!_contentPane || !_list) {
+    _contentPane = New<GComponent>();
+    auto list = New<GList>();
+    list->set_name("list");
+    _contentPane->AddChild(list);
+    _list = list.get();
+    _contentPane->SetSize(120, 0);
+    _list->SetSize(120, 0);
+  }
+  _list->AddRelation(_contentPane.get(), RelationType::Width);
+  _contentPane->AddRelation(_list, RelationType::Height);
+}
+
+PopupMenu::~PopupMenu() {
+  if (_contentPane) _contentPane->Dispose();
+}
+
+GButton* PopupMenu::AddItem(const std::string& caption, std::function<void()> callback) {
+  GButton* button = nullptr;
+  if (!_list->defaultItem.empty()) button = dynamic_cast<GButton*>(_list->AddItemFromPool());
+  if (!button) {
+    auto b = New<GButton>();
+    auto title = New<GTextField>();
+    title->set_name("title");
+    title->set_text(caption);
+    b->AddChild(title);
+    b->SetSize(_list->rawWidth(), title->height());
+    b->set_opaque(true);
+    button = static_cast<GButton*>(_list->AddChild(b));
+  }
+  button->set_title(caption);
+  button->onClick([this, callback](EventContext*) {
+    Hide();
+    if (callback) callback();
+  });
+  _list->RefreshLayout();
+  float h = 0;
+  for (size_t i = 0; i < _list->numChildren(); ++i) {
+    GObject* c = _list->GetChildAt(i);
+    h = std::max(h, c->y() + c->height());
+  }
+  _list->set_height(h);
+  return button;
+}
+
+size_t PopupMenu::itemCount() const { return _list->numChildren(); }
+
+void PopupMenu::ClearItems() {
+  _list->RemoveChildren(true);
+  _list->set_height(0);
+}
+
+void PopupMenu::Show(float x, float y) {
+  _contentPane->SetPosition(x, y);
+  GRoot::inst()->AddChild(_contentPane);
+}
+
+void PopupMenu::Hide() { _contentPane->RemoveFromParent(); }
+
+}  // namespace gui

@@ -1,0 +1,108 @@
+// Text measured with a real font (the default CJK-capable one).
+#include <gtest/gtest.h>
+
+#include "platform/toolkit/toolkit.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using zarvo::test::EngineTest;
+
+class TextTest : public EngineTest {};
+
+gui::TextFormat Format(int size) {
+  gui::TextFormat f;
+  f.size = size;
+  return f;
+}
+
+TEST_F(TextTest, ReportedSizeIncludesATwoPixelGutterOnEachSide) {
+  auto tf = std::make_shared<gui::TextField>();
+  tf->set_textFormat(Format(20));
+  tf->set_text("");
+  const float emptyW = tf->textWidth();
+  EXPECT_FLOAT_EQ(emptyW, 4);
+  tf->set_text("正在检查资源");
+  const float cjk = tf->textWidth();
+  // Six full-width characters of a 20-pixel font: about 20 pixels each, plus 4 of gutter.
+  EXPECT_GT(cjk, 6 * 18 + 4);
+  EXPECT_LT(cjk, 6 * 22 + 4 + 1);
+  EXPECT_GT(tf->textHeight(), 20 + 4 - 1);
+  // The gutter is counted once for the whole text, not per character.
+  tf->set_text("正");
+  const float one = tf->textWidth() - 4;
+  EXPECT_NEAR(cjk - 4, 6 * one, 2);
+  // With auto-size Both the field is as big as the text.
+  EXPECT_FLOAT_EQ(tf->width(), tf->textWidth());
+}
+
+TEST_F(TextTest, LargerFontsMeasureWiderAndLinesAddUp) {
+  auto small = std::make_shared<gui::TextField>(), big = std::make_shared<gui::TextField>();
+  small->set_textFormat(Format(12));
+  big->set_textFormat(Format(24));
+  small->set_text("Zarvo 42");
+  big->set_text("Zarvo 42");
+  EXPECT_GT(big->textWidth() - 4, 1.8f * (small->textWidth() - 4));
+  auto two = std::make_shared<gui::TextField>();
+  two->set_textFormat(Format(12));
+  two->set_text("Zarvo 42\nZarvo 42");
+  ASSERT_EQ(two->lines().size(), 2u);
+  EXPECT_FLOAT_EQ(two->textWidth(), small->textWidth());
+  EXPECT_FLOAT_EQ(two->textHeight(), 2 * (small->textHeight() - 4) + 3 + 4);  // line spacing 3
+}
+
+TEST_F(TextTest, FixedWidthWrapsAndHeightModeGrows) {
+  auto tf = gui::New<gui::GTextField>();
+  tf->set_textFormat(Format(16));
+  tf->set_autoSize(gui::AutoSizeType::Height);
+  tf->set_width(100);
+  tf->set_text("正在检查资源正在检查资源");  // 12 characters of about 16 pixels: 2 lines or more
+  EXPECT_FLOAT_EQ(tf->width(), 100);
+  EXPECT_GE(tf->textField()->lines().size(), 2u);
+  for (auto& line : tf->textField()->lines()) EXPECT_LE(line.width, 96);
+  EXPECT_FLOAT_EQ(tf->height(), tf->textHeight());
+
+  // Both with a maximum width wraps at that width; without one nothing wraps.
+  auto both = gui::New<gui::GTextField>();
+  both->set_textFormat(Format(16));
+  both->set_text("正在检查资源正在检查资源");
+  EXPECT_EQ(both->textField()->lines().size(), 1u);
+  both->set_maxWidth(100);
+  EXPECT_GE(both->textField()->lines().size(), 2u);
+  EXPECT_LE(both->width(), 100 + 4);
+}
+
+TEST_F(TextTest, ShrinkKeepsTheSizeAndFitsTheText) {
+  auto tf = gui::New<gui::GTextField>();
+  tf->set_autoSize(gui::AutoSizeType::Shrink);
+  tf->SetSize(60, 30);
+  tf->set_textFormat(Format(30));
+  tf->set_text("正在检查资源");
+  EXPECT_FLOAT_EQ(tf->width(), 60);
+  EXPECT_FLOAT_EQ(tf->height(), 30);
+  EXPECT_LE(tf->textWidth(), 60);
+}
+
+TEST_F(TextTest, TemplateVariablesAreSubstituted) {
+  auto tf = gui::New<gui::GTextField>();
+  tf->set_text("{name=guest} has {count} items");
+  EXPECT_EQ(tf->textField()->text(), "{name=guest} has {count} items");  // no variables yet
+  tf->SetVar("count", "3");
+  tf->FlushVars();
+  EXPECT_EQ(tf->textField()->text(), "guest has 3 items");
+  tf->SetVar("name", "Ann");
+  tf->FlushVars();
+  EXPECT_EQ(tf->textField()->text(), "Ann has 3 items");
+}
+
+TEST_F(TextTest, CallbacksReportRebuiltLines) {
+  auto tf = std::make_shared<gui::TextField>();
+  int rebuilt = 0;
+  tf->onLinesRebuilt = [&] { ++rebuilt; };
+  tf->set_text("a");
+  tf->set_text("b");
+  EXPECT_EQ(rebuilt, 2);
+  EXPECT_NE(tf->RenderedText(), nullptr);
+}
+
+}  // namespace
