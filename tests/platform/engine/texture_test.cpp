@@ -1,0 +1,82 @@
+#include "platform/engine/texture.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
+#include "platform/engine/material.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using zarvo::test::EngineTest;
+
+std::vector<uint8_t> Encode(bool jpeg, int w, int h, uint32_t rgba) {
+  std::vector<uint8_t> pixels;
+  for (int i = 0; i < w * h; ++i)
+    for (int s = 24; s >= 0; s -= 8) pixels.push_back(uint8_t(rgba >> s));
+  std::vector<uint8_t> out;
+  auto sink = [](void* ctx, void* data, int size) {
+    auto* o = static_cast<std::vector<uint8_t>*>(ctx);
+    o->insert(o->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  };
+  if (jpeg) stbi_write_jpg_to_func(sink, &out, w, h, 4, pixels.data(), 95);
+  else stbi_write_png_to_func(sink, &out, w, h, 4, pixels.data(), w * 4);
+  return out;
+}
+
+using TextureTest = EngineTest;
+
+TEST_F(TextureTest, DecodesPngAndJpeg) {
+  auto png = eng::Texture2D::Decode(Encode(false, 5, 4, 0x11223344));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width(), 5);
+  EXPECT_EQ(png->height(), 4);
+  EXPECT_EQ(png->pixels().size(), 5u * 4u * 4u);
+  EXPECT_EQ(png->GetPixel(4, 3), 0x11223344u);
+  auto jpg = eng::Texture2D::Decode(Encode(true, 8, 8, 0xff0000ff));
+  ASSERT_TRUE(jpg);
+  EXPECT_EQ(jpg->width(), 8);
+  const uint32_t p = jpg->GetPixel(3, 3);
+  EXPECT_GT(p >> 24, 0xf0u);          // red stays red (lossy)
+  EXPECT_LT((p >> 16) & 0xff, 0x10u);
+  EXPECT_EQ(p & 0xff, 0xffu);         // JPEG is opaque
+}
+
+TEST_F(TextureTest, BytesThatAreNotAnImageGiveNoTextureAndAReason) {
+  std::string why;
+  const std::string junk = "this is not a picture";
+  EXPECT_FALSE(eng::Texture2D::Decode(std::span(reinterpret_cast<const uint8_t*>(junk.data()), junk.size()), &why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_FALSE(eng::Texture2D::Decode({}, &why));
+  auto png = Encode(false, 4, 4, 0xffffffff);
+  png.resize(png.size() / 2);
+  EXPECT_FALSE(eng::Texture2D::Decode(png));
+}
+
+TEST_F(TextureTest, DestroyedTextureCountsAsNotSetAndFreesItsPixels) {
+  const int before = eng::Texture2D::LiveCount();
+  auto tex = eng::Texture2D::Decode(Encode(false, 2, 2, 0x01020304));
+  EXPECT_EQ(eng::Texture2D::LiveCount(), before + 1);
+  EXPECT_TRUE(eng::IsSet(tex));
+  tex->Destroy();
+  tex->Destroy();
+  EXPECT_FALSE(eng::IsSet(tex));
+  EXPECT_TRUE(tex->pixels().empty());
+  EXPECT_EQ(tex->GetPixel(0, 0), 0u);
+  EXPECT_EQ(eng::Texture2D::LiveCount(), before);
+  tex.reset();
+  EXPECT_EQ(eng::Texture2D::LiveCount(), before);
+}
+
+TEST_F(TextureTest, ShadersAreFoundByName) {
+  EXPECT_TRUE(eng::Shader::Find("Sprites/Default"));
+  EXPECT_FALSE(eng::Shader::Find("Custom/Glow"));
+  auto glow = eng::Shader::Register("Custom/Glow");
+  EXPECT_EQ(eng::Shader::Find("Custom/Glow"), glow);
+  EXPECT_EQ(eng::Shader::Register("Custom/Glow"), glow);
+  eng::Material m(eng::Shader::Find("Sprites/Default"), nullptr);
+  m.set_shader(glow);
+  EXPECT_EQ(m.shader()->name(), "Custom/Glow");
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The loader pipeline against the version manifest: checksums, the built-in copy, retries of
+// listed urls, and the typed loaders' refusals.
+#include <gtest/gtest.h>
+
+#include "host/timer.h"
+#include "platform/engine/thread_pool.h"
+#include "resources/asset_holders.h"
+#include "resources/file_utils.h"
+#include "resources/resources_fixture.h"
+#include "version/manifest.h"
+#include "version/version_manager.h"
+
+namespace {
+
+using namespace Zarvo;
+using namespace zarvo::test;
+
+class PipelineTest : public ResourcesTest {
+ protected:
+  static uint32_t CrcOf(const std::string& archive) {
+    auto h = eng::Archive::ReadHeader(std::span(reinterpret_cast<const uint8_t*>(archive.data()), archive.size()));
+    return h ? h->crc : 0;
+  }
+  void List(const std::vector<ManifestEntry>& entries) { VersionManager::Inst().ApplyManifest(entries, nullptr); }
+  void ListBuiltin(const std::vector<ManifestEntry>& entries) {
+    PutBuiltin("vs.bytes", WriteManifest(entries));
+    Timer::Inst().StartTask(VersionManager::Inst().loadVsFromStreaming());
+    ASSERT_TRUE(StepUntil([] { return VersionManager::Inst().HasStreamingTable(); }));
+  }
+  const std::string good = ArchiveBytes({TextInput("t", "good")});
+  const std::string other = ArchiveBytes({TextInput("t", "other")});
+};
+
+TEST_F(PipelineTest, ListedUrlIsRetriedEverySecondWithoutEnd) {
+  List({{"missing.txt", 5, 1}});
+  Deliveries got;
+  lm().LoadTxt("missing.txt", got.handler());
+  ASSERT_EQ(lm().GetAsset("missing.txt")->retryCount, -1);
+  ASSERT_TRUE(StepUntil([&] { return server.Hits("missing.txt") >= 6; }, 6000));
+  EXPECT_FALSE(lm().GetAsset("missing.txt")->IsFinish());
+  EXPECT_EQ(got.size(), 0u);
+  lm().CancelLoad("missing.txt");
+}
+
+TEST_F(PipelineTest, CachedArchiveWithWrongChecksumIsDeletedAndFetchedAgain) {
+  List({{"res/a", CrcOf(good), uint32_t(good.size())}});
+  PutLocal("res/a.qvx", other);
+  server.Put("res/a.qvx", good);
+  Deliveries got;
+  lm().LoadTxt("res/a", got.handler());
+  ASSERT_TRUE(StepUntilFinished("res/a"));
+  EXPECT_TRUE(Logged(eng::LogType::Error, "CRC Mismatch"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got.payload<std::string>(), "good");
+  EXPECT_EQ(server.Hits("res/a.qvx"), 1);
+  eng::ThreadPool::Drain();
+  EXPECT_EQ(Local("res/a.qvx"), good);
+}
+
+TEST_F(PipelineTest, DownloadedArchiveWithWrongChecksumNeverReachesTheCache) {
+  List({{"res/a", CrcOf(good), uint32_t(good.size())}});
+  server.Put("res/a.qvx", other);
+  lm().LoadTxt("res/a");
+  ASSERT_TRUE(StepUntil([&] { return server.Hits("res/a.qvx") >= 3; }, 6000));
+  eng::ThreadPool::Drain();
+  Step(2);
+  EXPECT_FALSE(LocalExists("res/a.qvx"));
+  EXPECT_FALSE(lm().GetAsset("res/a")->IsFinish());
+  lm().CancelLoad("res/a");
+}
+
+TEST_F(PipelineTest, CurrentBuiltinCopyIsUsedWithoutWritingTheCache) {
+  const std::string builtin = ArchiveBytes({TextInput("t", "shipped")});
+  ListBuiltin({{"res/b", CrcOf(builtin), uint32_t(builtin.size())}});
+  List({{"res/b", CrcOf(builtin), uint32_t(builtin.size())}});
+  PutBuiltin("res/b.qvx", builtin);
+  server.Put("res/b.qvx", good);
+  lm().LoadTxt("res/b");
+  ASSERT_TRUE(StepUntilFinished("res/b"));
+  EXPECT_EQ(lm().GetData<std::string>("res/b"), "shipped");
+  eng::ThreadPool::Drain();
+  Step(2);
+  EXPECT_EQ(server.Hits("res/b.qvx"), 0);
+  EXPECT_FALSE(LocalExists("res/b.qvx"));
+}
+
+TEST_F(PipelineTest, StaleBuiltinCopyIsPassedOverForTheServer) {
+  const std::string builtin = ArchiveBytes({TextInput("t", "shipped")});
+  ListBuiltin({{"res/b", CrcOf(builtin), uint32_t(builtin.size())}});
+  List({{"res/b", CrcOf(good), uint32_t(good.size())}});
+  PutBuiltin("res/b.qvx", builtin);
+  server.Put("res/b.qvx", good);
+  lm().LoadTxt("res/b");
+  ASSERT_TRUE(StepUntilFinished("res/b"));
+  EXPECT_EQ(lm().GetData<std::string>("res/b"), "good");
+  EXPECT_EQ(server.Hits("res/b.qvx"), 1);
+}
+
+TEST_F(PipelineTest, CachedCopyWinsOverBuiltinAndServer) {
+  const std::string builtin = ArchiveBytes({TextInput("t", "shipped")});
+  ListBuiltin({{"res/b", CrcOf(good), 1}});
+  List({{"res/b", CrcOf(good), 1}});
+  PutLocal("res/b.qvx", good);
+  PutBuiltin("res/b.qvx", builtin);
+  server.Put("res/b.qvx", other);
+  lm().LoadTxt("res/b");
+  ASSERT_TRUE(StepUntilFinished("res/b"));
+  EXPECT_EQ(lm().GetData<std::string>("res/b"), "good");
+  EXPECT_EQ(server.Hits("res/b.qvx"), 0);
+}
+
+TEST_F(PipelineTest, BuiltinPlainFileIsReadAsTheFileItIs) {
+  ListBuiltin({{"config.json", 9, 2}});
+  List({{"config.json", 9, 2}});
+  PutBuiltin("config.json", "{}");
+  lm().LoadTxt("config.json");
+  ASSERT_TRUE(StepUntilFinished("config.json"));
+  EXPECT_EQ(lm().GetData<std::string>("config.json"), "{}");
+}
+
+TEST_F(PipelineTest, ListedArchiveWithoutTheExpectedAssetFailsOnceInsteadOfRetryingForever) {
+  const std::string noTexture = ArchiveBytes({TextInput("t", "not a picture")});
+  List({{"res/img/icon", CrcOf(noTexture), 1}});
+  server.Put("res/img/icon.qvx", noTexture);
+  Deliveries got;
+  lm().LoadImage("res/img/icon", got.handler());
+  ASSERT_TRUE(StepUntilFinished("res/img/icon"));
+  EXPECT_EQ(lm().GetAsset("res/img/icon")->state, AssetState::Fail);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got.empty());
+  EXPECT_TRUE(Logged(eng::LogType::Error, "no texture"));
+  Step(200);
+  EXPECT_EQ(server.Hits("res/img/icon.qvx"), 1);
+  EXPECT_EQ(lm().LoadingCount(), 0);
+  EXPECT_EQ(eng::Archive::LiveCount(), 0);
+}
+
+TEST_F(PipelineTest, PlainFileForATypeThatNeedsAnArchiveFailsWithoutTransfer) {
+  for (auto type : {AssetType::Sk, AssetType::Atlas, AssetType::Fui}) {
+    const std::string url = std::string("plain_") + AssetTypeName(type);
+    server.Put(url, "x");
+    Deliveries got;
+    lm().Load(url, type, got.handler());
+    if (!lm().GetAsset(url)) continue;  // a type without its loader in this build is refused up front
+    ASSERT_TRUE(StepUntilFinished(url)) << url;
+    EXPECT_EQ(lm().GetAsset(url)->state, AssetState::Fail) << url;
+    EXPECT_EQ(got.size(), 1u) << url;
+    EXPECT_EQ(server.Hits(url), 0) << url;
+  }
+  EXPECT_EQ(lm().LoadingCount(), 0);
+}
+
+TEST_F(PipelineTest, PlainImageDecodesAndBrokenImageFailsOnceAndLeavesNoCachedCopy) {
+  server.Put("pic.png", PngBytes(2, 3, 0x00ff00ff));
+  server.Put("broken.png", "GIF89a? no");
+  lm().LoadImage("pic.png");
+  lm().LoadImage("broken.png");
+  ASSERT_TRUE(StepUntilFinished("pic.png"));
+  ASSERT_TRUE(StepUntilFinished("broken.png"));
+  auto image = lm().GetData<std::shared_ptr<ImageAsset>>("pic.png");
+  ASSERT_TRUE(image && image->Tex());
+  EXPECT_EQ(image->Tex()->height(), 3);
+  EXPECT_EQ(image->Tex()->GetPixel(1, 2), 0x00ff00ffu);
+  EXPECT_FALSE(image->ab);
+  EXPECT_EQ(lm().GetAsset("broken.png")->state, AssetState::Fail);
+  EXPECT_EQ(server.Hits("broken.png"), 1);
+  eng::ThreadPool::Drain();
+  Step(2);
+  EXPECT_TRUE(LocalExists("pic.png"));
+  EXPECT_FALSE(LocalExists("broken.png"));
+}
+
+TEST_F(PipelineTest, DownloadsLeaveNoPartFilesBehind) {
+  for (int i = 0; i < 5; ++i) server.Put("f" + std::to_string(i) + ".txt", std::string(10000 + i, 'a' + i));
+  for (int i = 0; i < 5; ++i) lm().LoadTxt("f" + std::to_string(i) + ".txt");
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(StepUntilFinished("f" + std::to_string(i) + ".txt"));
+  eng::ThreadPool::Drain();
+  ASSERT_TRUE(StepUntil([] { return FileUtils::PendingSaves() == 0; }));
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(data())) {
+    EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 5);
+  EXPECT_EQ(Local("f3.txt"), std::string(10003, 'd'));
+}
+
+}  // namespace
