@@ -4,6 +4,7 @@
 #include "platform/engine/material.h"
 #include "platform/jsbridge/byte_buffer.h"
 #include "platform/skeleton/skeleton.h"
+#include "platform/toolkit/texture.h"
 
 #ifndef ZARVO_SKELETON_SHADER
 #define ZARVO_SKELETON_SHADER "Skeleton/StraightAlpha"
@@ -14,7 +15,10 @@ namespace Zarvo {
 const char* const SkAsset::SkeletonShaderName = ZARVO_SKELETON_SHADER;
 
 namespace {
-void DisposeToolkitTexture(std::shared_ptr<gui::NTexture>& texture) { texture.reset(); }
+void DisposeToolkitTexture(std::shared_ptr<gui::NTexture>& texture) {
+  if (texture) texture->Dispose();
+  texture.reset();
+}
 }  // namespace
 
 // ---- ImageAsset ------------------------------------------------------------------------------
@@ -30,7 +34,18 @@ ImageAsset::ImageAsset(std::shared_ptr<eng::Archive> archive) : ab(std::move(arc
 
 std::shared_ptr<eng::Texture2D> ImageAsset::Tex() const { return eng::IsSet(_tex) ? _tex : nullptr; }
 
-std::shared_ptr<gui::NTexture> ImageAsset::NTex() { return _nTex; }
+std::shared_ptr<gui::NTexture> ImageAsset::NTex() {
+  auto tex = Tex();
+  if (!tex) return nullptr;
+  if (!_nTex) {
+    auto bitmap = std::make_shared<gui::Bitmap>();
+    bitmap->width = tex->width();
+    bitmap->height = tex->height();
+    bitmap->pixels = tex->pixels();
+    _nTex = std::make_shared<gui::NTexture>(std::move(bitmap));
+  }
+  return _nTex;
+}
 
 void ImageAsset::Dispose() {
   if (ab) {

@@ -1,8 +1,10 @@
 #include "resources/loaders.h"
 
 #include "platform/engine/archive.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/web_request.h"
+#include "platform/toolkit/package.h"
 #include "resources/asset_holders.h"
 #include "resources/file_utils.h"
 
@@ -69,10 +71,77 @@ void TxtLoader::LoadComplete() {
   BaseLoader::LoadComplete();
 }
 
-void FuiLoader::LoadComplete() { LoadFailFinal("UI packages are not available in this build"); }
+namespace {
 
-void RegisterFuiLoader(std::map<AssetType, LoadManager::LoaderFactory>&) {}
+// The archive each UI package reads its atlases from, until the package is released or
+// reloaded from another one.
+std::map<gui::UIPackage*, std::shared_ptr<eng::Archive>>& PackageArchives() {
+  static std::map<gui::UIPackage*, std::shared_ptr<eng::Archive>> archives;
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    eng::Engine::AddResetHook([] {
+      archives.clear();
+      hooked = false;
+    });
+  }
+  return archives;
+}
 
-void ReleaseUiPackage(gui::UIPackage*) {}
+void SetPackageArchive(gui::UIPackage* package, std::shared_ptr<eng::Archive> archive) {
+  auto& archives = PackageArchives();
+  auto it = archives.find(package);
+  if (it != archives.end() && it->second && it->second != archive) it->second->Unload(true);
+  if (archive) archives[package] = std::move(archive);
+  else if (it != archives.end()) archives.erase(it);
+}
+
+bool IsAddedPackage(gui::UIPackage* package) {
+  for (auto* p : gui::UIPackage::packages())
+    if (p == package) return true;
+  return false;
+}
+
+}  // namespace
+
+void FuiLoader::LoadComplete() {
+  auto ab = archive();
+  auto descriptions = ab ? ab->LoadAllOfKind(eng::ArchiveAssetKind::UiPackage) : std::vector<std::shared_ptr<eng::TextAsset>>{};
+  if (descriptions.empty()) return LoadFailFinal("the archive holds no UI package description");
+  // Atlas files are read from the archive by their asset name, for as long as it is open.
+  std::weak_ptr<eng::Archive> weak = ab;
+  gui::PackageSource source = [weak](const std::string& name) -> std::optional<std::vector<uint8_t>> {
+    auto archive = weak.lock();
+    if (!archive || archive->unloaded()) return std::nullopt;
+    const eng::ArchiveEntry* entry = archive->Find(name);
+    if (!entry) return std::nullopt;
+    auto bytes = archive->Payload(*entry);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  };
+  auto& packages = LoadManager::Inst().package;
+  gui::UIPackage* package = nullptr;
+  if (auto it = packages.find(_asset->url); it != packages.end() && it->second && IsAddedPackage(it->second)) {
+    package = it->second;
+    SetPackageArchive(package, ab);
+    if (!package->ReloadAssets(source)) eng::Log::Warning("LoadManager: " + _asset->url + ": some atlases did not reload");
+  } else {
+    package = gui::UIPackage::AddPackage(gui::ByteBuffer(descriptions.front()->bytes()), source, _asset->url);
+    if (!package) return LoadFailFinal("the UI package description does not read");
+    SetPackageArchive(package, ab);
+    packages[_asset->url] = package;
+  }
+  _asset->data = package;
+  BaseLoader::LoadComplete();
+}
+
+void RegisterFuiLoader(std::map<AssetType, LoadManager::LoaderFactory>& classes) {
+  classes[AssetType::Fui] = [] { return std::static_pointer_cast<BaseLoader>(Pool::Alloc<FuiLoader>()); };
+}
+
+void ReleaseUiPackage(gui::UIPackage* package) {
+  if (!package || !IsAddedPackage(package)) return;
+  package->UnloadAssets();
+  SetPackageArchive(package, nullptr);
+}
 
 }  // namespace Zarvo

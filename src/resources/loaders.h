@@ -50,7 +50,8 @@ class TxtLoader : public BaseLoader {
   void LoadComplete() override;
 };
 
-// The UI package side, kept apart so the rest builds without the toolkit.
+// The UI package loader's class, and the release of a UI package's loaded assets (the package
+// stays added to the toolkit).
 void RegisterFuiLoader(std::map<AssetType, LoadManager::LoaderFactory>& classes);
 void ReleaseUiPackage(gui::UIPackage* package);
 
