@@ -10,9 +10,11 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "ui/components/color.h"
+#include "platform/toolkit/types.h"
 
 namespace Zarvo {
+
+using Color = gui::Color;
 
 class ColorUtils {
  public:
@@ -26,6 +28,8 @@ class ColorUtils {
   // None or an empty text: white. Otherwise the cached colour, or the parsed one (cached).
   static Color GetColor(const std::optional<std::string>& color);
   static Color GetColor(std::string_view color);
+  static Color GetColor(const std::string& color) { return GetColor(std::string_view(color)); }
+  static Color GetColor(const char* color) { return GetColor(std::string_view(color ? color : "")); }
   // "#" and red, green, blue as two upper-case hexadecimal digits each (component × 255,
   // rounded half to even, limited to 0…255). Alpha is not written.
   static std::string GetColorHtml(const Color& color);

@@ -1,0 +1,47 @@
+#include "ui/components/bg_package.h"
+
+#include "resources/asset_holders.h"
+
+namespace Zarvo::BgPackage {
+
+std::optional<gui::AtlasSprite> SpriteOf(const std::shared_ptr<gui::PackageItem>& item) {
+  if (!item || !item->owner || item->owner->name() != Name) return std::nullopt;
+  const gui::AtlasSprite* sprite = item->owner->GetSprite(item->id);
+  if (!sprite || !sprite->atlas) return std::nullopt;
+  return *sprite;
+}
+
+std::string ImageUrl(const gui::AtlasSprite& sprite) {
+  return std::string(ImageRoot) + (sprite.atlas ? sprite.atlas->file : std::string());
+}
+
+std::shared_ptr<ImageAsset> HolderOf(const std::any& payload) {
+  if (const auto* holder = std::any_cast<std::shared_ptr<ImageAsset>>(&payload)) return *holder;
+  return nullptr;
+}
+
+namespace {
+
+bool CutFor(const gui::NTexture& region, const gui::AtlasSprite& sprite) {
+  return region.region() == sprite.rect && region.rotated() == sprite.rotated &&
+         region.originalSize() == sprite.originalSize && region.offset() == sprite.offset;
+}
+
+}  // namespace
+
+std::shared_ptr<gui::NTexture> ChooseTexture(ImageAsset& holder,
+                                             const std::optional<gui::AtlasSprite>& sprite) {
+  std::shared_ptr<gui::NTexture> whole = holder.NTex();
+  if (!whole) return nullptr;
+  if (!sprite || (sprite->rect.width == static_cast<float>(whole->width()) &&
+                  sprite->rect.height == static_cast<float>(whole->height())))
+    return whole;
+  if (holder.spriteTex && !holder.spriteTex->disposed() && CutFor(*holder.spriteTex, *sprite))
+    return holder.spriteTex;
+  auto region = std::make_shared<gui::NTexture>(whole, sprite->rect, sprite->rotated,
+                                                sprite->originalSize, sprite->offset);
+  if (!holder.spriteTex) holder.spriteTex = region;
+  return region;
+}
+
+}  // namespace Zarvo::BgPackage

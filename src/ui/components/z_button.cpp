@@ -1,0 +1,28 @@
+#include "ui/components/z_button.h"
+
+namespace Zarvo {
+
+std::string ZButton::icon() const { return gui::GButton::icon(); }
+
+void ZButton::set_icon(const std::string& url) {
+  gui::GButton::set_icon(url);
+  if (!_iconList) return;
+  for (auto& weak : *_iconList)
+    if (auto loader = weak.lock()) loader->set_url(url);
+}
+
+void ZButton::ConstructFromResource() {
+  gui::GButton::ConstructFromResource();
+  if (numChildren() == 0) return;
+  int found = 0;
+  for (const char* name : {"icon0", "icon1"}) {
+    auto* loader = dynamic_cast<gui::GLoader*>(GetChild(name));
+    if (!loader) return;
+    if (!_iconList) _iconList.emplace();
+    _iconList->push_back(std::static_pointer_cast<gui::GLoader>(loader->shared_from_this()));
+    ++found;
+  }
+  if (found == 2 && !icon().empty()) set_icon(icon());
+}
+
+}  // namespace Zarvo

@@ -1,0 +1,56 @@
+#include "ui/components/z_event_context.h"
+
+#include "platform/toolkit/groot.h"
+#include "platform/toolkit/widgets.h"
+
+namespace Zarvo {
+
+namespace {
+
+bool IsStage(gui::EventDispatcher* d) {
+  if (gui::GRoot::exists() && d == static_cast<gui::EventDispatcher*>(gui::GRoot::inst()))
+    return true;
+  auto* container = dynamic_cast<gui::Container*>(d);
+  return container && container->isStage();
+}
+
+}  // namespace
+
+gui::GObject* ZEventContext::source() const {
+  gui::EventDispatcher* initiator = this->initiator();
+  if (initiator && IsStage(initiator))
+    return gui::GRoot::exists() ? gui::GRoot::inst()->touchTarget() : nullptr;
+  if (!initiator) return nullptr;
+  if (auto* display = dynamic_cast<gui::DisplayObject*>(initiator)) return display->FindOwner();
+  if (auto* list = dynamic_cast<gui::GList*>(initiator)) {
+    std::shared_ptr<gui::GObject> item = dataObject();
+    if (!item) return nullptr;
+    if (auto* component = dynamic_cast<gui::GComponent*>(item.get())) {
+      for (size_t i = component->numChildren(); i-- > 0;) {
+        gui::GObject* child = component->GetChildAt(i);
+        if (child && child->touchable() && child->onStage() && child->focused()) return child;
+      }
+      return list;
+    }
+    // The item is held by the list (or by someone else) beyond this call.
+    return item.get();
+  }
+  return dynamic_cast<gui::GObject*>(initiator);
+}
+
+std::shared_ptr<gui::GObject> ZEventContext::sourcePtr() const {
+  gui::GObject* s = source();
+  return s ? s->shared_from_this() : nullptr;
+}
+
+int ZEventContext::keyCode() const { return inputEvent() ? inputEvent()->keyCode : 0; }
+bool ZEventContext::ctrlKey() const { return inputEvent() && inputEvent()->ctrl; }
+bool ZEventContext::altKey() const { return inputEvent() && inputEvent()->alt; }
+bool ZEventContext::shiftKey() const { return inputEvent() && inputEvent()->shift; }
+bool ZEventContext::isDoubleClick() const { return inputEvent() && inputEvent()->isDoubleClick; }
+
+void ZEventContext::Install() {
+  gui::EventContext::set_factory([] { return std::make_unique<ZEventContext>(); });
+}
+
+}  // namespace Zarvo

@@ -1,0 +1,9 @@
+#include "ui/components/z_pop_menu.h"
+
+namespace Zarvo {
+
+ZPopMenu::ZPopMenu() : gui::PopupMenu() {
+  if (contentPane() && list()) contentPane()->RemoveRelation(list(), gui::RelationType::Height);
+}
+
+}  // namespace Zarvo
