@@ -1,0 +1,15 @@
+// Logger as scripts see it: explicit error reports and the player's id.
+#include "binding/binding.h"
+#include "log/logger.h"
+
+namespace Zarvo {
+
+ZARVO_SINGLETON_BASE(Logger)
+
+ZARVO_BINDING(Logger) {
+  t.Base<Singleton<Logger>>();
+  t.Method("ReportError", &Logger::ReportError);
+  t.Field("uid", &Logger::uid);
+}
+
+}  // namespace Zarvo

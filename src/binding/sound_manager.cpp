@@ -1,0 +1,30 @@
+// SoundManager and SoundChannel as scripts see them.
+#include "binding/binding.h"
+#include "sound/sound_manager.h"
+
+namespace Zarvo {
+
+ZARVO_BINDING(SoundChannel) {
+  t.Method("Stop", &SoundChannel::Stop);
+  t.ReadOnly("state", [](SoundChannel& c) { return static_cast<int>(c.state()); });
+  t.Property("volume", &SoundChannel::volume, &SoundChannel::set_volume);
+  // A free channel has no path; scripts read it as "".
+  t.Property("path", [](SoundChannel& c) { return c.path.value_or(std::string()); },
+             [](SoundChannel& c, std::string p) { c.path = std::move(p); });
+  t.Field("times", &SoundChannel::times);
+}
+
+ZARVO_SINGLETON_BASE(SoundManager)
+
+ZARVO_BINDING(SoundManager) {
+  t.Base<Singleton<SoundManager>>();
+  t.Method("PlaySound", &SoundManager::PlaySound);
+  t.Method("PlayMusic", &SoundManager::PlayMusic);
+  // Null or undefined stops nothing.
+  t.Method("Stop", [](SoundManager& m, std::shared_ptr<SoundChannel> c) { m.Stop(std::move(c)); });
+  t.Method("StopWithoutMain", &SoundManager::StopWithoutMain);
+  t.Method("StopAll", &SoundManager::StopAll);
+  t.Property("soundVolume", &SoundManager::soundVolume, &SoundManager::set_soundVolume);
+}
+
+}  // namespace Zarvo
