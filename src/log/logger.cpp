@@ -5,10 +5,9 @@
 #include "host/global.h"
 #include "host/loom.h"
 #include "host/settings.h"
-#include "host/timer.h"
+#include "net/http_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/main_thread.h"
-#include "platform/engine/web_request.h"
 #include "version/version_manager.h"
 
 namespace Zarvo {
@@ -33,17 +32,6 @@ std::string MaskSecrets(std::string text) {
 // The resource version of the version check; empty until "version.txt" has been read.
 std::string ResourceVersion() {
   return VersionManager::HasInstance() ? VersionManager::Inst().resVersion : std::string();
-}
-
-eng::Task PostTask(std::string url, std::string body) {
-  auto request = eng::WebRequest::Post(std::move(url), std::vector<uint8_t>(body.begin(), body.end()),
-                                       "application/json");
-  request->Send();
-  co_await *request;
-}
-
-void SendReport(const std::string& url, const std::string& body) {
-  Timer::Inst().StartTask(PostTask(url, body));
 }
 
 }  // namespace
@@ -109,7 +97,8 @@ void Logger::Post(const std::string& error, const std::string& time) {
   const std::string body = record.ToJson();
   ++_posted;
   ++t_posting;
-  SendReport(Global::LogUrl, body);
+  // The HTTP layer's own tries; no completion callback, the response is not looked at.
+  HttpManager::Post(Global::LogUrl, body);
   --t_posting;
 }
 

@@ -191,6 +191,18 @@ TEST_F(LoggerTest, ASecretSettingNeverReachesAReport) {
   EXPECT_EQ(reports[0]["msg"], "decrypt with *** failed; ***; from http://cdn.test/res/");
 }
 
+TEST_F(LoggerTest, AnUndeliverableReportIsTriedByTheHttpLayerThenLost) {
+  server.set_status(500);
+  Logger::Inst().ReportError("server is down");
+  // Three tries of the same body, then nothing more: the report is not stored or resent.
+  const auto reports = WaitReports(3);
+  ASSERT_EQ(reports.size(), 3u);
+  for (auto& r : reports) EXPECT_EQ(r["msg"], "server is down");
+  for (int i = 0; i < 60; ++i) StepUntil([] { return false; }, 1);
+  EXPECT_EQ(server.count(), 3u);
+  EXPECT_EQ(Logger::Inst().reportsPosted(), 1);
+}
+
 TEST_F(LoggerTest, NoReportAddressMeansNoPost) {
   Global::LogUrl.clear();
   Logger::Inst().ReportError("nowhere to go");

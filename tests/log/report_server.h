@@ -19,6 +19,7 @@ class ReportServer {
       std::lock_guard guard(_lock);
       _bodies.push_back(req.body);
       _types.push_back(req.get_header_value("Content-Type"));
+      res.status = _status;
       res.set_content("ok", "text/plain");
     });
     _port = _http.bind_to_any_port("127.0.0.1");
@@ -34,6 +35,11 @@ class ReportServer {
     std::lock_guard guard(_lock);
     return _bodies;
   }
+  // The status every later answer carries (200 unless set).
+  void set_status(int status) {
+    std::lock_guard guard(_lock);
+    _status = status;
+  }
   size_t count() const {
     std::lock_guard guard(_lock);
     return _bodies.size();
@@ -46,6 +52,7 @@ class ReportServer {
   mutable std::mutex _lock;
   std::vector<std::string> _bodies;
   std::vector<std::string> _types;
+  int _status = 200;
 };
 
 }  // namespace zarvo::test
