@@ -1,0 +1,62 @@
+// HTTP as the scripts see it: HttpManager's Post and Get with their argument rules, and the
+// responses handed to their callbacks.
+#include "binding/binding.h"
+#include "net/http_manager.h"
+#include "platform/engine/texture.h"
+
+namespace Zarvo {
+
+namespace {
+using Callback = HttpRequest::Callback;
+}  // namespace
+
+ZARVO_BINDING(HttpManager) {
+  t.Constructor<>();
+  // Post(url, data [, end [, type [, isCert]]]): any other argument list raises
+  // "invalid arguments to Post". A null or undefined data text sends no body.
+  t.StaticMethod(
+      "Post",
+      [](const std::string& url, const std::string& data, Callback end, ResponseType type, bool isCert) {
+        HttpManager::Post(url, data, std::move(end), type, isCert);
+      },
+      jsb::Defaults(Callback(), ResponseType::Json, false));
+  // Get(url, end [, type [, isCert]]).
+  t.StaticMethod(
+      "Get",
+      [](const std::string& url, Callback end, ResponseType type, bool isCert) {
+        HttpManager::Get(url, std::move(end), type, isCert);
+      },
+      jsb::Defaults(ResponseType::Json, false));
+}
+
+ZARVO_BINDING(HttpResponse) {
+  t.Constructor<>();
+  t.ReadOnly("IsSuccess", &HttpResponse::IsSuccess);
+  t.Field("state", &HttpResponse::state);
+  t.Field("code", &HttpResponse::code);
+  t.Field("url", &HttpResponse::url);
+  t.Field("data", &HttpResponse::data);
+}
+
+ZARVO_BINDING(HttpResponseBytes) {
+  t.Base<HttpResponse>();
+  t.Constructor<>();
+  t.Field("bytes", &HttpResponseBytes::bytes);
+}
+
+ZARVO_BINDING(HttpResponseImage) {
+  t.Base<HttpResponse>();
+  t.Constructor<>();
+  t.Field("tex", &HttpResponseImage::tex);
+}
+
+// The engine texture an image response carries: its size, and Destroy to free its pixels at
+// once. A destroyed texture raises when touched.
+ZARVO_BINDING_NAMED(eng::Texture2D, "eng.Texture2D") {
+  t.DisposedWhen([](eng::Texture2D& tex) { return tex.destroyed(); });
+  t.ReadOnly("width", &eng::Texture2D::width);
+  t.ReadOnly("height", &eng::Texture2D::height);
+  t.Method("Destroy", [](eng::Texture2D& tex) { tex.Destroy(); });
+}
+
+}  // namespace Zarvo
