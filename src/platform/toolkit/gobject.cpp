@@ -17,13 +17,17 @@ GObject::GObject() : _id("_n" + std::to_string(g_nextId++)) { ++g_live; }
 GObject::~GObject() {
   --g_live;
   for (auto& r : _relations)
-    if (auto t = r.target.lock()) std::erase(t->_dependents, this);
-  for (GObject* d : _dependents)
-    std::erase_if(d->_relations, [&](const Relation& r) { return r.raw == this; });
+    if (auto t = r.target.lock()) t->RemoveDependent(this);
+  for (auto& d : _dependents)
+    if (auto o = d.obj.lock()) std::erase_if(o->_relations, [&](const Relation& r) { return r.raw == this; });
   if (_displayObject && _displayObject->gOwner() == this) _displayObject->set_gOwner(nullptr);
 }
 
 int GObject::liveCount() { return g_live; }
+
+void GObject::RemoveDependent(GObject* d) {
+  std::erase_if(_dependents, [&](const Dependent& x) { return x.raw == d; });
+}
 
 void GObject::Init() {
   CreateDisplayObject();
@@ -82,7 +86,8 @@ void GObject::SetSize(float w, float h) {
   HandleSizeChanged();
   // Objects whose relations target this one follow.
   auto dependents = _dependents;
-  for (GObject* d : dependents) d->OnTargetSizeChanged(this);
+  for (auto& d : dependents)
+    if (auto o = d.obj.lock()) o->OnTargetSizeChanged(this);
   DispatchEvent(Events::SizeChanged);
 }
 
@@ -218,8 +223,9 @@ void GObject::AddRelation(GObject* target, RelationType type) {
     default: break;
   }
   _relations.push_back(r);
-  if (std::find(target->_dependents.begin(), target->_dependents.end(), this) == target->_dependents.end())
-    target->_dependents.push_back(this);
+  bool known = std::any_of(target->_dependents.begin(), target->_dependents.end(),
+                           [&](const Dependent& d) { return d.raw == this; });
+  if (!known) target->_dependents.push_back({weak_from_this(), this});
 }
 
 void GObject::RemoveRelation(GObject* target, RelationType type) {
@@ -230,12 +236,12 @@ void GObject::RemoveRelation(GObject* target, RelationType type) {
   }
   std::erase_if(_relations, [&](const Relation& r) { return r.raw == target && r.type == type; });
   bool still = std::any_of(_relations.begin(), _relations.end(), [&](auto& r) { return r.raw == target; });
-  if (!still && target) std::erase(target->_dependents, this);
+  if (!still && target) target->RemoveDependent(this);
 }
 
 void GObject::RemoveRelations(GObject* target) {
   std::erase_if(_relations, [&](const Relation& r) { return r.raw == target; });
-  if (target) std::erase(target->_dependents, this);
+  if (target) target->RemoveDependent(this);
 }
 
 bool GObject::hasRelation(GObject* target, RelationType type) const {
@@ -324,10 +330,10 @@ void GObject::Dispose() {
   auto keep = weak_from_this().lock();
   RemoveFromParent();
   for (auto& r : _relations)
-    if (auto t = r.target.lock()) std::erase(t->_dependents, this);
+    if (auto t = r.target.lock()) t->RemoveDependent(this);
   _relations.clear();
-  for (GObject* d : _dependents)
-    std::erase_if(d->_relations, [&](const Relation& r) { return r.raw == this; });
+  for (auto& d : _dependents)
+    if (auto o = d.obj.lock()) std::erase_if(o->_relations, [&](const Relation& r) { return r.raw == this; });
   _dependents.clear();
   if (_displayObject) {
     _displayObject->RemoveFromParent();

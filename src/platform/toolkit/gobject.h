@@ -173,7 +173,14 @@ class GObject : public EventDispatcher, public std::enable_shared_from_this<GObj
   void OnTargetSizeChanged(GObject* target);
   void Init();  // called by New<T>
   std::vector<Relation> _relations;
-  std::vector<GObject*> _dependents;  // objects whose relations target this one
+  // Objects whose relations target this one. Both sides hold weak links: either may be
+  // destroyed first (a component's children die inside its own destruction).
+  struct Dependent {
+    std::weak_ptr<GObject> obj;
+    GObject* raw = nullptr;
+  };
+  std::vector<Dependent> _dependents;
+  void RemoveDependent(GObject* d);
 };
 
 // Builds a UI object of class T: constructor, then the virtual construction steps.

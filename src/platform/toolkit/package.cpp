@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/engine/archive.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/toolkit/gobject.h"
@@ -195,6 +196,38 @@ bool UIPackage::Parse(ByteBuffer& b) {
     _sprites[s.itemId] = s;
   }
   return b.ok();
+}
+
+PackageSource UIPackage::ArchiveSource(std::shared_ptr<eng::Archive> archive) {
+  return [archive](const std::string& name) -> std::optional<std::vector<uint8_t>> {
+    if (!archive || archive->unloaded()) return std::nullopt;
+    const eng::ArchiveEntry* e = archive->Find(name);
+    if (!e) return std::nullopt;
+    auto bytes = archive->Payload(*e);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  };
+}
+
+UIPackage* UIPackage::AddPackage(std::shared_ptr<eng::Archive> archive) {
+  if (!archive || archive->unloaded()) {
+    eng::Log::Error("ui: no archive to add a package from");
+    return nullptr;
+  }
+  for (auto& e : archive->entries()) {
+    if (e.kind != eng::ArchiveAssetKind::UiPackage) continue;
+    auto bytes = archive->Payload(e);
+    return AddPackage(ByteBuffer(bytes.data(), bytes.size()), ArchiveSource(archive), archive->source());
+  }
+  eng::Log::Error("ui: the archive " + archive->source() + " holds no UI package");
+  return nullptr;
+}
+
+bool UIPackage::ReloadAssets(std::shared_ptr<eng::Archive> archive) {
+  if (!archive || archive->unloaded()) {
+    eng::Log::Error("ui: package " + _name + ": no archive to reload from");
+    return false;
+  }
+  return ReloadAssets(ArchiveSource(std::move(archive)));
 }
 
 void UIPackage::RemovePackage(const std::string& idOrName) {

@@ -20,6 +20,10 @@
 #include "platform/toolkit/texture.h"
 #include "platform/toolkit/types.h"
 
+namespace eng {
+class Archive;
+}
+
 namespace gui {
 
 class GObject;
@@ -74,6 +78,10 @@ class UIPackage {
   // Adds a package from a description and a source for its atlas files.
   static UIPackage* AddPackage(ByteBuffer description, PackageSource source,
                                const std::string& assetPath = "");
+  // Adds the package an archive holds: its first UI package asset is the description, its
+  // other assets are the atlas files, by name. The package keeps the archive for reading its
+  // atlases until they are loaded or the package reloads from another archive.
+  static UIPackage* AddPackage(std::shared_ptr<eng::Archive> archive);
   static void RemovePackage(const std::string& idOrName);
   static void RemoveAllPackages();
   static UIPackage* GetById(const std::string& id);
@@ -106,6 +114,9 @@ class UIPackage {
   void UnloadAssets();
   // Reloads the atlas pixels from a new source (default: where they came from).
   bool ReloadAssets(PackageSource source = {});
+  bool ReloadAssets(std::shared_ptr<eng::Archive> archive);
+  // A source that reads the assets of an archive by name.
+  static PackageSource ArchiveSource(std::shared_ptr<eng::Archive> archive);
   bool assetsLoaded() const { return _assetsLoaded; }
 
   // Reads one file through the package's source.

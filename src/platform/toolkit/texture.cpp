@@ -2,6 +2,8 @@
 
 #include <stb/stb_image.h>
 
+#include "platform/engine/texture.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -43,6 +45,26 @@ NTexture::NTexture(std::shared_ptr<Bitmap> bitmap) : _bitmap(std::move(bitmap)) 
   _originalSize = {_region.width, _region.height};
 }
 
+NTexture::NTexture(std::shared_ptr<eng::Texture2D> texture) : _engineTexture(std::move(texture)) {
+  ++g_live;
+  if (_engineTexture && !_engineTexture->destroyed()) {
+    // The pixels are copied once into the toolkit's bitmap; destroying the engine texture
+    // still ends the wrapper (disposed() follows it).
+    auto b = std::make_shared<Bitmap>();
+    b->width = _engineTexture->width();
+    b->height = _engineTexture->height();
+    b->pixels = _engineTexture->pixels();
+    b->version = g_version++;
+    _bitmap = b;
+    _region = {0, 0, static_cast<float>(b->width), static_cast<float>(b->height)};
+  }
+  _originalSize = {_region.width, _region.height};
+}
+
+std::shared_ptr<eng::Texture2D> NTexture::engineTexture() const {
+  return _root ? _root->engineTexture() : _engineTexture;
+}
+
 NTexture::NTexture(std::shared_ptr<NTexture> root, Rect region, bool rotated, Vec2 originalSize,
                    Vec2 offset)
     : _root(std::move(root)), _region(region), _rotated(rotated), _offset(offset) {
@@ -65,7 +87,7 @@ std::shared_ptr<NTexture> NTexture::Empty() {
 NTexture* NTexture::root() { return _root ? _root->root() : this; }
 
 std::shared_ptr<Bitmap> NTexture::bitmap() const {
-  if (_disposed) return nullptr;
+  if (disposed()) return nullptr;
   if (_root) return _root->bitmap();
   return _bitmap;
 }
@@ -74,16 +96,20 @@ void NTexture::Dispose() {
   _disposed = true;
   _bitmap.reset();
   _root.reset();
-  rendererCache.reset();
+  _engineTexture.reset();
 }
 
-bool NTexture::disposed() const { return _disposed || (_root && _root->disposed()); }
+bool NTexture::disposed() const {
+  if (_disposed) return true;
+  if (_root) return _root->disposed();
+  return _engineTexture && _engineTexture->destroyed();
+}
 
 void NTexture::ReplaceBitmap(std::shared_ptr<Bitmap> bitmap) {
   if (_root) return;
   _bitmap = std::move(bitmap);
+  _engineTexture.reset();
   _disposed = false;
-  rendererCache.reset();
   if (_bitmap) {
     _region = {0, 0, static_cast<float>(_bitmap->width), static_cast<float>(_bitmap->height)};
     _originalSize = {_region.width, _region.height};

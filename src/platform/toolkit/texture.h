@@ -15,6 +15,10 @@
 
 #include "platform/toolkit/types.h"
 
+namespace eng {
+class Texture2D;
+}
+
 namespace gui {
 
 // Straight (not premultiplied) RGBA, 8 bits a channel, rows top to bottom.
@@ -36,6 +40,8 @@ class NTexture : public std::enable_shared_from_this<NTexture> {
  public:
   // The whole bitmap.
   explicit NTexture(std::shared_ptr<Bitmap> bitmap);
+  // A wrapper over an engine texture: draws its pixels for as long as it is not destroyed.
+  explicit NTexture(std::shared_ptr<eng::Texture2D> texture);
   // A region of `root` (in root pixels). `originalSize` is the untrimmed size the region
   // stands for and `offset` where the region sits inside it; both default to the region.
   NTexture(std::shared_ptr<NTexture> root, Rect region, bool rotated = false,
@@ -54,6 +60,8 @@ class NTexture : public std::enable_shared_from_this<NTexture> {
   // The texture at the bottom of the region chain (itself for a whole bitmap).
   NTexture* root();
   std::shared_ptr<Bitmap> bitmap() const;  // the root's pixels; null once disposed
+  // The engine texture this wraps (at the root), or null.
+  std::shared_ptr<eng::Texture2D> engineTexture() const;
 
   void Dispose();
   bool disposed() const;
@@ -61,14 +69,12 @@ class NTexture : public std::enable_shared_from_this<NTexture> {
   // New pixels for a root texture; regions over it show the new pixels.
   void ReplaceBitmap(std::shared_ptr<Bitmap> bitmap);
 
-  // The renderer's upload of the root pixels (opaque to everyone else).
-  std::shared_ptr<void> rendererCache;
-
   // Live NTexture objects, for leak checks in tests.
   static int liveCount();
 
  private:
   std::shared_ptr<Bitmap> _bitmap;      // root only
+  std::shared_ptr<eng::Texture2D> _engineTexture;  // root only, when it wraps one
   std::shared_ptr<NTexture> _root;      // regions only
   Rect _region;
   bool _rotated = false;

@@ -1,0 +1,303 @@
+// Packages: compiled by the package compiler, added from built-in files or an archive, items
+// created with their children at their indexes, the object factory, unload and reload.
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
+#include "pack_ui_compiler.h"
+#include "platform/engine/archive.h"
+#include "platform/toolkit/toolkit.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using zarvo::test::EngineTest;
+
+// A small boot-like package: a screen with a background, a bar, a label, a logo from a picture
+// file, a button with two icon loaders, and a toast transition.
+const char* kSource = R"({
+  "id": "jkpdgi4v", "name": "boot",
+  "images": [
+    {"id": "img01", "name": "red", "color": "#FF0000", "width": 8, "height": 8},
+    {"id": "img02", "name": "logo", "file": "pics/logo.png"}
+  ],
+  "components": [
+    {"id": "mtlp2", "name": "LoadingBar", "extension": "progressBar", "width": 400, "height": 20, "max": 100,
+     "children": [
+       {"type": "graph", "name": "back", "width": 400, "height": 20, "fill": "#202020"},
+       {"type": "image", "name": "barLight", "src": "red", "x": 0, "y": 0},
+       {"type": "graph", "name": "bar", "width": 400, "height": 20, "fill": "#00FF00"}
+     ]},
+    {"id": "im7oa", "name": "btn_icon", "extension": "button", "width": 120, "height": 40, "title": "OK",
+     "children": [
+       {"type": "graph", "name": "face", "width": 120, "height": 40, "fill": "#3366CC"},
+       {"type": "loader", "name": "icon0", "width": 20, "height": 20},
+       {"type": "loader", "name": "icon1", "width": 20, "height": 20},
+       {"type": "text", "name": "title", "fontSize": 16, "color": "#FFFFFF"},
+       {"type": "loader", "name": "icon", "width": 20, "height": 20}
+     ]},
+    {"id": "jgf50", "name": "ResUpdate", "width": 1136, "height": 640,
+     "children": [
+       {"type": "graph", "name": "bg", "width": 1136, "height": 640, "fill": "#102030",
+        "relations": [{"type": "size"}]},
+       {"type": "group", "name": "boxInfo"},
+       {"name": "bar", "src": "LoadingBar", "x": 368, "y": 500, "value": 30},
+       {"type": "image", "name": "dot", "src": "img01", "x": 4, "y": 4, "group": "boxInfo"},
+       {"type": "text", "name": "lbBar", "x": 368, "y": 540, "text": "正在检查资源", "fontSize": 20,
+        "color": "#FFFFFF"},
+       {"type": "image", "name": "imgLogo", "src": "logo", "x": 10, "y": 10},
+       {"name": "btn", "src": "btn_icon", "x": 500, "y": 300, "title": "Go", "icon": "ui://jkpdgi4vimg01"},
+       {"type": "loader", "name": "pic", "url": "ui://jkpdgi4vimg01", "width": 16, "height": 16,
+        "fill": "scale"},
+       {"type": "list", "name": "list", "width": 200, "height": 100, "scroll": true,
+        "defaultItem": "btn_icon", "items": [{"title": "a"}, {"title": "b"}, {"title": "c"}]}
+     ],
+     "transitions": [
+       {"name": "t0", "keyframes": [
+         {"target": "lbBar", "time": 0, "alpha": 0, "y": 560},
+         {"target": "lbBar", "time": 0.5, "alpha": 1, "y": 540}
+       ]}
+     ]}
+  ]
+})";
+
+class PackageTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    srcDir = assets().parent_path() / "src";
+    std::filesystem::create_directories(srcDir / "pics");
+    // A 4 x 2 picture: blue on the left half, white on the right.
+    uint8_t px[4 * 2 * 4];
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) {
+        uint8_t* p = px + (y * 4 + x) * 4;
+        p[0] = x < 2 ? 0 : 255;
+        p[1] = x < 2 ? 0 : 255;
+        p[2] = 255;
+        p[3] = 255;
+      }
+    ASSERT_TRUE(stbi_write_png((srcDir / "pics/logo.png").c_str(), 4, 2, 4, px, 16));
+  }
+
+  pack::CompiledPackage Compile(const std::string& source = kSource) {
+    pack::CompiledPackage pkg;
+    std::string error;
+    EXPECT_TRUE(pack::CompileUiPackage(source, srcDir, pkg, error)) << error;
+    return pkg;
+  }
+
+  gui::UIPackage* AddBuiltin() {
+    std::string error;
+    EXPECT_TRUE(pack::WriteUiPackage(Compile(), assets() / "ui/boot.bytes", error)) << error;
+    return gui::UIPackage::AddPackage("ui/boot");
+  }
+
+  std::filesystem::path srcDir;
+};
+
+TEST_F(PackageTest, CompiledPackageRoundTripsWithChildrenAtTheirIndexes) {
+  gui::UIPackage* pkg = AddBuiltin();
+  ASSERT_NE(pkg, nullptr);
+  EXPECT_EQ(pkg->id(), "jkpdgi4v");
+  EXPECT_EQ(pkg->name(), "boot");
+  EXPECT_EQ(gui::UIPackage::GetItemURL("boot", "ResUpdate"), "ui://jkpdgi4vjgf50");
+
+  auto obj = gui::UIPackage::CreateObjectFromURL("ui://jkpdgi4vjgf50");
+  auto* screen = dynamic_cast<gui::GComponent*>(obj.get());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_FLOAT_EQ(screen->width(), 1136);
+  ASSERT_EQ(screen->numChildren(), 9u);
+  EXPECT_NE(screen->GetChildAtAs<gui::GGraph>(0), nullptr);
+  EXPECT_NE(screen->GetChildAtAs<gui::GGroup>(1), nullptr);
+  auto* bar = screen->GetChildAtAs<gui::GProgressBar>(2);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->name(), "bar");
+  EXPECT_FLOAT_EQ(bar->x(), 368);
+  EXPECT_DOUBLE_EQ(bar->value(), 30);
+  ASSERT_NE(bar->bar(), nullptr);
+  EXPECT_FLOAT_EQ(bar->bar()->width(), 120);  // 30 % of 400
+  bar->set_value(100);
+  EXPECT_FLOAT_EQ(bar->bar()->width(), 400);
+  EXPECT_NE(bar->GetChildAtAs<gui::GImage>(1), nullptr);
+
+  auto* text = screen->GetChildAtAs<gui::GTextField>(4);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), "正在检查资源");
+  EXPECT_EQ(text->textFormat().size, 20);
+  EXPECT_EQ(text->textFormat().color, gui::Color::White());
+  EXPECT_GT(text->width(), 100);
+
+  auto* logo = screen->GetChildAtAs<gui::GImage>(5);
+  ASSERT_NE(logo, nullptr);
+  ASSERT_NE(logo->texture(), nullptr);
+  EXPECT_FLOAT_EQ(logo->width(), 4);
+  EXPECT_FLOAT_EQ(logo->height(), 2);
+
+  auto* btn = screen->GetChildAtAs<gui::GButton>(6);
+  ASSERT_NE(btn, nullptr);
+  EXPECT_EQ(btn->title(), "Go");
+  EXPECT_EQ(btn->GetChildAs<gui::GTextField>("title")->text(), "Go");
+  EXPECT_EQ(btn->icon(), "ui://jkpdgi4vimg01");
+  EXPECT_EQ(btn->GetChildAs<gui::GLoader>("icon")->url(), "ui://jkpdgi4vimg01");
+  EXPECT_NE(btn->GetChildAs<gui::GLoader>("icon")->texture(), nullptr);
+
+  auto* pic = screen->GetChildAtAs<gui::GLoader>(7);
+  ASSERT_NE(pic, nullptr);
+  EXPECT_NE(pic->texture(), nullptr);
+  EXPECT_FLOAT_EQ(pic->content()->width(), 16);  // an 8 x 8 picture scaled to fit 16 x 16
+
+  auto* list = screen->GetChildAtAs<gui::GList>(8);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->numChildren(), 3u);
+  EXPECT_NE(list->scrollPane(), nullptr);
+  EXPECT_EQ(list->GetChildAtAs<gui::GButton>(1)->title(), "b");
+  EXPECT_FLOAT_EQ(list->GetChildAt(2)->y(), 80);
+  EXPECT_FLOAT_EQ(list->scrollPane()->contentHeight(), 120);
+
+  // Groups hide their members; relations made from the package follow the parent.
+  screen->GetChildAt(1)->set_visible(false);
+  EXPECT_FALSE(screen->GetChildAt(3)->displayObject()->visible());
+  screen->SetSize(1400, 700);
+  EXPECT_FLOAT_EQ(screen->GetChildAt(0)->width(), 1400);
+
+  ASSERT_NE(screen->GetTransition("t0"), nullptr);
+  EXPECT_EQ(screen->GetTransitionAt(0), screen->GetTransition("t0"));
+}
+
+TEST_F(PackageTest, TransitionsPlayThroughTheFramesAndCallBackAtTheEnd) {
+  ASSERT_NE(AddBuiltin(), nullptr);
+  auto screen = std::dynamic_pointer_cast<gui::GComponent>(gui::UIPackage::CreateObject("boot", "ResUpdate"));
+  ASSERT_NE(screen, nullptr);
+  gui::GRoot::inst()->AddChild(screen);
+  int ended = 0;
+  gui::GObject* lb = screen->GetChild("lbBar");
+  screen->GetTransition("t0")->Play([&] { ++ended; });
+  EXPECT_FLOAT_EQ(lb->alpha(), 0);
+  EXPECT_FLOAT_EQ(lb->y(), 560);
+  Step(15, 1.0f / 60);  // 0.25 s: half way
+  EXPECT_NEAR(lb->alpha(), 0.5f, 0.02f);
+  EXPECT_NEAR(lb->y(), 550, 0.5f);
+  EXPECT_EQ(ended, 0);
+  Step(16, 1.0f / 60);
+  EXPECT_EQ(ended, 1);
+  EXPECT_FLOAT_EQ(lb->alpha(), 1);
+  EXPECT_FLOAT_EQ(lb->y(), 540);
+  Step(30);
+  EXPECT_EQ(ended, 1);
+}
+
+TEST_F(PackageTest, FactoryMakesTheRegisteredClassesPerUrlAndPerType) {
+  struct MyScreen : gui::GComponent {
+    gui::GProgressBar* m_bar = nullptr;
+    gui::GTextField* m_lbBar = nullptr;
+    void OnConstruct() override {
+      m_bar = GetChildAtAs<gui::GProgressBar>(2);
+      m_lbBar = GetChildAtAs<gui::GTextField>(4);
+    }
+  };
+  struct MyLoader : gui::GLoader {};
+  struct MyButton : gui::GButton {};
+  gui::UIObjectFactory::SetPackageItemExtension("ui://jkpdgi4vjgf50", [] { return gui::New<MyScreen>(); });
+  gui::UIObjectFactory::SetPackageItemExtension("ui://boot/btn_icon", [] { return gui::New<MyButton>(); });
+  gui::UIObjectFactory::SetLoaderExtension([] { return gui::New<MyLoader>(); });
+  ASSERT_NE(AddBuiltin(), nullptr);
+  auto obj = gui::UIPackage::CreateObject("boot", "ResUpdate");
+  auto* screen = dynamic_cast<MyScreen*>(obj.get());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE(screen->m_bar, nullptr);
+  ASSERT_NE(screen->m_lbBar, nullptr);
+  EXPECT_EQ(screen->m_lbBar->name(), "lbBar");
+  EXPECT_NE(dynamic_cast<MyLoader*>(screen->GetChild("pic")), nullptr);
+  auto* btn = dynamic_cast<MyButton*>(screen->GetChild("btn"));
+  ASSERT_NE(btn, nullptr);
+  EXPECT_NE(dynamic_cast<MyLoader*>(btn->GetChild("icon0")), nullptr);
+  EXPECT_EQ(btn->packageItem()->url(), "ui://jkpdgi4vim7oa");
+}
+
+TEST_F(PackageTest, ArchivePackageUnloadsAndReloadsItsAtlasesWhileStayingAdded) {
+  std::string error;
+  auto qvx = data() / "boot.qvx";
+  ASSERT_TRUE(pack::WriteUiPackage(Compile(), qvx, error)) << error;
+  auto archive = eng::Archive::LoadFromFile(qvx.string());
+  ASSERT_NE(archive, nullptr);
+  gui::UIPackage* pkg = gui::UIPackage::AddPackage(archive);
+  ASSERT_NE(pkg, nullptr);
+  EXPECT_EQ(gui::UIPackage::AddPackage(archive), pkg);  // added once per id
+
+  auto obj = gui::UIPackage::CreateObject("boot", "ResUpdate");
+  auto* logo = dynamic_cast<gui::GComponent*>(obj.get())->GetChildAtAs<gui::GImage>(5);
+  auto tex = logo->texture();
+  ASSERT_NE(tex, nullptr);
+  ASSERT_NE(tex->bitmap(), nullptr);
+  const gui::AtlasSprite* sprite = pkg->GetSprite("img02");
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->atlas->file, "boot_atlas0.png");
+  EXPECT_FLOAT_EQ(sprite->rect.width, 4);
+  EXPECT_FLOAT_EQ(sprite->originalSize.y, 2);
+
+  archive->Unload(true);
+  pkg->UnloadAssets();
+  EXPECT_TRUE(tex->disposed());
+  EXPECT_EQ(tex->bitmap(), nullptr);
+  EXPECT_NE(gui::UIPackage::GetByName("boot"), nullptr);  // still added
+  EXPECT_NE(gui::UIPackage::GetItemByURL("ui://jkpdgi4vjgf50"), nullptr);
+
+  auto again = eng::Archive::LoadFromFile(qvx.string());
+  ASSERT_TRUE(pkg->ReloadAssets(again));
+  EXPECT_FALSE(tex->disposed());  // the same texture object shows the new pixels
+  auto bmp = tex->bitmap();
+  ASSERT_NE(bmp, nullptr);
+  const uint8_t* blue = bmp->at(static_cast<int>(sprite->rect.x), static_cast<int>(sprite->rect.y));
+  EXPECT_EQ(blue[2], 255);
+  EXPECT_EQ(blue[0], 0);
+}
+
+TEST_F(PackageTest, BranchVariantsReplaceItems) {
+  std::string source = kSource;
+  source.replace(source.find(R"("name": "red", )"), 15, R"("name": "red", "branches": {"en": "img02"}, )");
+  std::string error;
+  ASSERT_TRUE(pack::WriteUiPackage(Compile(source), assets() / "ui/boot.bytes", error)) << error;
+  ASSERT_NE(gui::UIPackage::AddPackage("ui/boot"), nullptr);
+  auto red = gui::UIPackage::GetItemByURL("ui://jkpdgi4vimg01");
+  EXPECT_EQ(red->getBranch()->id, "img01");
+  gui::UIPackage::set_branch("en");
+  EXPECT_EQ(red->getBranch()->id, "img02");
+}
+
+TEST_F(PackageTest, MalformedOrMissingPackagesAreRefusedWithALogLine) {
+  EXPECT_EQ(gui::UIPackage::AddPackage("ui/none"), nullptr);
+  EXPECT_TRUE(Logged(eng::LogType::Error, "ui/none not found"));
+  EXPECT_EQ(gui::UIPackage::AddPackage("../outside"), nullptr);
+
+  auto pkg = Compile();
+  auto desc = pkg.files.front().bytes;
+  for (size_t cut : {size_t(3), size_t(20), desc.size() / 2, desc.size() - 1}) {
+    std::vector<uint8_t> part(desc.begin(), desc.begin() + static_cast<long>(cut));
+    EXPECT_EQ(gui::UIPackage::AddPackage(gui::ByteBuffer(part), {}), nullptr) << cut;
+  }
+  EXPECT_TRUE(Logged(eng::LogType::Error, "malformed description"));
+  EXPECT_TRUE(gui::UIPackage::packages().empty());
+}
+
+TEST_F(PackageTest, CompilerRefusesBadSources) {
+  struct Case {
+    std::string source, error;
+  };
+  const Case cases[] = {
+      {"not json", "not valid JSON"},
+      {R"({"id": "p", "name": "n", "images": [{"id": "a", "name": "x", "file": "../../etc/passwd"}]})", "outside"},
+      {R"({"id": "p", "name": "n", "components": [{"id": "c", "name": "C", "children": [{"src": "nope"}]}]})",
+       "names no item"},
+      {R"({"id": "p", "name": "n", "images": [{"id": "a", "name": "x"}, {"id": "a", "name": "y"}]})", "two items"},
+      {R"({"id": "p", "name": "n", "images": [{"id": "a", "name": "x", "color": "red"}]})", "bad colour"},
+      {R"({"name": "n"})", "needs an \"id\""},
+  };
+  for (const auto& c : cases) {
+    pack::CompiledPackage pkg;
+    std::string error;
+    EXPECT_FALSE(pack::CompileUiPackage(c.source, srcDir, pkg, error)) << c.source;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+}  // namespace
