@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <unistd.h>
 
 #include "host/global.h"
@@ -14,6 +16,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/web_request.h"
+#include "resources/file_utils.h"
 #include "resources/load_manager.h"
 #include "screens/res_update_view.h"
 #include "version/app_version.h"
@@ -34,8 +37,11 @@ std::string CachedFileOf(const std::string& root, const std::string& path) {
 
 // For crash tests only: the setting version_crash_point names a step of an update at which the
 // process is killed, as the system would kill it.
+// The kill comes once the cache saves already started have landed: the latest, and so the
+// hardest, moment for the step.
 void CrashPoint(const char* name) {
   if (Settings::Get("version_crash_point") == name) {
+    while (FileUtils::PendingSaves() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     eng::Log::Warning(std::string("version check: killed at ") + name);
     ::kill(::getpid(), SIGKILL);
   }
@@ -280,6 +286,11 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
     ApplyManifest(current.entries, &old.entries);
     std::shared_ptr<VersionManager> self = InstPtr();
     std::optional<std::string> version = resVersion;
+    // The manifest is cached before the backup can go: a start after a kill must find one of
+    // the two, or it would have to treat every cached archive as untrusted.
+    files::WriteFileAtomic(root + _VersionBytes, *bytes);
+    eng::Log::Info("version check: " + std::to_string(_oldDic ? _oldDic->size() : 0) +
+                   " stale files to remove");
     _removalRunning = true;
     Loom::RunAsync([self, root, version] {
       self->RemoveStaleFiles(root, version);
@@ -288,7 +299,9 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
   } else {
     ApplyManifest(current.entries, nullptr);
     // A first start, or a reset cache: nothing stale to remove, the update is complete.
-    if (_updating) files::WriteFileAtomic(root + _Version, resVersion);
+    if (_updating && files::WriteFileAtomic(root + _VersionBytes, *bytes)) {
+      files::WriteFileAtomic(root + _Version, resVersion);
+    }
   }
   ResUpdateView::Inst().maxProgress = 80;
   if (files::Exists(Global::StreamPath + _VersionBytes)) {
@@ -383,6 +396,7 @@ eng::Task VersionManager::loadVsFromStreaming() {
 
 void VersionManager::EnterGame() {
   _entered = true;
+  eng::Log::Info("version check: entering the game with resource version " + resVersion);
   ResUpdateView::Inst().maxProgress = 85;
   Main::Inst().InitJs();
 }
