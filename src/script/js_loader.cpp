@@ -1,0 +1,74 @@
+#include "script/js_loader.h"
+
+#include "host/app.h"
+#include "host/global.h"
+#include "host/timer.h"
+#include "platform/engine/archive.h"
+#include "platform/jsbridge/env.h"
+#include "resources/load_manager.h"
+#include "script/crypto_utils.h"
+
+namespace Zarvo {
+
+void JsLoader::Register() { LoadManager::SetLoaderClass<JsLoader>(AssetType::Js); }
+
+void JsLoader::Load() {
+  _EvalList.push_back(std::static_pointer_cast<JsLoader>(shared_from_this()));
+  BaseLoader::Load();
+}
+
+void JsLoader::LoadComplete() {
+  std::string text;
+  if (_loadAb) {
+    auto ab = archive();
+    auto texts = ab ? ab->LoadAllTextAssets() : std::vector<std::shared_ptr<eng::TextAsset>>{};
+    if (texts.empty()) return LoadFailFinal("the archive holds no script text");
+    text = texts.front()->text();
+    ab->Unload(true);
+    _asset->data.reset();
+  } else {
+    text = responseText();
+  }
+  _asset->data = GetTsContent(text);
+  _state = LoadState::WaitEval;
+  EvalTs();
+}
+
+void JsLoader::LoadFail(LoadFailType type) {
+  auto self = std::static_pointer_cast<JsLoader>(shared_from_this());
+  for (auto it = _EvalList.begin(); it != _EvalList.end(); ++it) {
+    if (it->get() == this) {
+      _EvalList.erase(it);
+      break;
+    }
+  }
+  BaseLoader::LoadFail(type);
+  EvalTs();
+}
+
+void JsLoader::EvalTs(std::any) {
+  if (_EvalList.empty() || _EvalList.front()->state() != LoadState::WaitEval) return;
+  std::shared_ptr<JsLoader> first = _EvalList.front();
+  first->Eval();
+  // The first entry, not "this loader": Eval recycled it, and the pool may already have handed
+  // it to a new load that joined the end of the queue.
+  _EvalList.pop_front();
+  Timer::Inst().StartTask(EvalTsLater());
+}
+
+eng::Task JsLoader::EvalTsLater() {
+  co_await eng::NextFrame{};
+  EvalTs();
+}
+
+void JsLoader::Eval() {
+  const auto* text = std::any_cast<std::string>(&_asset->data);
+  App::Inst().jsEnv->Eval(text ? *text : std::string(), "chunk");
+  BaseLoader::LoadComplete();
+}
+
+std::string JsLoader::GetTsContent(const std::string& data) {
+  return Config::DecryptTs ? CryptoUtils::AESDecryptTs(data) : data;
+}
+
+}  // namespace Zarvo

@@ -1,0 +1,25 @@
+#include "script/script_settings.h"
+
+#include <functional>
+#include <string>
+
+#include "platform/jsbridge/env.h"
+
+namespace Zarvo {
+
+// UI objects, tree nodes, components and colours are the toolkit's; until its types are bound
+// they travel as their host handles, so their shapes are registered with the handle types the
+// bindings use for them.
+void ScriptSettings::OnInit(jsb::Env& env) {
+  env.UseCallbackShape<void(int32_t)>();                 // socket error code
+  env.UseCallbackShape<void(float)>();
+  env.UseCallbackShape<void(int32_t)>();
+  env.UseCallbackShape<void(int32_t, void*)>();          // (integer, UI object)
+  env.UseCallbackShape<void(void*, bool)>();             // (tree node, bool)
+  env.UseCallbackShape<void(void*, void*)>();            // (tree node, component)
+  env.UseCallbackShape<void(bool)>();
+  env.UseCallbackShape<uint32_t(const std::string&)>();  // text -> colour (RGBA)
+  env.UseCallbackShape<std::string(int32_t)>();          // integer -> text
+}
+
+}  // namespace Zarvo
