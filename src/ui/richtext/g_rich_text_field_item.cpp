@@ -1,0 +1,328 @@
+#include "ui/richtext/g_rich_text_field_item.h"
+
+#include "platform/engine/engine.h"
+#include "platform/toolkit/gloader.h"
+#include "platform/toolkit/object_factory.h"
+#include "platform/toolkit/package.h"
+#include "resources/asset_holders.h"
+#include "resources/load_manager.h"
+#include "ui/components/color_utils.h"
+#include "ui/components/z_component.h"
+#include "ui/components/z_loader.h"
+#include "ui/components/z_text_field.h"
+#include "ui/richtext/z_rich_text_field.h"
+
+namespace Zarvo {
+
+namespace {
+
+int g_created = 0;
+
+// An object of `type` from the toolkit's factory, as the host's class T; when the factory has
+// not been given the host's classes (a tool, a bare test), a T made directly.
+template <class T>
+std::shared_ptr<T> FromFactory(gui::ObjectType type) {
+  auto made = std::dynamic_pointer_cast<T>(gui::UIObjectFactory::NewObject(type));
+  return made ? made : gui::New<T>();
+}
+
+gui::Color ToGui(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+
+}  // namespace
+
+// --- base ---------------------------------------------------------------------------------
+
+void GRichTextFieldItemBase::setXY(float x, float y) {
+  if (auto* view = getView()) view->SetPosition(x, y);
+}
+
+float GRichTextFieldItemBase::width() const {
+  auto* view = getView();
+  return view ? view->width() : 0;
+}
+
+float GRichTextFieldItemBase::height() const {
+  auto* view = getView();
+  return view ? view->height() : 0;
+}
+
+void GRichTextFieldItemBase::clear() {
+  if (auto* view = getView()) view->RemoveFromParent();
+  _infos.clear();
+  _owner = nullptr;
+  _line = 0;
+}
+
+gui::TextFormat GRichTextFieldItemBase::getFormat() const {
+  const auto* info = first();
+  if (info && info->format) return *info->format;
+  return _owner ? _owner->textFormat() : gui::TextFormat{};
+}
+
+// --- text ---------------------------------------------------------------------------------
+
+GRichTextFieldItemText::GRichTextFieldItemText() : GRichTextFieldItemBase(GRichTextFieldEnum::TEXT) {
+  _textField = std::make_shared<gui::TextField>();
+  _textField->set_autoSize(gui::AutoSizeType::Both);
+  _textField->set_touchable(false);
+}
+
+void GRichTextFieldItemText::setData() {
+  _textField->set_textFormat(getFormat());
+  std::string text;
+  for (auto& info : _infos) text += info->txt;
+  _textField->set_text(text);
+  _textField->SetSize(_textField->textWidth() - GRichTextFieldUtil::GUTTER,
+                      _textField->textHeight() - GRichTextFieldUtil::GUTTER);
+}
+
+// --- link ---------------------------------------------------------------------------------
+
+GRichTextFieldItemTextLink::GRichTextFieldItemTextLink()
+    : GRichTextFieldItemBase(GRichTextFieldEnum::TEXT_LINK) {
+  _sp = FromFactory<ZComponent>(gui::ObjectType::Component);
+  _sp->set_touchable(true);
+  _sp->set_opaque(false);
+  _graph = FromFactory<gui::GGraph>(gui::ObjectType::Graph);
+  _graph->set_alpha(0);
+  _sp->AddChild(_graph);
+  _textField = FromFactory<ZTextField>(gui::ObjectType::Text);
+  _textField->set_y(static_cast<float>(INITY));
+  _textField->set_touchable(false);
+  _sp->AddChild(_textField);
+}
+
+GRichTextFieldItemTextLink::~GRichTextFieldItemTextLink() { removeEvent(); }
+
+gui::DisplayObject* GRichTextFieldItemTextLink::getView() const { return _sp->displayObject().get(); }
+void GRichTextFieldItemTextLink::setXY(float x, float y) { _sp->SetPosition(x, y); }
+
+void GRichTextFieldItemTextLink::setData() {
+  const auto* info = first();
+  if (!info) return;
+  gui::TextFormat format = getFormat();
+  format.underline = true;
+  const auto color = GRichTextFieldUtil::getAttribute(info->attrDic.get(), "color");
+  format.color = ToGui(ColorUtils::GetColor(
+      color ? std::string_view(*color) : GRichTextFieldUtil::COLOR_GREEN));
+  _textField->set_textFormat(format);
+  _textField->set_text(info->txt);
+  const float w = _textField->textWidth(), h = _textField->textHeight();
+  _graph->DrawRect(w, h, 0, gui::Color::Black(), gui::Color::Black());
+  _graph->SetPosition(0, 0);
+  _sp->SetSize(w - GRichTextFieldUtil::GUTTER, h - GRichTextFieldUtil::GUTTER);
+  addEvent();
+  setTip(info);
+}
+
+void GRichTextFieldItemTextLink::setTip(const GRichTextAnalysisInfo* info) {
+  std::string tip;
+  if (info && info->attrDic) {
+    const auto type = GRichTextFieldUtil::getAttribute(info->attrDic.get(), "type");
+    const auto params = GRichTextFieldUtil::getAttribute(info->attrDic.get(), "params");
+    if (type && !type->empty()) tip = *type + "|";
+    if (params && !params->empty()) tip += *params;
+  }
+  if (ZRichTextField::LinkSetTip) ZRichTextField::LinkSetTip(_sp, tip);
+}
+
+void GRichTextFieldItemTextLink::addEvent() {
+  _sp->AddEventListener(gui::Events::Click, [this](gui::EventContext* c) { onClick(c); },
+                        gui::ListenerKey::Of(this, &GRichTextFieldItemTextLink::onClick));
+  _sp->AddEventListener(gui::Events::RollOver, [this](gui::EventContext* c) { onRollOver(c); },
+                        gui::ListenerKey::Of(this, &GRichTextFieldItemTextLink::onRollOver));
+  _sp->AddEventListener(gui::Events::RollOut, [this](gui::EventContext* c) { onRollOut(c); },
+                        gui::ListenerKey::Of(this, &GRichTextFieldItemTextLink::onRollOut));
+}
+
+void GRichTextFieldItemTextLink::removeEvent() {
+  _sp->RemoveEventListener(gui::Events::Click,
+                           gui::ListenerKey::Of(this, &GRichTextFieldItemTextLink::onClick));
+  _sp->RemoveEventListener(gui::Events::RollOver,
+                           gui::ListenerKey::Of(this, &GRichTextFieldItemTextLink::onRollOver));
+  _sp->RemoveEventListener(gui::Events::RollOut,
+                           gui::ListenerKey::Of(this, &GRichTextFieldItemTextLink::onRollOut));
+}
+
+void GRichTextFieldItemTextLink::onClick(gui::EventContext* context) {
+  const auto* info = first();
+  if (!info || !info->attrDic) return;
+  const auto type = GRichTextFieldUtil::getAttribute(info->attrDic.get(), "type");
+  if (!type || type->empty()) return;  // the click goes on to what lies below
+  const auto params = GRichTextFieldUtil::getAttribute(info->attrDic.get(), "params");
+  if (context) context->StopPropagation();
+  // The owner may assign a new text from the hook; the strings are copies.
+  if (_owner) _owner->dispatchLink(*type, params);
+}
+
+void GRichTextFieldItemTextLink::onRollOver(gui::EventContext*) {
+  _textField->set_y(static_cast<float>(INITY - 2));
+}
+
+void GRichTextFieldItemTextLink::onRollOut(gui::EventContext*) {
+  _textField->set_y(static_cast<float>(INITY));
+}
+
+void GRichTextFieldItemTextLink::clear() {
+  if (ZRichTextField::LinkSetTip) ZRichTextField::LinkSetTip(_sp, std::nullopt);
+  removeEvent();
+  _textField->set_y(static_cast<float>(INITY));
+  GRichTextFieldItemBase::clear();
+}
+
+// --- image --------------------------------------------------------------------------------
+
+GRichTextFieldItemTextSprite::GRichTextFieldItemTextSprite()
+    : GRichTextFieldItemBase(GRichTextFieldEnum::SPRITE) {
+  _loader = FromFactory<ZLoader>(gui::ObjectType::Loader);
+  _loader->set_fill(gui::FillType::None);
+  _loader->set_touchable(false);
+}
+
+gui::DisplayObject* GRichTextFieldItemTextSprite::getView() const {
+  return _loader->displayObject().get();
+}
+
+void GRichTextFieldItemTextSprite::setXY(float x, float y) { _loader->SetPosition(x, y); }
+
+void GRichTextFieldItemTextSprite::showNothing() {
+  // A reused loader would otherwise keep the picture of another text.
+  _loader->set_url("");
+  _loader->SetSize(0, 0);
+}
+
+void GRichTextFieldItemTextSprite::setData() {
+  const auto* info = first();
+  if (!info) return;
+  std::string url = info->txt;
+  if (url.find(GRichTextFieldUtil::UI_PREFIX) != std::string::npos) {
+    auto item = gui::UIPackage::GetItemByURL(url);
+    if (!item || !item->owner) {
+      _url = url;
+      showNothing();
+      return;
+    }
+    if (item->owner->name() == GRichTextFieldUtil::BG_PACKAGE) {
+      const gui::AtlasSprite* sprite = item->owner->GetSprite(item->id);
+      if (!sprite || !sprite->atlas) {
+        _url = url;
+        showNothing();
+        return;
+      }
+      url = std::string(GRichTextFieldUtil::URL_BG) + sprite->atlas->file;
+    }
+  }
+  _url = url;
+  std::weak_ptr<GRichTextFieldItemBase> weak = weak_from_this();
+  LoadManager::Inst().Load(
+      url, AssetType::Image,
+      ResHandler(
+          [weak](const std::string& bgUrl, const std::any& data) {
+            auto self = std::static_pointer_cast<GRichTextFieldItemTextSprite>(weak.lock());
+            if (!self) return;
+            const auto* holder = std::any_cast<std::shared_ptr<ImageAsset>>(&data);
+            self->LoadComplete(bgUrl, holder ? *holder : nullptr);
+          },
+          this, 0x5350524954ull),
+      -1);
+}
+
+void GRichTextFieldItemTextSprite::LoadComplete(const std::string& bgUrl,
+                                                const std::shared_ptr<ImageAsset>& data) {
+  if (!_url || bgUrl != *_url || _infos.empty()) return;  // reused for another image
+  float w = 0;
+  std::shared_ptr<gui::NTexture> tex = data ? data->NTex() : nullptr;
+  if (tex) {
+    _loader->SetSize(static_cast<float>(tex->width()), static_cast<float>(tex->height()));
+    _loader->set_url(*_url);
+    w = static_cast<float>(tex->width());
+  } else {
+    _loader->SetSize(0, 0);
+  }
+  if (w != _infos[0]->width) {
+    _infos[0]->width = w;
+    if (_owner) _owner->setChange();
+  }
+}
+
+void GRichTextFieldItemTextSprite::clear() {
+  _url.reset();
+  GRichTextFieldItemBase::clear();
+}
+
+// --- emote --------------------------------------------------------------------------------
+
+GRichTextFieldItemTextFace::GRichTextFieldItemTextFace()
+    : GRichTextFieldItemBase(GRichTextFieldEnum::FACE) {
+  _sp = FromFactory<ZComponent>(gui::ObjectType::Component);
+  _sp->set_touchable(false);
+  _sp->SetSize(30, 30);
+}
+
+gui::DisplayObject* GRichTextFieldItemTextFace::getView() const { return _sp->displayObject().get(); }
+void GRichTextFieldItemTextFace::setXY(float x, float y) { _sp->SetPosition(x, y); }
+
+void GRichTextFieldItemTextFace::setData() {
+  const auto* info = first();
+  if (!info) return;
+  _effectStr = info->txt;
+  if (ZRichTextField::LinkAnimActionPlay) ZRichTextField::LinkAnimActionPlay(_sp, *_effectStr);
+}
+
+void GRichTextFieldItemTextFace::clear() {
+  if (ZRichTextField::LinkAnimActionHide) {
+    ZRichTextField::LinkAnimActionHide(_sp, _effectStr.value_or(""));
+  }
+  _effectStr.reset();
+  GRichTextFieldItemBase::clear();
+}
+
+// --- factory ------------------------------------------------------------------------------
+
+namespace {
+using FreeLists = std::map<GRichTextFieldEnum, std::vector<std::shared_ptr<GRichTextFieldItemBase>>>;
+std::unique_ptr<FreeLists>& FreeListsSlot() {
+  static std::unique_ptr<FreeLists> lists;
+  return lists;
+}
+}  // namespace
+
+FreeLists& GRichTextFieldItemFactory::dic() {
+  auto& slot = FreeListsSlot();
+  if (!slot) {
+    slot = std::make_unique<FreeLists>();
+    // The items' views belong to this engine run's toolkit; a fresh engine starts without any.
+    eng::Engine::AddResetHook([] {
+      FreeListsSlot().reset();
+      g_created = 0;
+    });
+  }
+  return *slot;
+}
+
+std::shared_ptr<GRichTextFieldItemBase> GRichTextFieldItemFactory::getItem(GRichTextFieldEnum type) {
+  auto& list = dic()[type];
+  if (!list.empty()) {
+    auto item = list.front();
+    list.erase(list.begin());
+    return item;
+  }
+  ++g_created;
+  switch (type) {
+    case GRichTextFieldEnum::TEXT_LINK: return std::make_shared<GRichTextFieldItemTextLink>();
+    case GRichTextFieldEnum::SPRITE: return std::make_shared<GRichTextFieldItemTextSprite>();
+    case GRichTextFieldEnum::FACE: return std::make_shared<GRichTextFieldItemTextFace>();
+    default: return std::make_shared<GRichTextFieldItemText>();
+  }
+}
+
+void GRichTextFieldItemFactory::freeItem(const std::shared_ptr<GRichTextFieldItemBase>& item) {
+  if (!item) return;
+  auto& list = dic()[item->type()];
+  item->clear();
+  list.push_back(item);
+}
+
+int GRichTextFieldItemFactory::createdCount() { return g_created; }
+
+}  // namespace Zarvo

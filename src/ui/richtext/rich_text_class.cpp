@@ -1,0 +1,19 @@
+#include "ui/richtext/rich_text_class.h"
+
+#include "platform/engine/engine.h"
+#include "platform/toolkit/object_factory.h"
+#include "ui/richtext/z_rich_text_field.h"
+
+namespace Zarvo {
+
+void RegisterRichTextClass() {
+  gui::UIObjectFactory::SetObjectCreator(gui::ObjectType::RichText, [] {
+    return std::static_pointer_cast<gui::GObject>(gui::New<ZRichTextField>());
+  });
+  eng::Engine::AddResetHook([] {
+    ZRichTextField::ResetHooks();
+    GRichTextFieldItemTextLink::INITY = 0;
+  });
+}
+
+}  // namespace Zarvo
