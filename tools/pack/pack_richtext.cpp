@@ -143,7 +143,8 @@ int RunRichText(const std::vector<std::string>& args) {
     for (size_t i = 0; i < records.size(); ++i) {
       const auto& r = *records[i];
       char head[64];
-      const std::string attrs = r.attrDic ? "m" + std::to_string(mapIds[r.attrDic.get()]) : "-";
+      std::string attrs = "-";
+      if (r.attrDic) attrs = std::string("m").append(std::to_string(mapIds[r.attrDic.get()]));
       const std::string face = r.type == Zarvo::GRichTextFieldEnum::FACE ? std::to_string(r.index)
                                                                          : "-";
       std::snprintf(head, sizeof head, "%3zu  %-9s  %4s  %5s  ", i,

@@ -74,6 +74,8 @@ const MarkupCase kCases[] = {
     {"EmptyText", "", "", ""},
 };
 
+void PrintTo(const MarkupCase& c, std::ostream* os) { *os << c.name; }
+
 class MarkupCases : public EngineTest, public ::testing::WithParamInterface<MarkupCase> {};
 
 TEST_P(MarkupCases, GivesTheRecordsInBothModes) {
