@@ -316,9 +316,12 @@ TEST_P(GivingUp, TextThePatternsGiveUpOnIsPlainText) {
   GRichTextFieldUtil::analysisText(text, list, format, true);
   EXPECT_EQ(GRichTextFieldUtil::GaveUpCount(), 1u);
   EXPECT_TRUE(Logged(eng::LogType::Warning, "shown as plain text"));
-  ASSERT_GE(list.size(), 4u);
-  EXPECT_EQ(Describe(list).substr(0, 36), "T:x|T:\\n|T:<font color='#FF0000'>ab");
-  EXPECT_EQ(list.back()->txt, "</c>");
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list[0]->txt, "x");
+  EXPECT_EQ(list[1]->txt, "\n");
+  EXPECT_EQ(list[2]->txt.rfind("<font color='#FF0000'>ab</font><a b><a b>", 0), 0u);
+  EXPECT_EQ(list[3]->txt, "\n");
+  EXPECT_EQ(list[4]->txt, "</c>");
   for (auto& info : list) EXPECT_EQ(info->format, nullptr);
   MarkupPattern::MatchLimit = 1000000;
   GRichTextFieldUtil::analysisText(text, list, format, true);
