@@ -146,12 +146,22 @@ void GRichTextFieldItemTextLink::removeEvent() {
 
 void GRichTextFieldItemTextLink::onClick(gui::EventContext* context) {
   const auto* info = first();
-  if (!info || !info->attrDic) return;
-  const auto type = GRichTextFieldUtil::getAttribute(info->attrDic.get(), "type");
-  if (!type || type->empty()) return;  // the click goes on to what lies below
-  const auto params = GRichTextFieldUtil::getAttribute(info->attrDic.get(), "params");
+  if (!info) return;
+  const GRichTextAttrDic* attrs = info->attrDic.get();
+  const auto type = GRichTextFieldUtil::getAttribute(attrs, "type");
+  if (!type || type->empty()) {
+    // Not a link to follow: the click goes on to what lies under the field. The link's
+    // component sits in the field's own display container, not in a UI component, so the
+    // toolkit's bubbling ends at it; carry the click on from the field.
+    if (context && !_sp->bubbleParent() && _owner && !context->isPropagationStopped()) {
+      auto keep = _owner->shared_from_this();
+      _owner->BubbleEvent(gui::Events::Click, {}, context->inputEvent());
+    }
+    return;
+  }
+  const auto params = GRichTextFieldUtil::getAttribute(attrs, "params");
   if (context) context->StopPropagation();
-  // The owner may assign a new text from the hook; the strings are copies.
+  // The hook may assign a new text to the field; type and params are copies.
   if (_owner) _owner->dispatchLink(*type, params);
 }
 

@@ -11,6 +11,7 @@
 #include "support/engine_fixture.h"
 #include "ui/components/ui_classes.h"
 #include "ui/components/z_component.h"
+#include "ui/components/z_text_support.h"
 #include "ui/richtext/rich_text_class.h"
 #include "ui/richtext/z_rich_text_field.h"
 

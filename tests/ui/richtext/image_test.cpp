@@ -21,8 +21,8 @@ class RichTextImageTest : public ResourcesTest {
     ResourcesTest::SetUp();
     RegisterUiClasses();
     RegisterRichTextClass();
-    PutBuiltin("img/a40.png", PngBytes(40, 40, 0xff0000ff));
-    PutBuiltin("img/b24.png", PngBytes(24, 12, 0x00ff00ff));
+    // Images in the data folder's cache, as downloaded images are.
+    PutLocal("img/a40.png", PngBytes(40, 40, 0xff0000ff));
   }
 
   std::shared_ptr<ZRichTextField> Field() {
