@@ -7,6 +7,9 @@
 #include <thread>
 
 #include "host/app.h"
+#include "host/boot.h"
+#include "platform/channel/channel.h"
+#include "sdk/sdk_event_handle.h"
 #include "host/global.h"
 #include "host/loom.h"
 #include "host/main.h"
@@ -217,6 +220,27 @@ TEST_F(LoggerTest, InitAttachesTheHookOnce) {
   eng::Log::Error("hooked once");
   const auto reports = WaitReports(1);
   EXPECT_EQ(reports.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoggerTest, TheBootPassesTheChannelGateAndItsFailureReachesTheReportServer) {
+  channel::Config c;
+  c.initDelay = 0.2f;
+  channel::Plugin::Configure(c);
+  // The content server has no version files: the version check fails and reports it.
+  Global::CdnRoot = server.Url() + "/res/";
+  server.Serve("/report/res/app_version.txt", "");
+  CreateBootScene();
+  ASSERT_TRUE(StepUntil([] { return SdkEventHandle::isInit; }));
+  EXPECT_TRUE(SdkEventHandle::waitInit);
+  ASSERT_TRUE(StepUntil([&] {
+    for (auto& body : server.bodies())
+      if (body.find("load version txt fail") != std::string::npos) return true;
+    return false;
+  }, 3000, 0.25f));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +23,12 @@ class ReportServer {
       res.status = _status;
       res.set_content("ok", "text/plain");
     });
+    _http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard guard(_lock);
+      auto it = _files.find(req.path);
+      if (it == _files.end()) res.status = 404;
+      else res.set_content(it->second, "text/plain");
+    });
     _port = _http.bind_to_any_port("127.0.0.1");
     _thread = std::thread([this] { _http.listen_after_bind(); });
     while (!_http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -34,6 +41,11 @@ class ReportServer {
   std::vector<std::string> bodies() const {
     std::lock_guard guard(_lock);
     return _bodies;
+  }
+  // Answers GET `path` with `body` (a content file beside the collector).
+  void Serve(const std::string& path, const std::string& body) {
+    std::lock_guard guard(_lock);
+    _files[path] = body;
   }
   // The status every later answer carries (200 unless set).
   void set_status(int status) {
@@ -53,6 +65,7 @@ class ReportServer {
   std::vector<std::string> _bodies;
   std::vector<std::string> _types;
   int _status = 200;
+  std::map<std::string, std::string> _files;
 };
 
 }  // namespace zarvo::test
