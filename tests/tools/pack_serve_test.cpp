@@ -1,0 +1,67 @@
+// zarvo-pack serve as a real process, asked over loopback HTTP.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/engine_fixture.h"
+
+namespace {
+
+using zarvo::test::ReadFile;
+using zarvo::test::TempDir;
+using zarvo::test::WriteFile;
+namespace fs = std::filesystem;
+
+TEST(PackServeTest, ServesTheContentRootUnderResIgnoringTheQueryAndLogsEachRequest) {
+  TempDir root, tmp;
+  WriteFile(root.path() / "version.txt", "v9");
+  WriteFile(root.path() / "res/js/core.qvx", std::string("QVXA\0\0", 6));
+  WriteFile(tmp.path() / "secret.txt", "outside");
+  const std::string portFile = (tmp.path() / "port").string(), log = (tmp.path() / "serve.log").string();
+  const std::string bin = ZARVO_PACK_BIN;
+  std::vector<std::string> argv = {bin, "serve", root.str(), "--port", "0", "--port-file", portFile};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, bin.c_str(), &actions, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  while (!fs::exists(portFile) || ReadFile(portFile).empty()) {
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the server ended";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  httplib::Client client("127.0.0.1", std::stoi(ReadFile(portFile)));
+  auto r = client.Get("/res/version.txt?2026/12/23%2010:00:00");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "v9");
+  r = client.Get("/res/res/js/core.qvx");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body.size(), 6u);
+  r = client.Get("/res/../secret.txt");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 404);
+  r = client.Get("/res/missing.txt");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 404);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const std::string out = ReadFile(log);
+  EXPECT_NE(out.find("GET /res/version.txt 200"), std::string::npos) << out;
+  EXPECT_NE(out.find("GET /res/missing.txt 404"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// zarvo-pack's content, manifest, sign, keygen and serve verbs, run as the real program on real
+// folders.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/engine/archive.h"
+#include "support/engine_fixture.h"
+#include "version/app_version.h"
+#include "version/manifest.h"
+#include "version/signature.h"
+
+namespace {
+
+using namespace Zarvo;
+using zarvo::test::ReadFile;
+using zarvo::test::TempDir;
+using zarvo::test::WriteFile;
+namespace fs = std::filesystem;
+
+class PackTest : public ::testing::Test {
+ protected:
+  // Runs zarvo-pack with `args`; returns its exit code, output in `output`.
+  int Pack(const std::string& args) {
+    const fs::path out = tmp.path() / "pack.out";
+    const std::string cmd = std::string(ZARVO_PACK_BIN) + " " + args + " >" + out.string() + " 2>&1";
+    const int rc = std::system(cmd.c_str());
+    output = ReadFile(out);
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+  void Sources() {
+    WriteFile(src.path() / "res/js/core.js", "console.log('core');");
+    WriteFile(src.path() / "res/js/Lander.js", "console.log('lander');");
+    WriteFile(src.path() / "res/ui/Main.qvx/main.ui", "ui description");
+    WriteFile(src.path() / "res/ui/Main.qvx/atlas/atlas0.png", "not really a png");
+    WriteFile(src.path() / "config/servers.json", "{\"a\":1}");
+    WriteFile(src.path() / "notes.txt", "plain");
+    WriteFile(src.path() / ".hidden", "left out");
+  }
+  std::string Root(const char* name) { return (tmp.path() / name).string(); }
+
+  TempDir tmp, src;
+  std::string output;
+};
+
+TEST_F(PackTest, ContentBuildsArchivesPlainFilesAndTheVersionFiles) {
+  Sources();
+  ASSERT_EQ(Pack("content " + src.str() + " -o " + Root("out") + " --version 7 --app-version 1.2.0"), 0)
+      << output;
+  const fs::path out = tmp.path() / "out";
+  for (const char* f : {"res/js/core.qvx", "res/js/lander.qvx", "res/ui/main.qvx",
+                        "config/servers.json", "notes.txt", "vs.bytes", "version.txt",
+                        "app_version.txt"}) {
+    EXPECT_TRUE(fs::exists(out / f)) << f;
+  }
+  EXPECT_FALSE(fs::exists(out / ".hidden"));
+  EXPECT_FALSE(fs::exists(out / "vs.bytes.sig"));
+  EXPECT_EQ(ReadFile(out / "version.txt"), "7");
+  EXPECT_EQ(ReadFile(out / "app_version.txt"), "1.2.0");
+
+  const auto manifest = ReadManifest(ReadFile(out / "vs.bytes"));
+  ASSERT_TRUE(manifest.ok) << manifest.error;
+  std::vector<std::string> paths;
+  for (auto& e : manifest.entries) paths.push_back(e.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"config/servers.json", "notes.txt", "res/js/core",
+                                             "res/js/lander", "res/ui/main"}));
+  for (auto& e : manifest.entries) {
+    const std::string bytes = ReadFile(out / (e.path.find("res/") != std::string::npos ? e.path + ".qvx" : e.path));
+    EXPECT_EQ(e.size, bytes.size()) << e.path;
+    if (e.path.find("res/") != std::string::npos) {
+      // The manifest's checksum is the one the archive is opened against.
+      auto archive = eng::Archive::LoadFromFile((out / (e.path + ".qvx")).string(), e.crc);
+      ASSERT_NE(archive, nullptr) << e.path;
+    } else {
+      EXPECT_EQ(e.crc, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()))));
+    }
+  }
+  auto ui = eng::Archive::LoadFromFile((out / "res/ui/main.qvx").string());
+  ASSERT_NE(ui, nullptr);
+  ASSERT_EQ(ui->entries().size(), 2u);
+  EXPECT_EQ(ui->entries()[0].name, "atlas/atlas0.png");
+  EXPECT_EQ(ui->entries()[0].kind, eng::ArchiveAssetKind::Texture);
+  EXPECT_EQ(ui->entries()[1].name, "main.ui");
+  EXPECT_EQ(ui->entries()[1].kind, eng::ArchiveAssetKind::UiPackage);
+  auto core = eng::Archive::LoadFromFile((out / "res/js/core.qvx").string());
+  ASSERT_NE(core, nullptr);
+  ASSERT_EQ(core->LoadAllTextAssets().size(), 1u);
+  EXPECT_EQ(core->LoadAllTextAssets()[0]->text(), "console.log('core');");
+}
+
+TEST_F(PackTest, RebuildingUnchangedSourcesGivesByteIdenticalOutput) {
+  Sources();
+  ASSERT_EQ(Pack("content " + src.str() + " -o " + Root("a")), 0) << output;
+  ASSERT_EQ(Pack("content " + src.str() + " -o " + Root("b")), 0) << output;
+  const std::string firstVersion = ReadFile(tmp.path() / "a/version.txt");
+  ASSERT_EQ(Pack("content " + src.str() + " -o " + Root("a")), 0) << output;  // over its own output
+  size_t files = 0;
+  for (auto& f : fs::recursive_directory_iterator(tmp.path() / "a")) {
+    if (!f.is_regular_file()) continue;
+    const auto rel = fs::relative(f.path(), tmp.path() / "a");
+    EXPECT_EQ(ReadFile(f.path()), ReadFile(tmp.path() / "b" / rel)) << rel;
+    ++files;
+  }
+  EXPECT_GE(files, 8u);
+  EXPECT_EQ(ReadFile(tmp.path() / "a/version.txt"), firstVersion);
+  // Any change of a source changes the default version text.
+  WriteFile(src.path() / "res/js/core.js", "console.log('core 2');");
+  ASSERT_EQ(Pack("content " + src.str() + " -o " + Root("a")), 0) << output;
+  EXPECT_NE(ReadFile(tmp.path() / "a/version.txt"), firstVersion);
+}
+
+TEST_F(PackTest, ContentSignsTheManifestAndDescribesThePackage) {
+  Sources();
+  ASSERT_EQ(Pack("keygen -o " + Root("key.pem")), 0) << output;
+  const std::string publicHex = output.substr(0, 64);
+  struct stat st {};
+  ASSERT_EQ(::stat(Root("key.pem").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(ReadFile(Root("key.pem")).find("PRIVATE KEY"), std::string::npos);
+  EXPECT_EQ(output.find("PRIVATE"), std::string::npos);  // the secret half is never printed
+  WriteFile(tmp.path() / "game.apk", std::string(1000, 'p'));
+  ASSERT_EQ(Pack("content " + src.str() + " -o " + Root("out") + " --app-version 2.0 --key " +
+                 Root("key.pem") + " --package " + Root("game.apk")),
+            0)
+      << output;
+  const fs::path out = tmp.path() / "out";
+  std::string error;
+  EXPECT_TRUE(VerifySignature(publicHex, ReadFile(out / "vs.bytes"), ReadFile(out / "vs.bytes.sig"), error))
+      << error;
+  auto app = ParseAppVersionFile(ReadFile(out / "app_version.txt"), error);
+  ASSERT_TRUE(app) << error;
+  EXPECT_EQ(app->appVersion, "2.0");
+  EXPECT_EQ(app->packageSize, 1000u);
+  EXPECT_EQ(app->packageSha256.size(), 64u);
+  EXPECT_EQ(ReadFile(out / "game.apk"), std::string(1000, 'p'));
+
+  // The sign verb gives the same signature (Ed25519 is deterministic).
+  ASSERT_EQ(Pack("sign " + (out / "vs.bytes").string() + " --key " + Root("key.pem") + " -o " +
+                 Root("again.sig")),
+            0)
+      << output;
+  EXPECT_EQ(ReadFile(Root("again.sig")), ReadFile(out / "vs.bytes.sig"));
+}
+
+TEST_F(PackTest, ContentRefusesSourcesThatCannotBeServedAndForeignOutputFolders) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* errorPart;
+  };
+  const Case cases[] = {
+      {"a version file among the sources", {{"version.txt", "1"}}, "version files"},
+      {"two files for one archive", {{"res/a/x.js", "1"}, {"res/a/x.txt", "2"}}, "both be the archive"},
+      {"two cases for one archive", {{"res/a/X.js", "1"}, {"res/a/x.js", "2"}}, "both be the archive"},
+      {"a file beside a folder archive", {{"res/a/x.js", "1"}, {"res/a/x.qvx/y.js", "2"}}, "both be the archive"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    TempDir s;
+    for (auto& [path, text] : c.files) WriteFile(s.path() / path, text);
+    const std::string out = Root(("case" + std::to_string(++n)).c_str());
+    EXPECT_EQ(Pack("content " + s.str() + " -o " + out), 1) << c.name;
+    EXPECT_FALSE(fs::exists(out + "/vs.bytes")) << c.name;
+    EXPECT_NE(output.find(c.errorPart), std::string::npos) << c.name << ": " << output;
+  }
+  Sources();
+  WriteFile(tmp.path() / "mine/precious.txt", "keep me");
+  EXPECT_EQ(Pack("content " + src.str() + " -o " + Root("mine")), 1);
+  EXPECT_NE(output.find("refusing"), std::string::npos) << output;
+  EXPECT_EQ(ReadFile(tmp.path() / "mine/precious.txt"), "keep me");
+  EXPECT_EQ(Pack("content " + src.str()), 2);  // no -o
+}
+
+TEST_F(PackTest, ManifestVerbGivesTheContentRootsManifest) {
+  Sources();
+  ASSERT_EQ(Pack("content " + src.str() + " -o " + Root("out")), 0) << output;
+  ASSERT_EQ(Pack("manifest " + Root("out") + " -o " + Root("vs.bytes")), 0) << output;
+  EXPECT_EQ(ReadFile(Root("vs.bytes")), ReadFile(tmp.path() / "out/vs.bytes"));
+  // Under res/ only archives can be served.
+  WriteFile(tmp.path() / "out/res/loose.txt", "x");
+  EXPECT_EQ(Pack("manifest " + Root("out") + " -o " + Root("vs2.bytes")), 1);
+  EXPECT_NE(output.find("res/loose.txt"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(Root("vs2.bytes")));
+  WriteFile(tmp.path() / "out/res/loose.txt", "");
+  fs::remove(tmp.path() / "out/res/loose.txt");
+  WriteFile(tmp.path() / "out/res/fake.qvx", "not an archive at all");
+  EXPECT_EQ(Pack("manifest " + Root("out") + " -o " + Root("vs2.bytes")), 1);
+  EXPECT_NE(output.find("not a .qvx archive"), std::string::npos) << output;
+}
+
+TEST_F(PackTest, SignRefusesAFileThatIsNotAPrivateKey) {
+  WriteFile(tmp.path() / "data.bin", "data");
+  WriteFile(tmp.path() / "bad.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+  EXPECT_EQ(Pack("sign " + Root("data.bin") + " --key " + Root("bad.pem")), 1);
+  EXPECT_NE(output.find("not an Ed25519 private key"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(Root("data.bin.sig")));
+}
+
+}  // namespace
