@@ -56,6 +56,10 @@ TEST(PackServeTest, ServesTheContentRootUnderResIgnoringTheQueryAndLogsEachReque
   r = client.Get("/res/missing.txt");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 404);
+  // Each line is written once its answer has gone out: wait for the last one.
+  while (ReadFile(log).find("GET /res/missing.txt") == std::string::npos) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   ::kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
