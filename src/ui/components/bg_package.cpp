@@ -30,7 +30,8 @@ bool CutFor(const gui::NTexture& region, const gui::AtlasSprite& sprite) {
 }  // namespace
 
 std::shared_ptr<gui::NTexture> ChooseTexture(ImageAsset& holder,
-                                             const std::optional<gui::AtlasSprite>& sprite) {
+                                             const std::optional<gui::AtlasSprite>& sprite,
+                                             const std::shared_ptr<gui::NTexture>& reuse) {
   std::shared_ptr<gui::NTexture> whole = holder.NTex();
   if (!whole) return nullptr;
   if (!sprite || (sprite->rect.width == static_cast<float>(whole->width()) &&
@@ -38,6 +39,9 @@ std::shared_ptr<gui::NTexture> ChooseTexture(ImageAsset& holder,
     return whole;
   if (holder.spriteTex && !holder.spriteTex->disposed() && CutFor(*holder.spriteTex, *sprite))
     return holder.spriteTex;
+  if (reuse && reuse != whole && !reuse->disposed() && reuse->root() == whole->root() &&
+      CutFor(*reuse, *sprite))
+    return reuse;
   auto region = std::make_shared<gui::NTexture>(whole, sprite->rect, sprite->rotated,
                                                 sprite->originalSize, sprite->offset);
   if (!holder.spriteTex) holder.spriteTex = region;

@@ -35,9 +35,11 @@ std::string ImageUrl(const gui::AtlasSprite& sprite);
 // for reuse.
 // NOTE: the holder has one spriteTex, but one atlas file may hold several items. The stored
 // region is reused only for the sprite it was cut for; another sprite of the same atlas gets
-// a region texture of its own (not stored: a region holds no pixels of its own).
+// a region texture of its own (not stored: a region holds no pixels of its own), unless
+// `reuse` is one already cut over this holder's image for that sprite.
 std::shared_ptr<gui::NTexture> ChooseTexture(ImageAsset& holder,
-                                             const std::optional<gui::AtlasSprite>& sprite);
+                                             const std::optional<gui::AtlasSprite>& sprite,
+                                             const std::shared_ptr<gui::NTexture>& reuse = nullptr);
 
 // The image holder in a load payload, or none.
 std::shared_ptr<ImageAsset> HolderOf(const std::any& payload);

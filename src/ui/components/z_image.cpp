@@ -40,8 +40,9 @@ void ZImage::LoadComplete(const std::string& bgUrl, const std::any& data) {
   std::shared_ptr<ImageAsset> holder = BgPackage::HolderOf(data);
   if (!holder || !_bgUrl || bgUrl != *_bgUrl || !holder->NTex()) return;
   const float w = rawWidth(), h = rawHeight();
-  std::shared_ptr<gui::NTexture> chosen = BgPackage::ChooseTexture(*holder, _sprite);
   std::shared_ptr<gui::PackageItem> item = Item();
+  std::shared_ptr<gui::NTexture> chosen =
+      BgPackage::ChooseTexture(*holder, _sprite, item ? item->texture : nullptr);
   if (item) item->texture = chosen;
   if (texture()) {
     set_texture(chosen);
