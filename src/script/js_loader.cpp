@@ -2,8 +2,8 @@
 
 #include "host/app.h"
 #include "host/global.h"
-#include "host/timer.h"
 #include "platform/engine/archive.h"
+#include "platform/toolkit/timers.h"
 #include "platform/jsbridge/env.h"
 #include "resources/load_manager.h"
 #include "script/crypto_utils.h"
@@ -53,12 +53,9 @@ void JsLoader::EvalTs(std::any) {
   // The first entry, not "this loader": Eval recycled it, and the pool may already have handed
   // it to a new load that joined the end of the queue.
   _EvalList.pop_front();
-  Timer::Inst().StartTask(EvalTsLater());
-}
-
-eng::Task JsLoader::EvalTsLater() {
-  co_await eng::NextFrame{};
-  EvalTs();
+  // The toolkit's call-later timer: a following frame, and one pending step at most.
+  static const int kEvalTsTag = 0;
+  gui::Timers::CallLater([] { EvalTs(); }, gui::ListenerKey::Of(&kEvalTsTag, 1));
 }
 
 void JsLoader::Eval() {

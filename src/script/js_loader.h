@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/task.h"
 #include "resources/base_loader.h"
 
 namespace Zarvo {
@@ -40,9 +39,6 @@ class JsLoader : public BaseLoader {
   // Evaluates this loader's text in App's environment under "chunk", then the base completion.
   void Eval();
   std::string GetTsContent(const std::string& data);
-
- private:
-  static eng::Task EvalTsLater();
 };
 
 }  // namespace Zarvo

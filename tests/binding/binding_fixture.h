@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/jsbridge/convert.h"
 #include "platform/jsbridge/env.h"
 #include "support/host_fixture.h"
 
@@ -20,6 +21,16 @@ class BindingTest : public HostTest {
   std::string Eval(const std::string& code);
   // The message of what `code` throws, or "no exception".
   std::string Thrown(const std::string& code);
+
+  // Makes the global `name` the script value of a host value (a host object, a buffer, ...).
+  template <class T>
+  void SetGlobal(const std::string& name, const T& value) {
+    v8::Isolate::Scope is(env->isolate());
+    v8::HandleScope hs(env->isolate());
+    auto ctx = env->context();
+    v8::Context::Scope cs(ctx);
+    jsb::Ignore(ctx->Global()->Set(ctx, jsb::Str(env->isolate(), name), jsb::Conv<T>::To(env.get(), value)));
+  }
 
   std::shared_ptr<jsb::Env> env;
 };

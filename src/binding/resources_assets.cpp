@@ -1,0 +1,59 @@
+// The typed asset holders, DeflateUtils and the engine handles they carry.
+#include "binding/binding.h"
+#include "binding/resources_payload.h"
+#include "platform/engine/archive.h"
+#include "platform/engine/texture.h"
+#include "platform/skeleton/skeleton.h"
+#include "resources/asset_holders.h"
+#include "resources/deflate_utils.h"
+
+namespace Zarvo {
+
+// Engine-owned data that scripts only pass along: opaque handles.
+ZARVO_BINDING_NAMED(eng::Archive, "eng.AssetBundle") {}
+ZARVO_BINDING_NAMED(eng::Texture2D, "eng.Texture2D") {}
+ZARVO_BINDING_NAMED(skel::SkeletonData, "skel.SkeletonData") {}
+
+ZARVO_BINDING(ImageAsset) {
+  t.Constructor([](std::shared_ptr<eng::Texture2D> tex) { return std::make_shared<ImageAsset>(std::move(tex)); });
+  t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<ImageAsset>(std::move(ab)); });
+  t.Method("Dispose", &ImageAsset::Dispose);
+  t.ReadOnly("Tex", &ImageAsset::Tex);
+  t.Field("ab", &ImageAsset::ab);
+}
+
+ZARVO_BINDING(AtlasAsset) {
+  t.Constructor<>();
+  t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<AtlasAsset>(std::move(ab)); });
+  t.Method("Dispose", &AtlasAsset::Dispose);
+  t.Field("ab", &AtlasAsset::ab);
+  t.Field("tex", &AtlasAsset::tex);
+}
+
+ZARVO_BINDING(SkAsset) {
+  t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<SkAsset>(std::move(ab)); });
+  t.Method("Dispose", &SkAsset::Dispose);
+  t.Field("ab", &SkAsset::ab);
+  t.Field("data", &SkAsset::data);
+}
+
+ZARVO_BINDING(BufferAsset) {
+  // The scripts' byte array is an ArrayBuffer; the holder keeps its own copy of the bytes.
+  t.Constructor([](jsb::ByteBufferPtr bytes) {
+    return std::make_shared<BufferAsset>(bytes ? bytes->ToVector() : std::vector<uint8_t>{});
+  });
+  t.Method("Dispose", &BufferAsset::Dispose);
+  t.ReadOnly("arrayBuffer", &BufferAsset::arrayBuffer);
+  t.Property("bytes", [](BufferAsset& a) { return jsb::ByteBuffer::Copy(a.bytes.data(), a.bytes.size()); },
+             [](BufferAsset& a, jsb::ByteBufferPtr b) { a.bytes = b ? b->ToVector() : std::vector<uint8_t>{}; });
+}
+
+ZARVO_BINDING(DeflateUtils) {
+  t.Constructor<>();
+  t.StaticMethod("DecompressBytes", [](jsb::ByteBufferPtr data, int offset) {
+    if (!data) throw jsb::ScriptException("DecompressBytes needs an ArrayBuffer");
+    return DeflateUtils::DecompressBytes(data, offset);
+  }, jsb::Defaults(2));
+}
+
+}  // namespace Zarvo
