@@ -1,0 +1,84 @@
+// The rich text field as scripts see it: its layout triggers, links, size and the five hooks.
+//
+// NOTE: g++ 12 reports a false -Wrestrict inside std::string's operator+ where the bridge
+// builds the declaration text of these two-parameter hooks (GCC bug 105329); it is off here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+#include <optional>
+#include <string>
+
+#include "binding/binding.h"
+#include "platform/toolkit/byte_buffer.h"
+#include "ui/components/z_component.h"
+#include "ui/richtext/z_rich_text_field.h"
+
+namespace jsb {
+
+// A text or none: a script's string, or null / undefined for none (links without parameters,
+// a cleared link's tip).
+template <>
+struct Conv<std::optional<std::string>> {
+  static bool Accepts(Env*, v8::Local<v8::Value> v) { return v->IsString() || v->IsNullOrUndefined(); }
+  static std::optional<std::string> From(Env* env, v8::Local<v8::Value> v) {
+    if (v->IsNullOrUndefined()) return std::nullopt;
+    return ToStd(env->isolate(), v);
+  }
+  static v8::Local<v8::Value> To(Env* env, const std::optional<std::string>& s) {
+    if (!s) return v8::Null(env->isolate());
+    return Str(env->isolate(), *s);
+  }
+  static std::string Dts() { return "string | null"; }
+};
+
+}  // namespace jsb
+
+namespace Zarvo {
+
+namespace {
+
+// RichTextResize reaches scripts as (field, null).
+using ScriptResize = std::function<void(std::shared_ptr<ZRichTextField>, std::optional<std::string>)>;
+ScriptResize& ScriptResizeHook() {
+  static ScriptResize hook;
+  return hook;
+}
+
+}  // namespace
+
+ZARVO_BINDING(ZRichTextField) {
+  t.Constructor([] { return gui::New<ZRichTextField>(); });
+  t.Method("dispatchLink", [](ZRichTextField& f, const std::string& type,
+                              std::optional<std::string> params) { f.dispatchLink(type, params); });
+  t.Method("setChange", &ZRichTextField::setChange);
+  t.Method("ensureSizeCorrect", &ZRichTextField::ensureSizeCorrect);
+  t.Method("Setup_BeforeAdd", [](ZRichTextField& f, gui::ByteBuffer& buffer, double beginPos) {
+    f.Setup_BeforeAdd(buffer, beginPos < 0 ? 0 : static_cast<size_t>(beginPos));
+  });
+  t.Method("executeLink", [](ZRichTextField& f, int32_t idx) { f.executeLink(idx); },
+           jsb::Defaults(int32_t{0}));
+  t.ReadOnly("textWidth", [](ZRichTextField& f) { return f.textWidth(); });
+  t.ReadOnly("textHeight", [](ZRichTextField& f) { return f.textHeight(); });
+  // The text the field shows, as its text object's text.
+  t.Property("text", [](ZRichTextField& f) { return f.text(); },
+             [](ZRichTextField& f, std::string text) { f.set_text(text); });
+
+  t.StaticField("LinkAction", &ZRichTextField::LinkAction);
+  t.StaticField("LinkAnimActionPlay", &ZRichTextField::LinkAnimActionPlay);
+  t.StaticField("LinkAnimActionHide", &ZRichTextField::LinkAnimActionHide);
+  t.StaticField("LinkSetTip", &ZRichTextField::LinkSetTip);
+  t.StaticProperty(
+      "RichTextResize", [] { return ScriptResizeHook(); },
+      [](ScriptResize hook) {
+        ScriptResizeHook() = hook;
+        if (!hook) {
+          ZRichTextField::RichTextResize = nullptr;
+          return;
+        }
+        ZRichTextField::RichTextResize = [hook](const std::shared_ptr<ZRichTextField>& field) {
+          hook(field, std::nullopt);
+        };
+      });
+}
+
+}  // namespace Zarvo
