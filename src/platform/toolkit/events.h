@@ -38,6 +38,8 @@ inline constexpr const char* SizeChanged = "onSizeChanged";
 inline constexpr const char* PositionChanged = "onPositionChanged";
 inline constexpr const char* Changed = "onChanged";
 inline constexpr const char* ClickItem = "onClickItem";
+inline constexpr const char* KeyDown = "onKeyDown";
+inline constexpr const char* MouseWheel = "onMouseWheel";
 }  // namespace Events
 
 // Input data carried by pointer and key events (stage coordinates).

@@ -314,6 +314,13 @@ void GImage::ConstructFromResource() {
   SetSize(static_cast<float>(item->width), static_cast<float>(item->height));
 }
 
+void GImage::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  GObject::Setup_BeforeAdd(buffer, beginPos);
+  if (!buffer.Seek(beginPos, 1)) return;
+  Color c = buffer.ReadColor();
+  if (buffer.ok()) set_color(c);
+}
+
 // ---- GGraph
 
 GGraph::GGraph() = default;

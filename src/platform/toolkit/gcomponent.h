@@ -115,6 +115,8 @@ class GImage : public GObject {
   void set_color(Color c);
   // Takes the package item's texture (loading the package's atlas when needed) and size.
   void ConstructFromResource() override;
+  // Section 1: the tint colour.
+  void Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) override;
 
  protected:
   void CreateDisplayObject() override;

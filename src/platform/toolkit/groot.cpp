@@ -229,6 +229,10 @@ void GRoot::OnPointerUp(float x, float y, int button, int touchId) {
 
 void GRoot::OnWheel(float x, float y, float dy) {
   GObject* target = HitTest(x, y);
+  if (target) {
+    InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, 0, -1};
+    target->BubbleEvent(Events::MouseWheel, dy, &ev);
+  }
   for (GObject* o = target; o; o = o->parent()) {
     if (auto* c = dynamic_cast<GComponent*>(o); c && c->scrollPane()) {
       c->scrollPane()->Scroll(dy * UIConfig::defaultScrollStep);
@@ -269,6 +273,18 @@ void GRoot::HandleEvent(const SDL_Event& e) {
       if (e.type == SDL_FINGERDOWN) OnPointerDown(x, y, 0, id);
       else if (e.type == SDL_FINGERUP) OnPointerUp(x, y, 0, id);
       else OnPointerMove(x, y, id);
+      break;
+    }
+    case SDL_KEYDOWN: {
+      // Keys go to the stage itself (the initiator is the root).
+      SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
+      set_modifiers(mod & KMOD_CTRL, mod & KMOD_ALT, mod & KMOD_SHIFT);
+      InputEvent ev;
+      ev.keyCode = e.key.keysym.sym;
+      ev.ctrl = _ctrl;
+      ev.alt = _alt;
+      ev.shift = _shift;
+      DispatchEvent(Events::KeyDown, {}, &ev);
       break;
     }
     case SDL_WINDOWEVENT:

@@ -182,6 +182,13 @@ bool Renderer::RenderFrame(Container* stage, float, int screenWidth, int screenH
   auto& s = S();
   if (!EnsureTarget(std::max(1, screenWidth), std::max(1, screenHeight))) return false;
   ++s.frame;
+  if (s.window) {
+    // A high-density window has more pixels than its size in screen units.
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(s.renderer, &ow, &oh);
+    SDL_RenderSetScale(s.renderer, ow > 0 ? static_cast<float>(ow) / screenWidth : 1.0f,
+                       oh > 0 ? static_cast<float>(oh) / screenHeight : 1.0f);
+  }
   SDL_RenderSetClipRect(s.renderer, nullptr);
   SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
   SDL_RenderClear(s.renderer);

@@ -189,6 +189,28 @@ TEST_F(StageTest, SdlMouseEventsReachListenersInScreenPixels) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(StageTest, KeysReachTheStageWithTheirModifiers) {
+  auto* root = gui::GRoot::inst();
+  int key = 0;
+  bool ctrl = false, shift = true;
+  gui::EventDispatcher* initiator = nullptr;
+  root->AddEventListener(gui::Events::KeyDown, [&](gui::EventContext* c) {
+    key = c->inputEvent()->keyCode;
+    ctrl = c->inputEvent()->ctrl;
+    shift = c->inputEvent()->shift;
+    initiator = c->initiator();
+  });
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_RETURN;
+  e.key.keysym.mod = KMOD_LCTRL;
+  root->HandleEvent(e);
+  EXPECT_EQ(key, SDLK_RETURN);
+  EXPECT_TRUE(ctrl);
+  EXPECT_FALSE(shift);
+  EXPECT_EQ(initiator, root);
+}
+
 TEST_F(StageTest, RollOverAndOutFollowThePointer) {
   Tree t = MakeTree();
   std::vector<std::string> seen;
