@@ -133,8 +133,16 @@ void GTextField::UpdateSize() {
   if (_updatingSize) return;
   _updatingSize = true;
   AutoSizeType mode = autoSize();
-  if (mode == AutoSizeType::Both) SetSize(textWidth(), textHeight());
-  else if (mode == AutoSizeType::Height) SetSize(_rawWidth, textHeight());
+  if (mode == AutoSizeType::Both) {
+    SetSize(textWidth(), textHeight());
+  } else {
+    // The text field keeps the object's width (and its height, unless that follows the text):
+    // it may still carry the size a previous auto-size mode gave it.
+    if (_textField && (_textField->width() != _rawWidth ||
+                       (mode != AutoSizeType::Height && _textField->height() != _rawHeight)))
+      _textField->SetSize(_rawWidth, mode == AutoSizeType::Height ? _textField->height() : _rawHeight);
+    if (mode == AutoSizeType::Height) SetSize(_rawWidth, textHeight());
+  }
   _updatingSize = false;
 }
 

@@ -32,7 +32,8 @@ const char* kSource = R"({
        {"type": "graph", "name": "face", "width": 120, "height": 40, "fill": "#3366CC"},
        {"type": "loader", "name": "icon0", "width": 20, "height": 20},
        {"type": "loader", "name": "icon1", "width": 20, "height": 20},
-       {"type": "text", "name": "title", "fontSize": 16, "color": "#FFFFFF"},
+       {"type": "text", "name": "title", "y": 10, "width": 120, "height": 26, "autoSize": "none",
+        "align": "center", "fontSize": 16, "color": "#FFFFFF"},
        {"type": "loader", "name": "icon", "width": 20, "height": 20}
      ]},
     {"id": "jgf50", "name": "ResUpdate", "width": 1136, "height": 640,
@@ -136,7 +137,13 @@ TEST_F(PackageTest, CompiledPackageRoundTripsWithChildrenAtTheirIndexes) {
   auto* btn = screen->GetChildAtAs<gui::GButton>(6);
   ASSERT_NE(btn, nullptr);
   EXPECT_EQ(btn->title(), "Go");
-  EXPECT_EQ(btn->GetChildAs<gui::GTextField>("title")->text(), "Go");
+  auto* title = btn->GetChildAs<gui::GTextField>("title");
+  EXPECT_EQ(title->text(), "Go");
+  // A fixed-size text keeps the size the package gives, also in its display object.
+  EXPECT_EQ(title->autoSize(), gui::AutoSizeType::None);
+  EXPECT_FLOAT_EQ(title->width(), 120);
+  EXPECT_FLOAT_EQ(title->textField()->width(), 120);
+  EXPECT_FLOAT_EQ(title->textField()->height(), 26);
   EXPECT_EQ(btn->icon(), "ui://jkpdgi4vimg01");
   EXPECT_EQ(btn->GetChildAs<gui::GLoader>("icon")->url(), "ui://jkpdgi4vimg01");
   EXPECT_NE(btn->GetChildAs<gui::GLoader>("icon")->texture(), nullptr);
