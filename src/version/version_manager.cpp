@@ -273,7 +273,7 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
   }
   ResUpdateView::Inst().maxProgress = 75;
   files::ClearRef(_VersionBytes);
-  const ManifestReadResult current = ReadManifest(*bytes);
+  ManifestReadResult current = ReadManifest(*bytes);
   if (!current.ok) {
     files::DeleteFile(root + _VersionBytes);
     files::ClearAsset(_VersionBytes);
@@ -282,8 +282,8 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
   }
   if (oldBytes) {
     // Read and accepted once already, in OnOldBytes.
-    const ManifestReadResult old = ReadManifest(*oldBytes);
-    ApplyManifest(current.entries, &old.entries);
+    ManifestReadResult old = ReadManifest(*oldBytes);
+    ApplyManifest(std::move(current.entries), &old.entries);
     std::shared_ptr<VersionManager> self = InstPtr();
     std::optional<std::string> version = resVersion;
     // The manifest is cached before the backup can go: a start after a kill must find one of
@@ -297,7 +297,7 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
       self->_removalRunning = false;
     });
   } else {
-    ApplyManifest(current.entries, nullptr);
+    ApplyManifest(std::move(current.entries), nullptr);
     // A first start, or a reset cache: nothing stale to remove, the update is complete.
     if (_updating && files::WriteFileAtomic(root + _VersionBytes, *bytes)) {
       files::WriteFileAtomic(root + _Version, resVersion);
@@ -311,26 +311,27 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
   }
 }
 
-void VersionManager::ApplyManifest(const std::vector<ManifestEntry>& entries,
-                                   const std::vector<ManifestEntry>* oldEntries) {
+void VersionManager::ApplyManifest(std::vector<ManifestEntry> entries,
+                                   std::vector<ManifestEntry>* oldEntries) {
+  _dic.reserve(_dic.size() + entries.size());
   if (!oldEntries) {
-    for (const auto& e : entries) _dic[e.path] = VersionObject{e.crc, e.size, false};
+    for (auto& e : entries) _dic[std::move(e.path)] = VersionObject{e.crc, e.size, false};
     return;
   }
   auto old = std::make_unique<Table>();
   old->reserve(oldEntries->size());
-  for (const auto& e : *oldEntries) (*old)[e.path] = VersionObject{e.crc, e.size, false};
-  for (const auto& e : entries) {
+  for (auto& e : *oldEntries) old->emplace(std::move(e.path), VersionObject{e.crc, e.size, false});
+  for (auto& e : entries) {
     const auto it = old->find(e.path);
     if (it == old->end()) {
-      _dic[e.path] = VersionObject{e.crc, e.size, false};
+      _dic[std::move(e.path)] = VersionObject{e.crc, e.size, false};
     } else if (it->second.crc == e.crc) {
       // Unchanged: the old record (and its size) stays current.
-      _dic[e.path] = it->second;
+      _dic[std::move(e.path)] = it->second;
       old->erase(it);
     } else {
-      _dic[e.path] = VersionObject{e.crc, e.size, false};
       it->second.waitRemove = true;
+      _dic[std::move(e.path)] = VersionObject{e.crc, e.size, false};
     }
   }
   // Left: the changed paths (marked) and the paths the new manifest dropped (unmarked).

@@ -66,9 +66,8 @@ class VersionManager : public Singleton<VersionManager> {
 
   // --- the steps of the comparison, public so they can be driven one by one ---
   // Fills the current table from `entries`; with `oldEntries`, builds the old table and
-  // compares (see the .cpp). Main thread.
-  void ApplyManifest(const std::vector<ManifestEntry>& entries,
-                     const std::vector<ManifestEntry>* oldEntries);
+  // compares (see the .cpp). Both are moved from. Main thread.
+  void ApplyManifest(std::vector<ManifestEntry> entries, std::vector<ManifestEntry>* oldEntries);
   // The worker's job: deletes the cached file of every path in the old table (an archive as
   // path + ".qvx", a plain file under its path), drops the old table, deletes "vs1.bytes",
   // then writes `newVersion` (when given) as the cached "version.txt". Any thread.

@@ -30,7 +30,7 @@ TEST_F(VersionTableTest, FirstManifestFillsTheCurrentTableWithoutAnOldOne) {
 
 TEST_F(VersionTableTest, ComparisonMarksChangedPathsKeepsOldSizesAndDropsNothingYet) {
   auto& vm = VersionManager::Inst();
-  const std::vector<ManifestEntry> old = {
+  std::vector<ManifestEntry> old = {
       {"res/same", 1, 10}, {"res/changed", 2, 20}, {"res/dropped", 3, 30}, {"plain.json", 4, 40}};
   const std::vector<ManifestEntry> current = {
       {"res/same", 1, 999}, {"res/changed", 5, 21}, {"res/new", 6, 60}, {"plain.json", 7, 41}};
@@ -54,7 +54,7 @@ TEST_F(VersionTableTest, RemovalDeletesStaleFilesByTheArchiveRuleThenDropsTheOld
                         "res/changed", "vs1.bytes"}) {
     WriteFile(data() / f, "x");
   }
-  const std::vector<ManifestEntry> old = {
+  std::vector<ManifestEntry> old = {
       {"res/same", 1, 1}, {"res/changed", 2, 1}, {"res/dropped", 3, 1}, {"plain.json", 4, 1}};
   vm.ApplyManifest({{"res/same", 1, 1}, {"res/changed", 5, 1}, {"plain.json", 7, 1}}, &old);
   EXPECT_TRUE(vm.IsInvalid("res/changed"));
