@@ -1,16 +1,85 @@
-// Rich text: reading hostile markup under the patterns' match limits, on the JIT and on the
-// interpreter, against a plain scan of the same bytes for "<" (the floor of any reader).
-//
-// The hostile text is 100 KB on one line: many "<" that never close, so every element search
-// from every "<" runs to the end of the line before failing.
+// Rich text, in one run:
+//  - a 40-line chat text with spans, links and emotes assigned to a rich text field 400 wide
+//    (height auto-size: character mode, every character measured) and laid out, per
+//    assignment, against the same characters set as plain text on the toolkit's text field
+//    (the floor: one text, one layout);
+//  - reading hostile markup under the patterns' match limits, on the JIT and on the
+//    interpreter, against a plain scan of the same bytes for "<" (the floor of any reader).
+//    The hostile text is 100 KB on one line: many "<" that never close, so every element
+//    search from every "<" runs to the end of the line before failing.
 #include <algorithm>
 #include <string>
 
 #include "bench_ratio.h"
 #include "platform/engine/engine.h"
+#include "platform/toolkit/text_field.h"
+#include "ui/components/ui_classes.h"
 #include "ui/richtext/g_rich_text_field_util.h"
+#include "ui/richtext/rich_text_class.h"
+#include "ui/richtext/z_rich_text_field.h"
 
 namespace {
+
+std::string ChatText() {
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    text += "<font color='#FFCC00'>[Player" + std::to_string(i) + "]</font> ";
+    text += "selling <a type='item' params='" + std::to_string(1000 + i) +
+            "'>[Dragon Sword]</a> cheap<face>smile</face> pm me";
+    if (i + 1 < 40) text += "<br>";
+  }
+  return text;
+}
+
+// The characters a reader sees of ChatText, as plain lines.
+std::string ChatPlain() {
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    text += "[Player" + std::to_string(i) + "] selling [Dragon Sword] cheap pm me";
+    if (i + 1 < 40) text += "\n";
+  }
+  return text;
+}
+
+void BM_ChatAssignAndLayout(benchmark::State& state) {
+  eng::Engine::Start({});
+  Zarvo::RegisterUiClasses();
+  Zarvo::RegisterRichTextClass();
+  {
+    auto field = gui::New<Zarvo::ZRichTextField>();
+    field->set_autoSize(gui::AutoSizeType::Height);
+    field->SetSize(400, 0);
+    const std::string texts[2] = {ChatText(), ChatText() + " "};
+    int n = 0;
+    for (auto _ : state) {
+      field->set_text(texts[n++ & 1]);  // a different text each time: analysed and laid out
+      field->ensureSizeCorrect();
+      benchmark::DoNotOptimize(field->rawHeight());
+    }
+    state.counters["items"] = static_cast<double>(field->items().size());
+    state.counters["lines"] = static_cast<double>(field->lineNum());
+  }
+  state.SetItemsProcessed(state.iterations());
+  eng::Engine::Shutdown();
+}
+
+void BM_ChatPlainTextFloor(benchmark::State& state) {
+  eng::Engine::Start({});
+  {
+    gui::TextField field;
+    field.set_autoSize(gui::AutoSizeType::Height);
+    field.SetSize(400, 0);
+    const std::string plain = ChatPlain();
+    const std::string texts[2] = {plain, plain + " "};
+    int n = 0;
+    for (auto _ : state) {
+      field.set_text(texts[n++ & 1]);
+      benchmark::DoNotOptimize(field.textHeight());
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  eng::Engine::Shutdown();
+}
 
 std::string HostileText() {
   std::string text;
@@ -19,25 +88,41 @@ std::string HostileText() {
   return text;
 }
 
-void AnalyseHostile(benchmark::State& state, bool jit) {
+// 100 KB of opening tags before a closing tag that never completes: every element search has
+// very many ways to fail, which is what the match limit is for.
+std::string OpenTagsText() {
+  std::string text;
+  while (text.size() < 100 * 1024) text += "<a>";
+  text += "</ ";
+  return text;
+}
+
+void AnalyseHostile(benchmark::State& state, bool jit, const std::string& text) {
   eng::Engine::Start({});
   Zarvo::MarkupPattern::UseJit = jit;
-  const std::string text = HostileText();
   gui::TextFormat format;
   Zarvo::GRichTextAnalysisList list;
   for (auto _ : state) {
     Zarvo::GRichTextFieldUtil::analysisText(text, list, format, true);
     benchmark::DoNotOptimize(list.data());
   }
-  state.counters["gave_up"] = static_cast<double>(Zarvo::GRichTextFieldUtil::GaveUpCount());
+  // Texts given up on (and shown as plain text) per analysis.
+  state.counters["gave_up"] = static_cast<double>(Zarvo::GRichTextFieldUtil::GaveUpCount()) /
+                              static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
   Zarvo::GRichTextFieldUtil::clearAnalysisDatas(list);
   Zarvo::MarkupPattern::UseJit = true;
   eng::Engine::Shutdown();
 }
 
-void BM_HostileAnalysisJit(benchmark::State& state) { AnalyseHostile(state, true); }
-void BM_HostileAnalysisInterpreter(benchmark::State& state) { AnalyseHostile(state, false); }
+void BM_HostileAnalysisJit(benchmark::State& state) { AnalyseHostile(state, true, HostileText()); }
+void BM_HostileAnalysisInterpreter(benchmark::State& state) {
+  AnalyseHostile(state, false, HostileText());
+}
+void BM_OpenTagsAnalysisJit(benchmark::State& state) { AnalyseHostile(state, true, OpenTagsText()); }
+void BM_OpenTagsAnalysisInterpreter(benchmark::State& state) {
+  AnalyseHostile(state, false, OpenTagsText());
+}
 
 void BM_HostileScanFloor(benchmark::State& state) {
   const std::string text = HostileText();
@@ -47,14 +132,21 @@ void BM_HostileScanFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+BENCHMARK(BM_ChatAssignAndLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatPlainTextFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileAnalysisJit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileAnalysisInterpreter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileScanFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenTagsAnalysisJit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTagsAnalysisInterpreter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return bench::RunWithRatios(argc, argv,
-                              {{"BM_HostileAnalysisJit", "BM_HostileScanFloor"},
-                               {"BM_HostileAnalysisInterpreter", "BM_HostileScanFloor"}});
+                              {{"BM_ChatAssignAndLayout", "BM_ChatPlainTextFloor"},
+                               {"BM_HostileAnalysisJit", "BM_HostileScanFloor"},
+                               {"BM_HostileAnalysisInterpreter", "BM_HostileScanFloor"},
+                               {"BM_OpenTagsAnalysisJit", "BM_HostileScanFloor"},
+                               {"BM_OpenTagsAnalysisInterpreter", "BM_HostileScanFloor"}});
 }

@@ -8,7 +8,7 @@
 
 namespace Zarvo {
 
-uint32_t MarkupPattern::MatchLimit = 1000000;
+uint32_t MarkupPattern::MatchLimit = 100000;
 uint32_t MarkupPattern::DepthLimit = 10000;
 bool MarkupPattern::UseJit = true;
 

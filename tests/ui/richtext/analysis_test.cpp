@@ -323,7 +323,7 @@ TEST_P(GivingUp, TextThePatternsGiveUpOnIsPlainText) {
   EXPECT_EQ(list[3]->txt, "\n");
   EXPECT_EQ(list[4]->txt, "</c>");
   for (auto& info : list) EXPECT_EQ(info->format, nullptr);
-  MarkupPattern::MatchLimit = 1000000;
+  MarkupPattern::MatchLimit = 100000;
   GRichTextFieldUtil::analysisText(text, list, format, true);
   EXPECT_EQ(GRichTextFieldUtil::GaveUpCount(), 1u) << "the default limit reads it";
   EXPECT_EQ(list[2]->format->color, (gui::Color{1, 0, 0, 1}));
