@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
@@ -168,6 +169,16 @@ std::shared_ptr<DisplayObject> Shared(DisplayObject* d) { return d ? d->shared_f
 
 void GRoot::OnPointerMove(float x, float y, int touchId) {
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, 0, touchId};
+  if (auto pane = _dragPane.lock(); pane && !_pressed.expired()) {
+    // A press that moves more than a few pixels drags the pane instead of clicking.
+    float dx = x - _dragStartX, dy = y - _dragStartY;
+    if (!_dragging && std::abs(dx) + std::abs(dy) > 8) _dragging = true;
+    if (_dragging) {
+      auto* c = static_cast<GComponent*>(pane.get());
+      c->scrollPane()->SetPos(_dragPosX - dx / _scale, _dragPosY - dy / _scale);
+      return;
+    }
+  }
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
   GObject* now = hit ? hit->FindOwner() : nullptr;
   auto prev = _hovered.lock();
@@ -193,6 +204,18 @@ void GRoot::OnPointerDown(float x, float y, int button, int touchId) {
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
   _pressed = Shared(hit);
   _hovered = Shared(hit);
+  _dragPane.reset();
+  _dragging = false;
+  for (GObject* o = hit ? hit->FindOwner() : nullptr; o; o = o->parent()) {
+    if (auto* c = dynamic_cast<GComponent*>(o); c && c->scrollPane()) {
+      _dragPane = c->weak_from_this();
+      _dragStartX = x;
+      _dragStartY = y;
+      _dragPosX = c->scrollPane()->posX();
+      _dragPosY = c->scrollPane()->posY();
+      break;
+    }
+  }
   if (GObject* target = hit ? hit->FindOwner() : nullptr) {
     auto keep = target->shared_from_this();
     Dispatch(target, hit, Events::TouchBegin, ev, true);
@@ -209,6 +232,10 @@ void GRoot::OnPointerUp(float x, float y, int button, int touchId) {
   std::shared_ptr<GObject> keepUp = upTarget ? upTarget->shared_from_this() : nullptr;
   std::shared_ptr<GObject> keepDown = downTarget ? downTarget->shared_from_this() : nullptr;
   if (downTarget) Dispatch(downTarget, pressed.get(), Events::TouchEnd, ev, true);
+  bool dragged = _dragging;
+  _dragging = false;
+  _dragPane.reset();
+  if (dragged) return;  // a drag is no click
   // A click is a press and a release over the same object (or inside it).
   GObject* clickTarget = nullptr;
   if (downTarget && upTarget) {

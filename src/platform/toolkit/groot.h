@@ -67,6 +67,10 @@ class GRoot : public GComponent {
   void Dispatch(GObject* target, DisplayObject* display, const char* type, const struct InputEvent& ev,
                 bool bubble);
   std::weak_ptr<DisplayObject> _pressed, _hovered;
+  // Dragging a scroll pane: the component, where the press began and the pane's position then.
+  std::weak_ptr<GObject> _dragPane;
+  float _dragStartX = 0, _dragStartY = 0, _dragPosX = 0, _dragPosY = 0;
+  bool _dragging = false;
   float _scale = 1;
   int _designWidth = 0, _designHeight = 0;
   ScreenMatchMode _matchMode = ScreenMatchMode::MatchWidthOrHeight;

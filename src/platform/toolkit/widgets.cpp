@@ -193,8 +193,6 @@ GObject* GList::AddItemFromPool(const std::string& url) {
   }
   if (!item) item = UIPackage::CreateObjectFromURL(u);
   if (!item) return nullptr;
-  item->AddEventListener(Events::Click, [this](EventContext* c) { OnItemClick(c); },
-                         ListenerKey::Of(this, &GList::OnItemClick));
   GObject* raw = AddChild(item);
   RefreshLayout();
   return raw;
@@ -220,9 +218,17 @@ void GList::set_selectedIndex(int i) {
     if (auto* b = dynamic_cast<GButton*>(GetChildAt(k))) b->set_selected(static_cast<int>(k) == _selectedIndex);
 }
 
+void GList::OnCreated() {
+  GComponent::OnCreated();
+  // Clicks bubble through the list: the child they came through is the clicked item.
+  AddEventListener(Events::Click, [this](EventContext* c) { OnItemClick(c); });
+}
+
 void GList::OnItemClick(EventContext* context) {
-  auto* item = dynamic_cast<GObject*>(context->sender());
-  if (!item || item->parent() != this) return;
+  auto* from = dynamic_cast<GObject*>(context->initiator());
+  GObject* item = from;
+  while (item && item->parent() != this) item = item->parent();
+  if (!item) return;
   set_selectedIndex(GetChildIndex(item));
   BubbleEvent(Events::ClickItem, item->shared_from_this(), context->inputEvent());
 }

@@ -81,7 +81,8 @@ class GProgressBar : public GComponent {
 };
 
 // Items are children laid out in one column (or row) with a gap; the default item is a
-// package URL. Clicking an item dispatches ClickItem with the item as data.
+// package URL. A click inside an item selects it and dispatches ClickItem (bubbling) with the
+// item as data.
 class GList : public GComponent {
  public:
   enum class Layout : uint8_t { SingleColumn = 0, SingleRow = 1 };
@@ -103,6 +104,7 @@ class GList : public GComponent {
 
  protected:
   void HandleSizeChanged() override;
+  void OnCreated() override;
   void OnItemClick(EventContext* context);
   Layout _layout = Layout::SingleColumn;
   float _lineGap = 0;

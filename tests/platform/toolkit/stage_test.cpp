@@ -189,6 +189,57 @@ TEST_F(StageTest, SdlMouseEventsReachListenersInScreenPixels) {
   EXPECT_EQ(clicks, 1);
 }
 
+// A scrolling list of ten 40-pixel items in a 100-pixel view: clicking an item reports it,
+// dragging scrolls (clipped to the content) and is no click; the wheel scrolls too.
+TEST_F(StageTest, ScrollingListsClickItemsAndScrollByDragAndWheel) {
+  auto* root = gui::GRoot::inst();
+  root->SetOffscreenSize(1136, 640);
+  root->SetContentScaleFactor(1136, 640);
+  auto list = gui::New<gui::GList>();
+  list->SetSize(200, 100);
+  list->SetupScroll();
+  for (int i = 0; i < 10; ++i) {
+    auto item = gui::New<gui::GButton>();
+    auto face = gui::New<gui::GGraph>();
+    face->DrawRect(200, 40, 0, gui::Color::Black(), gui::Color::White());
+    item->AddChild(face);
+    item->SetSize(200, 40);
+    item->set_name("item" + std::to_string(i));
+    list->AddChild(item);
+  }
+  list->set_lineGap(0);  // lays the items out
+  list->SetPosition(100, 100);
+  root->AddChild(list);
+  ASSERT_NE(list->scrollPane(), nullptr);
+  EXPECT_FLOAT_EQ(list->scrollPane()->contentHeight(), 400);
+
+  std::vector<std::string> clicked;
+  list->AddEventListener(gui::Events::ClickItem, [&](gui::EventContext* c) {
+    clicked.push_back(c->dataObject() ? c->dataObject()->name() : "?");
+  });
+  Click(150, 150);  // item1 (y 40..80 in the list)
+  EXPECT_EQ(clicked, (std::vector<std::string>{"item1"}));
+  EXPECT_EQ(list->selectedIndex(), 1);
+  EXPECT_TRUE(list->GetChildAtAs<gui::GButton>(1)->selected());
+
+  root->OnPointerDown(150, 190);
+  root->OnPointerMove(150, 150);
+  root->OnPointerMove(150, 60);  // dragged 130 up
+  int clicks = 0;
+  list->GetChildAt(4)->onClick([&](gui::EventContext*) { ++clicks; });
+  root->OnPointerUp(150, 60);
+  EXPECT_FLOAT_EQ(list->scrollPane()->posY(), 130);
+  EXPECT_EQ(clicks, 0);
+  // The view clips: a point above the list hits nothing of it, even with content there now.
+  EXPECT_EQ(root->HitTest(150, 90), nullptr);
+  ASSERT_NE(root->HitTest(150, 110), nullptr);
+  EXPECT_EQ(root->HitTest(150, 110)->parent(), list->GetChildAt(3));  // content y 140: item3
+  EXPECT_EQ(clicked.size(), 1u);  // the drag clicked nothing
+
+  root->OnWheel(150, 150, 100);  // far down: clamped to the end
+  EXPECT_FLOAT_EQ(list->scrollPane()->posY(), 300);
+}
+
 TEST_F(StageTest, KeysReachTheStageWithTheirModifiers) {
   auto* root = gui::GRoot::inst();
   int key = 0;
