@@ -12,6 +12,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/thread_pool.h"
+#include "platform/jsbridge/dts.h"
+#include "platform/jsbridge/env.h"
 #include "platform/toolkit/renderer.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +39,33 @@ bool UsableFolder(const std::string& path, bool writable, std::string& error) {
   return true;
 }
 
+// Writes the TypeScript declarations of every bound type to `path` (through a temporary file,
+// so a failed write leaves no half file). Returns the process's exit code.
+int EmitDts(const std::string& path) {
+  struct NoScripts : jsb::ModuleLoader {
+    bool FileExists(const std::string&) override { return false; }
+    std::string ReadFile(const std::string&, std::string& debugpath) override {
+      debugpath.clear();
+      return {};
+    }
+  };
+  auto env = jsb::Env::Create(std::make_shared<NoScripts>());
+  std::string text = jsb::EmitDeclarations(*env);
+  env->Dispose();
+  const std::string tmp = path + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f) ok = std::fclose(f) == 0 && ok;
+  std::error_code ec;
+  if (ok) fs::rename(tmp, path, ec);
+  if (!ok || ec) {
+    fs::remove(tmp, ec);
+    std::cerr << "zarvo-host: cannot write " << path << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,7 +88,10 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   cli.add_option("--log-file", logFile, "also write the log to this file");
   cli.add_option("--screenshot", screenshot, "save the last frame drawn as a PNG file");
+  std::string emitDts;
+  cli.add_option("--emit-dts", emitDts, "write TypeScript declarations of the script API to FILE and exit");
   CLI11_PARSE(cli, argc, argv);
+  if (!emitDts.empty()) return EmitDts(emitDts);
 
   if (data.empty()) {
     const char* home = std::getenv("HOME");

@@ -11,7 +11,10 @@ namespace Zarvo {
 
 // Engine-owned data that scripts only pass along: opaque handles.
 ZARVO_BINDING_NAMED(eng::Archive, "eng.AssetBundle") {}
-ZARVO_BINDING_NAMED(eng::Texture2D, "eng.Texture2D") {}
+ZARVO_BINDING_NAMED(eng::Texture2D, "eng.Texture2D") {
+  t.ReadOnly("width", &eng::Texture2D::width);
+  t.ReadOnly("height", &eng::Texture2D::height);
+}
 ZARVO_BINDING_NAMED(skel::SkeletonData, "skel.SkeletonData") {}
 
 ZARVO_BINDING(ImageAsset) {

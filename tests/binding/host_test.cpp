@@ -46,3 +46,20 @@ TEST_F(BindingTest, GlobalStaticSettingsReadAndWrite) {
 }
 
 }  // namespace zarvo::test
+
+#include "platform/jsbridge/dts.h"
+
+namespace zarvo::test {
+
+TEST_F(BindingTest, DeclarationsCoverTheBoundHostTypes) {
+  std::string d = jsb::EmitDeclarations(*env);
+  for (const char* part : {"class Timer extends host.Zarvo.MonoSingleton$Zarvo_Timer$ {",
+                           "updateAction: ((a0: number) => void) | null;",
+                           "static readonly Inst: host.Zarvo.LoadManager | null;",
+                           "LoadImage(a0: string, a1?: ((url: string, data: any) => void), a2?: number): void;",
+                           "static DecompressBytes(a0: ArrayBuffer, a1?: number): ArrayBuffer;",
+                           "declare function require(path: string): any;"})
+    EXPECT_NE(d.find(part), std::string::npos) << part << "\n" << d;
+}
+
+}  // namespace zarvo::test

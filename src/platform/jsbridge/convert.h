@@ -47,7 +47,7 @@ std::string DtsTypeName(const std::string& fullName);  // "host.Zarvo.LoadManage
 template <class T>
 std::string DtsHostName() {
   auto it = KnownTypeNames().find(std::type_index(typeid(T)));
-  return it == KnownTypeNames().end() ? "any" : DtsTypeName(it->second);
+  return it == KnownTypeNames().end() ? "any" : DtsTypeName(it->second) + " | null";
 }
 
 template <class T>
@@ -287,7 +287,7 @@ struct Conv<std::function<R(A...)>> {
     if (v->IsNullOrUndefined()) return nullptr;
     if (!v->IsFunction()) throw ScriptException("a function was expected");
     if (!env->HasCallbackShape(std::type_index(typeid(R(A...)))))
-      throw ScriptException("no callback shape " + Dts() + " is registered");
+      throw ScriptException("no callback shape " + Shape() + " is registered");
     return ScriptCall<R, A...>{std::make_shared<ScriptFunctionHolder>(env, v.As<v8::Function>())};
   }
   static v8::Local<v8::Value> To(Env* env, const Fn& fn) {
@@ -309,7 +309,8 @@ struct Conv<std::function<R(A...)>> {
           Conv<std::decay_t<R>>::To(e, fn(Conv<std::decay_t<A>>::From(e, info[static_cast<int>(I)])...)));
     }
   }
-  static std::string Dts() { return "(" + DtsParams<A...>() + " => " + RetDts() + ")"; }
+  static std::string Shape() { return "(" + DtsParams<A...>() + " => " + RetDts() + ")"; }
+  static std::string Dts() { return Shape() + " | null"; }
   static std::string RetDts() {
     if constexpr (std::is_void_v<R>) return "void";
     else return Conv<std::decay_t<R>>::Dts();

@@ -221,7 +221,7 @@ TEST_F(BindTest, DeclarationsListTypesAndMembers) {
   std::string d = jsb::EmitDeclarations(*env);
   EXPECT_NE(d.find("declare namespace host {"), std::string::npos);
   EXPECT_NE(d.find("class Square extends host.Test.Shape {"), std::string::npos) << d;
-  EXPECT_NE(d.find("static Post(a0: string, a1: string, a2?: ((a0: number) => void), a3?: number, a4?: boolean): void;"),
+  EXPECT_NE(d.find("static Post(a0: string, a1: string, a2?: ((a0: number) => void) | null, a3?: number, a4?: boolean): void;"),
             std::string::npos) << d;
   EXPECT_NE(d.find("class Generic$Test_Counter$ {"), std::string::npos) << d;
   EXPECT_NE(d.find("value: number;"), std::string::npos) << d;
