@@ -124,9 +124,12 @@ class VersionProcessTest : public ::testing::Test {
                  env, tmp.path() / "host-out.log");
     EXPECT_TRUE(host.started());
     bool entered = false;
+    // Entered, the removal done, and the version text cached again (the download's save lands
+    // on a worker a little later).
     WaitFor(host, [&] {
       entered = Contains(log, "version check: entering the game") &&
-                (!Contains(log, "stale files to remove") || Contains(log, "stale files removed"));
+                (!Contains(log, "stale files to remove") || Contains(log, "stale files removed")) &&
+                fs::exists(dataDir / "version.txt");
       return entered;
     });
     if (host.Ended()) return host.Wait();
