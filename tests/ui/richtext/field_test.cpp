@@ -67,6 +67,35 @@ class RichTextFieldTest : public EngineTest {
   static float Y(const GRichTextFieldItemBase& item) { return item.getView()->y(); }
 };
 
+TEST_F(RichTextFieldTest, TheFactoryMakesTouchableRichTextFields) {
+  auto made = std::dynamic_pointer_cast<ZRichTextField>(
+      gui::UIObjectFactory::NewObject(gui::ObjectType::RichText));
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->touchable()) << "unlike a ZTextField";
+  EXPECT_TRUE(made->container()->touchable());
+  EXPECT_FALSE(made->container()->opaque()) << "only its items catch touches";
+  EXPECT_EQ(made->displayObject().get(), made->container());
+  EXPECT_TRUE(made->widthAutoSize());
+  EXPECT_TRUE(made->heightAutoSize());
+  made->set_autoSize(gui::AutoSizeType::Height);
+  EXPECT_FALSE(made->widthAutoSize());
+  EXPECT_TRUE(made->heightAutoSize());
+  made->set_autoSize(gui::AutoSizeType::None);
+  EXPECT_FALSE(made->heightAutoSize());
+}
+
+TEST_F(RichTextFieldTest, TemplateVariablesAreSubstitutedBeforeReading) {
+  auto field = Field(gui::AutoSizeType::Both);
+  field->SetVar("who", "<font color='#FF0000'>Ann</font>");
+  field->set_text("hi {who}!");
+  EXPECT_EQ(field->parseTxt(), "hi <font color='#FF0000'>Ann</font>!");
+  field->ensureSizeCorrect();
+  ASSERT_EQ(field->items().size(), 3u);
+  EXPECT_EQ(TextOf(*field->items()[1]), "Ann");
+  field->set_templateVars(std::nullopt);
+  EXPECT_EQ(field->parseTxt(), "hi {who}!");
+}
+
 TEST_F(RichTextFieldTest, EmptyTextHasNoItemsInEachAutoSizeMode) {
   auto both = Field(gui::AutoSizeType::Both, 120, 40);
   both->set_text("");

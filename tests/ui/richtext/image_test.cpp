@@ -2,9 +2,13 @@
 // their place in a line, the second layout when they arrive, and reused image items.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/toolkit/toolkit.h"
 #include "resources/resources_fixture.h"
 #include "ui/components/ui_classes.h"
+#include "ui/components/z_component.h"
 #include "ui/components/z_loader.h"
 #include "ui/richtext/rich_text_class.h"
 #include "ui/richtext/z_rich_text_field.h"
@@ -129,6 +133,91 @@ TEST_F(RichTextImageTest, MissingImageCountsZeroWide) {
   field->ensureSizeCorrect();
   EXPECT_EQ(Sprite(*field, 1)->width(), 0);
   EXPECT_EQ(field->rawWidth(), before);
+}
+
+}  // namespace
+}  // namespace Zarvo
+
+namespace Zarvo {
+namespace {
+
+// A chat panel drawn headless: styled text, a link, an emote (a script's stand-in animation: a
+// yellow square) and an inline image, each found on its pixels. The picture is kept as
+// chat_panel.png in the test's data folder (and in $ZARVO_SCREENSHOT_DIR when that is set).
+class RichTextScreenshotTest : public RichTextImageTest {
+ protected:
+  struct Box {
+    int x0, y0, x1, y1;
+  };
+  Box ScreenBox(const GRichTextFieldItemBase& item) {
+    const auto* view = item.getView();
+    const float s = gui::GRoot::inst()->contentScaleFactor();
+    const gui::Vec2 a = view->LocalToGlobal({0, 0});
+    const gui::Vec2 b = view->LocalToGlobal({view->width(), view->height()});
+    return {static_cast<int>(a.x * s), static_cast<int>(a.y * s), static_cast<int>(b.x * s),
+            static_cast<int>(b.y * s)};
+  }
+  // Pixels in the box whose colour is near (r, g, b).
+  static int Count(const gui::Bitmap& f, Box box, int r, int g, int b) {
+    int n = 0;
+    for (int y = std::max(0, box.y0); y < std::min(f.height, box.y1); ++y) {
+      for (int x = std::max(0, box.x0); x < std::min(f.width, box.x1); ++x) {
+        const uint8_t* p = f.at(x, y);
+        if (std::abs(p[0] - r) < 60 && std::abs(p[1] - g) < 60 && std::abs(p[2] - b) < 60) ++n;
+      }
+    }
+    return n;
+  }
+};
+
+TEST_F(RichTextScreenshotTest, ChatPanelShowsStyledLinesEmotesImagesAndLinks) {
+  PutLocal("img/blue.png", PngBytes(24, 24, 0x0000ffff));
+  auto* root = gui::GRoot::inst();
+  root->SetOffscreenSize(480, 200);
+  root->SetContentScaleFactor(480, 200);
+  auto panel = gui::New<ZComponent>();
+  auto back = gui::New<gui::GGraph>();
+  back->DrawRect(480, 200, 0, gui::Color::Black(), gui::Color::FromRgb(0x202020));
+  panel->AddChild(back);
+  root->AddChild(panel);
+
+  ZRichTextField::LinkAnimActionPlay = [](const std::shared_ptr<ZComponent>& c, const std::string&) {
+    auto square = gui::New<gui::GGraph>();
+    square->DrawRect(30, 30, 0, gui::Color::Black(), gui::Color::FromRgb(0xFFFF00));
+    c->AddChild(square);
+  };
+  auto field = Field();
+  auto format = field->textFormat();
+  format.color = gui::Color::White();
+  field->set_textFormat(format);
+  field->set_autoSize(gui::AutoSizeType::Height);
+  field->SetSize(440, 0);
+  field->SetPosition(20, 20);
+  field->set_text(
+      "<font color='#FF3030' bold='1'>[World]</font> Ann: who sells <a type='item' "
+      "params='1001'>[Dragon Sword]</a>?<face>smile</face><br>"
+      "<font color='#30A0FF'>[Guild]</font> Bob: here <img>img/blue.png</img> ok");
+  panel->AddChild(field);
+  ASSERT_TRUE(StepUntilFinished("img/blue.png"));
+  Step(2);
+  auto frame = gui::Renderer::LastFrame();
+  ASSERT_NE(frame, nullptr);
+
+  ASSERT_EQ(field->items().size(), 9u);
+  EXPECT_GT(Count(*frame, ScreenBox(*field->items()[0]), 0xFF, 0x30, 0x30), 10) << "red channel tag";
+  EXPECT_GT(Count(*frame, ScreenBox(*field->items()[1]), 0xFF, 0xFF, 0xFF), 10) << "white text";
+  EXPECT_GT(Count(*frame, ScreenBox(*field->items()[2]), 0x46, 0xF5, 0x09), 10) << "green link";
+  EXPECT_GT(Count(*frame, ScreenBox(*field->items()[4]), 0xFF, 0xFF, 0x00), 600) << "emote";
+  EXPECT_GT(Count(*frame, ScreenBox(*field->items()[7]), 0x00, 0x00, 0xFF), 400) << "image";
+  EXPECT_EQ(field->items()[5]->line(), 2);
+
+  const auto shot = data() / "chat_panel.png";
+  ASSERT_TRUE(gui::Renderer::SaveLastFrame(shot.string()));
+  EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+  if (const char* dir = std::getenv("ZARVO_SCREENSHOT_DIR")) {
+    std::filesystem::copy_file(shot, std::filesystem::path(dir) / "chat_panel.png",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 }  // namespace
