@@ -1,0 +1,76 @@
+// zarvo-pack inspect FILE [--json]: what a content file holds. For an archive: its format
+// version, checksum (the CRC-32 the manifest lists), size, and every asset with its kind and
+// size, in archive order. An archive that fails its own checksum or does not read is reported
+// and the exit code is 1.
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "pack_files.h"
+#include "platform/engine/archive.h"
+#include "verb.h"
+
+namespace {
+
+std::string Hex(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08x", v);
+  return buf;
+}
+
+int InspectArchive(const std::string& file, std::vector<uint8_t> bytes, bool json) {
+  std::string error;
+  const size_t size = bytes.size();
+  auto archive = eng::Archive::Parse(std::move(bytes), 0, file, &error);
+  if (!archive) {
+    std::cerr << "zarvo-pack inspect: " << error << "\n";
+    return 1;
+  }
+  if (json) {
+    nlohmann::ordered_json doc;
+    doc["file"] = file;
+    doc["type"] = "archive";
+    doc["format"] = eng::Archive::FormatVersion;
+    doc["crc"] = Hex(archive->crc());
+    doc["crcValue"] = archive->crc();
+    doc["size"] = size;
+    doc["assets"] = nlohmann::ordered_json::array();
+    for (auto& e : archive->entries())
+      doc["assets"].push_back({{"name", e.name}, {"kind", eng::ArchiveAssetKindName(e.kind)}, {"size", e.size}});
+    std::cout << doc.dump(2) << "\n";
+  } else {
+    std::cout << file << ": archive, format " << eng::Archive::FormatVersion << ", crc " << Hex(archive->crc())
+              << ", " << size << " bytes, " << archive->entries().size() << " assets\n";
+    for (auto& e : archive->entries())
+      std::cout << "  " << eng::ArchiveAssetKindName(e.kind) << "\t" << e.size << "\t" << e.name << "\n";
+  }
+  return 0;
+}
+
+int RunInspect(const std::vector<std::string>& args) {
+  std::string file;
+  bool json = false;
+  for (auto& a : args) {
+    if (a == "--json") json = true;
+    else if (file.empty() && !a.empty() && a[0] != '-') file = a;
+    else file = "\n";
+  }
+  if (file.empty() || file == "\n") {
+    std::cerr << "zarvo-pack inspect: usage: zarvo-pack inspect FILE [--json]\n";
+    return 2;
+  }
+  std::string bytes;
+  if (!pack::ReadWhole(file, bytes)) {
+    std::cerr << "zarvo-pack inspect: cannot read " << file << "\n";
+    return 1;
+  }
+  std::vector<uint8_t> data(bytes.begin(), bytes.end());
+  if (eng::Archive::ReadHeader(data)) return InspectArchive(file, std::move(data), json);
+  std::cerr << "zarvo-pack inspect: " << file << " is not a file it knows (no archive header)\n";
+  return 1;
+}
+
+}  // namespace
+
+ZARVO_PACK_VERB(inspect, "inspect FILE [--json]", "list what a content file holds (archives: assets, kinds, sizes, checksum)",
+                RunInspect);
