@@ -1,0 +1,134 @@
+// The bridge's call cost: a bound method call and a property read through the binding DSL,
+// against a bare V8 callback (the limit: what the DSL adds on top of V8) and against Duktape's
+// native call and getter (a peer: a small embeddable engine's own bridge). Each iteration runs
+// a script loop of kCalls calls.
+#include <duktape.h>
+
+#include <memory>
+#include <string>
+
+#include "bench_ratio.h"
+#include "platform/jsbridge/bind.h"
+#include "platform/jsbridge/env.h"
+
+namespace {
+
+constexpr int kCalls = 1000;
+
+struct Counter {
+  int value = 1;
+  int total = 0;
+  void Add(int n) { total += n; }
+};
+
+int g_bare = 0;
+
+class NoScripts : public jsb::ModuleLoader {
+ public:
+  bool FileExists(const std::string&) override { return false; }
+  std::string ReadFile(const std::string&, std::string& d) override {
+    d.clear();
+    return {};
+  }
+};
+
+std::shared_ptr<jsb::Env> MakeEnv() {
+  auto env = jsb::Env::Create(std::make_shared<NoScripts>());
+  v8::Isolate* iso = env->isolate();
+  v8::Isolate::Scope is(iso);
+  v8::HandleScope hs(iso);
+  auto ctx = env->context();
+  v8::Context::Scope cs(ctx);
+  auto global = ctx->Global();
+  // The limit: a function and an accessor that go straight to C++.
+  auto bare = v8::Function::New(ctx, [](const v8::FunctionCallbackInfo<v8::Value>& info) {
+                g_bare += info[0]->Int32Value(info.GetIsolate()->GetCurrentContext()).FromMaybe(0);
+              }).ToLocalChecked();
+  jsb::Ignore(global->Set(ctx, jsb::Str(iso, "bareAdd"), bare));
+  auto holder = v8::Object::New(iso);
+  jsb::Ignore(holder->SetAccessor(ctx, jsb::Str(iso, "value"),
+                                  [](v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info) {
+                                    info.GetReturnValue().Set(1);
+                                  }));
+  jsb::Ignore(global->Set(ctx, jsb::Str(iso, "bareHolder"), holder));
+  env->Eval("var host = require('host'); var c = new host.Bench.Counter();"
+            "function boundCalls(n) { for (let i = 0; i < n; ++i) c.Add(1); }"
+            "function boundReads(n) { let s = 0; for (let i = 0; i < n; ++i) s += c.value; return s; }"
+            "function bareCalls(n) { for (let i = 0; i < n; ++i) bareAdd(1); }"
+            "function bareReads(n) { let s = 0; for (let i = 0; i < n; ++i) s += bareHolder.value; return s; }");
+  return env;
+}
+
+void RunV8(benchmark::State& state, const char* loop) {
+  auto env = MakeEnv();
+  std::string code = std::string(loop) + "(" + std::to_string(kCalls) + ")";
+  for (auto _ : state) env->Eval(code, "bench");
+  state.SetItemsProcessed(state.iterations() * kCalls);
+  env->Dispose();
+}
+
+void BM_BoundMethodCall(benchmark::State& s) { RunV8(s, "boundCalls"); }
+void BM_BareV8Callback(benchmark::State& s) { RunV8(s, "bareCalls"); }
+void BM_BoundPropertyRead(benchmark::State& s) { RunV8(s, "boundReads"); }
+void BM_BareV8PropertyRead(benchmark::State& s) { RunV8(s, "bareReads"); }
+
+int g_duk = 0;
+
+duk_ret_t DukAdd(duk_context* ctx) {
+  g_duk += duk_to_int(ctx, 0);
+  return 0;
+}
+duk_ret_t DukValue(duk_context* ctx) {
+  duk_push_int(ctx, 1);
+  return 1;
+}
+
+void RunDuktape(benchmark::State& state, const char* loop) {
+  duk_context* ctx = duk_create_heap_default();
+  duk_push_global_object(ctx);
+  duk_push_c_function(ctx, DukAdd, 1);
+  duk_put_prop_string(ctx, -2, "add");
+  duk_push_object(ctx);
+  duk_push_string(ctx, "value");
+  duk_push_c_function(ctx, DukValue, 0);
+  duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_GETTER);
+  duk_put_prop_string(ctx, -2, "holder");
+  duk_pop(ctx);
+  duk_eval_string_noresult(ctx,
+                           "function calls(n) { for (var i = 0; i < n; ++i) add(1); }"
+                           "function reads(n) { var s = 0; for (var i = 0; i < n; ++i) s += holder.value; return s; }");
+  std::string code = std::string(loop) + "(" + std::to_string(kCalls) + ")";
+  for (auto _ : state) duk_eval_string_noresult(ctx, code.c_str());
+  state.SetItemsProcessed(state.iterations() * kCalls);
+  duk_destroy_heap(ctx);
+}
+
+void BM_DuktapeNativeCall(benchmark::State& s) { RunDuktape(s, "calls"); }
+void BM_DuktapePropertyRead(benchmark::State& s) { RunDuktape(s, "reads"); }
+
+BENCHMARK(BM_BoundMethodCall);
+BENCHMARK(BM_BareV8Callback);
+BENCHMARK(BM_DuktapeNativeCall);
+BENCHMARK(BM_BoundPropertyRead);
+BENCHMARK(BM_BareV8PropertyRead);
+BENCHMARK(BM_DuktapePropertyRead);
+
+}  // namespace
+
+// The bench's own registry: one bound type.
+extern "C" void AutoStaticCodeRegister_Register(jsb::Env* env) {
+  env->types().Add(typeid(Counter), "Bench.Counter", [](jsb::TypeInfo& info) {
+    jsb::Class<Counter> t(info);
+    t.Constructor<>();
+    t.Method("Add", &Counter::Add);
+    t.Field("value", &Counter::value);
+  });
+}
+
+int main(int argc, char** argv) {
+  return bench::RunWithRatios(argc, argv,
+                              {{"BM_BoundMethodCall", "BM_BareV8Callback"},
+                               {"BM_BoundMethodCall", "BM_DuktapeNativeCall"},
+                               {"BM_BoundPropertyRead", "BM_BareV8PropertyRead"},
+                               {"BM_BoundPropertyRead", "BM_DuktapePropertyRead"}});
+}
