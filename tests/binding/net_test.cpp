@@ -16,6 +16,10 @@ class NetBindingTest : public BindingTest {
     BindingTest::SetUp();
     Zarvo::Timer::Inst();
   }
+  void TearDown() override {
+    Zarvo::SocketManager::Inst().Close();  // nothing reported while the engine is torn down
+    BindingTest::TearDown();
+  }
 };
 
 TEST_F(NetBindingTest, AScriptHoldsAConversationWithAGameServer) {

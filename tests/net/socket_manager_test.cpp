@@ -28,6 +28,12 @@ class SocketTest : public HostTest {
     Zarvo::Loom::Initialize();
     Zarvo::Timer::Inst();
   }
+  void TearDown() override {
+    // Peers go before the engine: a failure they cause must not be queued while the main-thread
+    // queue is being torn down.
+    SocketManager::Inst().Close();
+    HostTest::TearDown();
+  }
   SocketManager& sm() { return SocketManager::Inst(); }
   void Hook(bool withReceive = true) {
     sm().onOpen = [this] { events.push_back("open"); };
