@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "host/loom.h"
+#include "platform/engine/object.h"
 
 namespace Zarvo {
 namespace net_detail {
@@ -62,6 +63,32 @@ using net_detail::BlockQueue;
 using net_detail::Connection;
 
 namespace {
+
+// Ends the connection when the app quits, while the main-thread queue still exists: a failure
+// reported during the scene's tear-down would otherwise be queued on a queue being destroyed.
+class SocketQuitGuard : public eng::Component {
+ public:
+  void OnApplicationQuit() override {
+    if (SocketManager::HasInstance()) SocketManager::Inst().Close();
+  }
+};
+
+void EnsureQuitGuard() {
+  static eng::Component* guard = nullptr;
+  static bool hooked = false;
+  if (guard && guard->alive()) return;
+  auto* object = eng::GameObject::Create("SocketManager");
+  object->set_hideFlags(eng::HideFlags::HideInHierarchy);
+  object->DontDestroyOnLoad();
+  guard = object->AddComponent<SocketQuitGuard>();
+  if (!hooked) {
+    hooked = true;
+    eng::Engine::AddResetHook([] {
+      guard = nullptr;
+      hooked = false;
+    });
+  }
+}
 
 int CodeOf(const asio::error_code& ec) {
   if (!ec) return 0;
@@ -145,6 +172,7 @@ void SocketManager::Connect(const std::string& host, int port) {
   if (port < 0 || port > 65535)
     throw std::out_of_range("Specified argument was out of the range of valid values. (port)");
   Loom::Initialize();
+  EnsureQuitGuard();
   if (!_io) _io = std::make_unique<net_detail::IoThread>();
 
   auto c = std::make_shared<Connection>(_io->io);

@@ -323,6 +323,17 @@ TEST_F(SocketTest, AHostThatIsNotAnIpv4LiteralIsRaisedAfterClosingTheOldConnecti
   EXPECT_EQ(Count("close"), 0);
 }
 
+TEST_F(SocketTest, QuittingTheAppEndsTheConnectionWithoutOnClose) {
+  TcpPeer peer;
+  Hook();
+  Open(peer);
+  eng::Engine::NotifyQuit();
+  EXPECT_FALSE(sm().connected());
+  EXPECT_TRUE(peer.SeesEnd());
+  Step(3);
+  EXPECT_EQ(Count("close"), 0);
+}
+
 TEST(SocketErrorCodeTest, MapsPlatformErrorsToWindowsSocketsNumbers) {
   const std::pair<int, int> cases[] = {
       {0, 0},
