@@ -50,13 +50,4 @@ ZARVO_BINDING(HttpResponseImage) {
   t.Field("tex", &HttpResponseImage::tex);
 }
 
-// The engine texture an image response carries: its size, and Destroy to free its pixels at
-// once. A destroyed texture raises when touched.
-ZARVO_BINDING_NAMED(eng::Texture2D, "eng.Texture2D") {
-  t.DisposedWhen([](eng::Texture2D& tex) { return tex.destroyed(); });
-  t.ReadOnly("width", &eng::Texture2D::width);
-  t.ReadOnly("height", &eng::Texture2D::height);
-  t.Method("Destroy", [](eng::Texture2D& tex) { tex.Destroy(); });
-}
-
 }  // namespace Zarvo

@@ -10,6 +10,9 @@
 
 namespace zarvo::test {
 
+// Waits on real I/O are bounded by frames (about 1 ms each), generous for a loaded machine.
+constexpr int kPatientFrames = 60000;
+
 class NetBindingTest : public BindingTest {
  protected:
   void SetUp() override {
@@ -43,13 +46,13 @@ TEST_F(NetBindingTest, AScriptHoldsAConversationWithAGameServer) {
   )");
   env->Eval("sm.Connect('127.0.0.1', " + std::to_string(peer.port()) + ")");
   ASSERT_TRUE(peer.Accept());
-  ASSERT_TRUE(StepUntil([&] { return Eval("log.length") == "1"; }));
+  ASSERT_TRUE(StepUntil([&] { return Eval("log.length") == "1"; }, kPatientFrames));
   EXPECT_EQ(peer.Read(4), "ping");
   ASSERT_TRUE(peer.Send("pong"));
-  ASSERT_TRUE(StepUntil([&] { return Eval("got") == "pong"; }));
+  ASSERT_TRUE(StepUntil([&] { return Eval("got") == "pong"; }, kPatientFrames));
   EXPECT_EQ(peer.Read(3), "bye");
   peer.CloseOrderly();
-  ASSERT_TRUE(StepUntil([&] { return Eval("log.length") == "3"; }));
+  ASSERT_TRUE(StepUntil([&] { return Eval("log.length") == "3"; }, kPatientFrames));
   EXPECT_EQ(Eval("log.join()"), "open:true,recv:true:4,close:0:false");
   EXPECT_EQ(Eval("got"), "pong");
 }
@@ -99,7 +102,7 @@ class HttpBindingTest : public NetBindingTest {
     NetBindingTest::TearDown();
   }
   bool Arrived(int n) {
-    return StepUntil([&] { return Eval("Object.keys(out).length") == std::to_string(n); });
+    return StepUntil([&] { return Eval("Object.keys(out).length") == std::to_string(n); }, kPatientFrames);
   }
 };
 

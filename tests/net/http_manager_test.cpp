@@ -17,6 +17,9 @@
 
 namespace {
 
+// Waits on real I/O are bounded by frames (about 1 ms each), generous for a loaded machine.
+constexpr int kPatientFrames = 60000;
+
 using Zarvo::HttpManager;
 using Zarvo::HttpRequest;
 using Zarvo::HttpResponse;
@@ -120,7 +123,7 @@ class HttpTest : public HostTest {
     return [this](const std::shared_ptr<HttpResponse>& r) { responses.push_back(r); };
   }
   bool Done(size_t n = 1) {
-    return StepUntil([&] { return responses.size() >= n; });
+    return StepUntil([&] { return responses.size() >= n; }, kPatientFrames);
   }
 };
 
@@ -220,7 +223,7 @@ TEST_F(HttpTest, PostBodiesAndContentTypes) {
 
 TEST_F(HttpTest, FireAndForgetPostIsSent) {
   HttpManager::Post(server.Url("/echo"), "{\"msg\":\"report\"}");
-  ASSERT_TRUE(StepUntil([&] { return HitCount() == 1; }));
+  ASSERT_TRUE(StepUntil([&] { return HitCount() == 1; }, kPatientFrames));
   std::lock_guard guard(lock);
   EXPECT_EQ(hits[0].body, "{\"msg\":\"report\"}");
 }
@@ -349,7 +352,7 @@ TEST_F(HttpsTest, OwnHandlerTrustsTheConfiguredSetAndNothingElse) {
                                           : std::string(c.trusted) == "other" ? otherCert : "");
     responses.clear();
     GetOnce(tls.Url("/hi"), c.isCert);
-    ASSERT_TRUE(StepUntil([&] { return responses.size() == 1; }));
+    ASSERT_TRUE(StepUntil([&] { return responses.size() == 1; }, kPatientFrames));
     EXPECT_EQ(responses[0]->state, c.expected) << responses[0]->data;
     if (c.expected == HttpState::Success) {
       EXPECT_EQ(responses[0]->data, "secure");

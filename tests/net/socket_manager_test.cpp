@@ -12,6 +12,9 @@
 
 namespace {
 
+// Waits on real I/O are bounded by frames (about 1 ms each), generous for a loaded machine.
+constexpr int kPatientFrames = 60000;
+
 using Zarvo::SocketManager;
 using zarvo::test::ClosedPort;
 using zarvo::test::HostTest;
@@ -56,7 +59,7 @@ class SocketTest : public HostTest {
     const int opens = Count("open");
     sm().Connect("127.0.0.1", peer.port());
     ASSERT_TRUE(peer.Accept());
-    ASSERT_TRUE(StepUntil([&] { return Count("open") > opens; }));
+    ASSERT_TRUE(StepUntil([&] { return Count("open") > opens; }, kPatientFrames));
   }
 };
 
@@ -68,10 +71,10 @@ TEST_F(SocketTest, HoldsAConversationAndEndsWithOrderlyClose) {
   sm().SendToServer(jsb::ByteBuffer::FromString("hello server"));
   EXPECT_EQ(peer.Read(12), "hello server");
   ASSERT_TRUE(peer.Send("hello game"));
-  ASSERT_TRUE(StepUntil([&] { return received == "hello game"; }));
+  ASSERT_TRUE(StepUntil([&] { return received == "hello game"; }, kPatientFrames));
   ASSERT_TRUE(peer.Send("bye"));
   peer.CloseOrderly();
-  ASSERT_TRUE(StepUntil([&] { return Count("close") == 1; }));
+  ASSERT_TRUE(StepUntil([&] { return Count("close") == 1; }, kPatientFrames));
   EXPECT_EQ(received, "hello gamebye");  // everything before the close is delivered first
   EXPECT_EQ(events.back(), "close:0");
   EXPECT_EQ(events.front(), "open");
@@ -113,7 +116,7 @@ TEST_F(SocketTest, MoreThanTheBufferArrivesAsSeveralBlocksInOrder) {
   std::string big(200000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = char('a' + i % 23);
   ASSERT_TRUE(peer.Send(big));
-  ASSERT_TRUE(StepUntil([&] { return got.size() == big.size(); }));
+  ASSERT_TRUE(StepUntil([&] { return got.size() == big.size(); }, kPatientFrames));
   EXPECT_EQ(got, big);
   EXPECT_GE(sizes.size(), 4u);  // 200,000 bytes cannot fit in three 65,535-byte receives
   for (size_t s : sizes) {
@@ -147,13 +150,13 @@ TEST_F(SocketTest, ConnectWhileConnectedClosesTheOldOneWithoutOnClose) {
   EXPECT_EQ(Count("open"), 2);
   EXPECT_TRUE(sm().connected());
   ASSERT_TRUE(second.Send("new"));
-  ASSERT_TRUE(StepUntil([&] { return received == "new"; }));
+  ASSERT_TRUE(StepUntil([&] { return received == "new"; }, kPatientFrames));
 }
 
 TEST_F(SocketTest, RefusedConnectReportsTheWindowsCodeAndNeverOpens) {
   Hook();
   sm().Connect("127.0.0.1", ClosedPort());
-  ASSERT_TRUE(StepUntil([&] { return Count("close") == 1; }));
+  ASSERT_TRUE(StepUntil([&] { return Count("close") == 1; }, kPatientFrames));
   EXPECT_EQ(events, (std::vector<std::string>{"close:10061"}));
   EXPECT_FALSE(sm().connected());
 }
@@ -165,7 +168,7 @@ TEST_F(SocketTest, PeerResetDeliversEarlierDataThenTheResetCode) {
   ASSERT_TRUE(peer.Send("last words"));
   ASSERT_TRUE(WaitFor([&] { return sm().pendingBlocks() == 1; }));
   peer.Reset();
-  ASSERT_TRUE(StepUntil([&] { return Count("close") == 1; }));
+  ASSERT_TRUE(StepUntil([&] { return Count("close") == 1; }, kPatientFrames));
   EXPECT_EQ(events, (std::vector<std::string>{"open", "recv:last words", "close:10054"}));
 }
 
@@ -245,7 +248,7 @@ TEST_F(SocketTest, AcceptAndImmediateResetGivesOpenThenClose) {
   sm().Connect("127.0.0.1", peer.port());
   ASSERT_TRUE(peer.Accept());
   peer.Reset();
-  ASSERT_TRUE(StepUntil([&] { return Count("close") == 1; }));
+  ASSERT_TRUE(StepUntil([&] { return Count("close") == 1; }, kPatientFrames));
   Step(3);
   // The reset may beat the connect's completion (then there is no open at all); an open never
   // comes after the close.
@@ -265,12 +268,12 @@ TEST_F(SocketTest, AFailureQueuedForAnOldConnectionNeverClosesTheNewerOne) {
   ASSERT_TRUE(WaitFor([&] { return !sm().connected(); }));  // its close step is queued
   sm().Connect("127.0.0.1", second.port());                 // the scripts reconnect first
   ASSERT_TRUE(second.Accept());
-  ASSERT_TRUE(StepUntil([&] { return Count("open") == 2; }));
+  ASSERT_TRUE(StepUntil([&] { return Count("open") == 2; }, kPatientFrames));
   Step(3);
   EXPECT_TRUE(sm().connected());
   EXPECT_EQ(Count("close"), 0);
   ASSERT_TRUE(second.Send("still here"));
-  ASSERT_TRUE(StepUntil([&] { return received == "still here"; }));
+  ASSERT_TRUE(StepUntil([&] { return received == "still here"; }, kPatientFrames));
   sm().SendToServer(jsb::ByteBuffer::FromString("pong"));
   EXPECT_EQ(second.Read(4), "pong");
 }

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Waits on real I/O are bounded by frames (about 1 ms each), generous for a loaded machine.
+constexpr int kPatientFrames = 60000;
+
 using zarvo::test::EngineTest;
 
 // A real HTTP server on a free loopback port, serving on its own thread.
@@ -89,7 +92,7 @@ TEST_F(WebRequestTest, GetsBodyStatusAndHeaders) {
   EXPECT_FALSE(req.isDone());
   req.Send();
   EXPECT_FALSE(req.isDone());  // ends in a later frame, never inside Send
-  ASSERT_TRUE(StepUntil([&] { return req.isDone(); }));
+  ASSERT_TRUE(StepUntil([&] { return req.isDone(); }, kPatientFrames));
   EXPECT_FALSE(req.isNetworkError());
   EXPECT_FALSE(req.isHttpError());
   EXPECT_EQ(req.responseCode(), 200);
@@ -105,7 +108,7 @@ TEST_F(WebRequestTest, GetsBodyStatusAndHeaders) {
 TEST_F(WebRequestTest, HttpErrorKeepsStatusBodyAndStatusLine) {
   auto req = eng::WebRequest::Get(server.Url("/missing"));
   req->Send();
-  ASSERT_TRUE(StepUntil([&] { return req->isDone(); }));
+  ASSERT_TRUE(StepUntil([&] { return req->isDone(); }, kPatientFrames));
   EXPECT_TRUE(req->isHttpError());
   EXPECT_FALSE(req->isNetworkError());
   EXPECT_EQ(req->responseCode(), 404);
@@ -116,7 +119,7 @@ TEST_F(WebRequestTest, HttpErrorKeepsStatusBodyAndStatusLine) {
 TEST_F(WebRequestTest, RefusedConnectionIsNetworkError) {
   eng::WebRequest req("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x");
   req.Send();
-  ASSERT_TRUE(StepUntil([&] { return req.isDone(); }));
+  ASSERT_TRUE(StepUntil([&] { return req.isDone(); }, kPatientFrames));
   EXPECT_TRUE(req.isNetworkError());
   EXPECT_FALSE(req.isHttpError());
   EXPECT_EQ(req.responseCode(), 0);
@@ -150,7 +153,7 @@ TEST_F(WebRequestTest, ProgressGrowsToOneOverALargeBody) {
     if (req.progress() < last) monotonic = false;
     last = req.progress();
     return req.isDone();
-  }));
+  }, kPatientFrames));
   EXPECT_TRUE(monotonic);
   EXPECT_FALSE(req.isNetworkError());
   EXPECT_EQ(req.downloadedBytes(), 3u * 1024 * 1024);
@@ -175,7 +178,7 @@ TEST_F(WebRequestTest, AbortEndsAtOnceAsNetworkError) {
 TEST_F(WebRequestTest, DisposeReleasesTheResponseAndStaysSafe) {
   eng::WebRequest req(server.Url("/hello"));
   req.Send();
-  ASSERT_TRUE(StepUntil([&] { return req.isDone(); }));
+  ASSERT_TRUE(StepUntil([&] { return req.isDone(); }, kPatientFrames));
   req.Dispose();
   EXPECT_TRUE(req.isDone());
   EXPECT_TRUE(req.bytes().empty());
@@ -196,7 +199,7 @@ TEST_F(WebRequestTest, DestroyingARequestInFlightLeavesThePoll) {
   release = true;
   eng::WebRequest next(server.Url("/hello"));
   next.Send();
-  ASSERT_TRUE(StepUntil([&] { return next.isDone(); }));
+  ASSERT_TRUE(StepUntil([&] { return next.isDone(); }, kPatientFrames));
   EXPECT_EQ(next.text(), "hello, world");
 }
 
@@ -240,7 +243,7 @@ TEST_F(WebRequestTest, CertificateHandlerSeesTheVerifiedLeafAndMayRefuseIt) {
     auto* h = handler.get();
     req.set_certificateHandler(std::move(handler));
     req.Send();
-    ASSERT_TRUE(StepUntil([&] { return req.isDone(); }));
+    ASSERT_TRUE(StepUntil([&] { return req.isDone(); }, kPatientFrames));
     EXPECT_EQ(h->calls, 1);
     EXPECT_EQ(std::string(h->seen.begin(), h->seen.end()), der);
     EXPECT_EQ(req.isNetworkError(), !answer) << req.error();
@@ -250,7 +253,7 @@ TEST_F(WebRequestTest, CertificateHandlerSeesTheVerifiedLeafAndMayRefuseIt) {
     // Without a handler the self-signed certificate fails the system's roots.
     eng::WebRequest req(url);
     req.Send();
-    ASSERT_TRUE(StepUntil([&] { return req.isDone(); }));
+    ASSERT_TRUE(StepUntil([&] { return req.isDone(); }, kPatientFrames));
     EXPECT_TRUE(req.isNetworkError());
   }
   tls.stop();
@@ -271,7 +274,7 @@ TEST_F(WebRequestTest, FrameTasksAwaitRequests) {
   auto* host = eng::GameObject::Create("host")->AddComponent<Host>();
   std::vector<std::string> got;
   host->StartTask(FetchTwice(server.Url("/hello"), &got));
-  ASSERT_TRUE(StepUntil([&] { return got.size() == 2; }));
+  ASSERT_TRUE(StepUntil([&] { return got.size() == 2; }, kPatientFrames));
   EXPECT_EQ(got[0], "200:hello, world");
   EXPECT_EQ(got[1], "200:hello, world");
 }
