@@ -57,8 +57,16 @@ void ZRichTextField::updateAutoSize() {
 }
 
 void ZRichTextField::Setup_BeforeAdd(gui::ByteBuffer& buffer, size_t beginPos) {
+  // The package's settings arrive one by one (size, text, format, auto-size mode, maximum
+  // width); a layout between two of them would size the field by a mode it does not keep (a
+  // width taken from the content while the mode is still the default both). Lay out once,
+  // at the next trigger, with all of them.
+  _settingUp = true;
   ZTextField::Setup_BeforeAdd(buffer, beginPos);
+  _settingUp = false;
   updateAutoSize();
+  if (!_text.empty()) SetTextFieldText();  // read again in the package's auto-size mode
+  _isChange = true;
 }
 
 void ZRichTextField::SetTextFieldText() {
@@ -97,6 +105,10 @@ void ZRichTextField::clearItems() {
 }
 
 void ZRichTextField::updateText() {
+  if (_settingUp) {
+    _isChange = true;
+    return;
+  }
   if (_inLayout) {
     // A size change made by this layout made the text field rebuild its lines: lay out again
     // at the next trigger rather than inside this one.

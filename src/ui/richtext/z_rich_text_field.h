@@ -105,6 +105,7 @@ class ZRichTextField : public ZTextField {
   int32_t _lineNum = 0;
   int _layoutCount = 0;
   bool _inLayout = false;
+  bool _settingUp = false;  // reading package settings: layouts wait until all are read
 };
 
 }  // namespace Zarvo
