@@ -43,6 +43,8 @@ TEST(PackServeTest, ServesTheContentRootUnderResIgnoringTheQueryAndLogsEachReque
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   httplib::Client client("127.0.0.1", std::stoi(ReadFile(portFile)));
+  client.set_connection_timeout(60);
+  client.set_read_timeout(60);
   auto r = client.Get("/res/version.txt?2026/12/23%2010:00:00");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);

@@ -16,6 +16,8 @@
 #include "version/manifest.h"
 #include "version/signature.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 using namespace Zarvo;
@@ -200,6 +202,30 @@ TEST_F(PackTest, SignRefusesAFileThatIsNotAPrivateKey) {
   EXPECT_EQ(Pack("sign " + Root("data.bin") + " --key " + Root("bad.pem")), 1);
   EXPECT_NE(output.find("not an Ed25519 private key"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(Root("data.bin.sig")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PackTest, InspectListsAManifestsEntriesInFileOrder) {
+  // Not sorted: inspect shows the file's own order.
+  WriteFile(tmp.path() / "vs.bytes", WriteManifest({{"res/z", 0xabcdef01, 5}, {"a.json", 2, 3}}));
+  ASSERT_EQ(Pack("inspect " + Root("vs.bytes")), 0) << output;
+  EXPECT_NE(output.find("version manifest, 2 entries"), std::string::npos) << output;
+  EXPECT_LT(output.find("res/z"), output.find("a.json"));
+  EXPECT_NE(output.find("abcdef01\t5\tres/z"), std::string::npos) << output;
+  ASSERT_EQ(Pack("inspect " + Root("vs.bytes") + " --json"), 0) << output;
+  const auto doc = nlohmann::json::parse(output);
+  EXPECT_EQ(doc["type"], "manifest");
+  ASSERT_EQ(doc["entries"].size(), 2u);
+  EXPECT_EQ(doc["entries"][0]["path"], "res/z");
+  EXPECT_EQ(doc["entries"][0]["crcValue"], 0xabcdef01u);
+  EXPECT_EQ(doc["entries"][1]["size"], 3);
+  // A refused manifest says why.
+  WriteFile(tmp.path() / "bad.bytes", WriteManifest({{"res/a", 1, 1}, {"res/a", 2, 2}}));
+  EXPECT_EQ(Pack("inspect " + Root("bad.bytes")), 1);
+  EXPECT_NE(output.find("twice"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pack_files.h"
+#include "pack_manifest_io.h"
 #include "platform/engine/archive.h"
 #include "verb.h"
 
@@ -66,11 +67,23 @@ int RunInspect(const std::vector<std::string>& args) {
   }
   std::vector<uint8_t> data(bytes.begin(), bytes.end());
   if (eng::Archive::ReadHeader(data)) return InspectArchive(file, std::move(data), json);
+  // A version manifest: its entries in file order.
+  const auto manifest = Zarvo::ReadManifest(bytes);
+  if (manifest.ok) {
+    pack::PrintManifest(file, manifest.entries, json, std::cout);
+    return 0;
+  }
+  if (file.ends_with(".bytes")) {
+    std::cerr << "zarvo-pack inspect: " << file << ": not a version manifest the host accepts: "
+              << manifest.error << "\n";
+    return 1;
+  }
   std::cerr << "zarvo-pack inspect: " << file << " is not a file it knows (no archive header)\n";
   return 1;
 }
 
 }  // namespace
 
-ZARVO_PACK_VERB(inspect, "inspect FILE [--json]", "list what a content file holds (archives: assets, kinds, sizes, checksum)",
+ZARVO_PACK_VERB(inspect, "inspect FILE [--json]", "list what a content file holds (archives: assets, kinds, sizes, checksum; "
+                "version manifests: entries in file order)",
                 RunInspect);

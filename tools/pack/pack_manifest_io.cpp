@@ -89,20 +89,27 @@ bool CollectEntries(const fs::path& root, std::vector<Zarvo::ManifestEntry>& ent
   return true;
 }
 
-void PrintManifest(const std::vector<Zarvo::ManifestEntry>& entries, bool json, std::ostream& out) {
+void PrintManifest(const std::string& file, const std::vector<Zarvo::ManifestEntry>& entries, bool json,
+                   std::ostream& out) {
+  auto hex = [](uint32_t v) {
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", v);
+    return std::string(crc);
+  };
   if (json) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& e : entries) list.push_back({{"path", e.path}, {"crc", e.crc}, {"size", e.size}});
-    out << nlohmann::json{{"kind", "manifest"}, {"count", entries.size()}, {"entries", list}}.dump(2)
-        << "\n";
+    nlohmann::ordered_json doc;
+    doc["file"] = file;
+    doc["type"] = "manifest";
+    doc["count"] = entries.size();
+    doc["entries"] = nlohmann::ordered_json::array();
+    for (const auto& e : entries) {
+      doc["entries"].push_back({{"path", e.path}, {"crc", hex(e.crc)}, {"crcValue", e.crc}, {"size", e.size}});
+    }
+    out << doc.dump(2) << "\n";
     return;
   }
-  out << "manifest, " << entries.size() << " entries\n";
-  for (const auto& e : entries) {
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "%08x", e.crc);
-    out << e.path << " " << crc << " " << e.size << "\n";
-  }
+  out << file << ": version manifest, " << entries.size() << " entries\n";
+  for (const auto& e : entries) out << "  " << hex(e.crc) << "\t" << e.size << "\t" << e.path << "\n";
 }
 
 }  // namespace pack

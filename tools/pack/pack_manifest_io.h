@@ -24,7 +24,8 @@ bool ArchiveChecksum(const std::string& bytes, uint32_t& crc, std::string& error
 bool CollectEntries(const std::filesystem::path& root, std::vector<Zarvo::ManifestEntry>& entries,
                     std::string& error);
 
-// Entries in file order: "path crc size" lines (crc as 8 hex digits), or a JSON array.
-void PrintManifest(const std::vector<Zarvo::ManifestEntry>& entries, bool json, std::ostream& out);
+// Entries in file order: "crc size path" lines (crc as 8 hex digits), or a JSON document.
+void PrintManifest(const std::string& file, const std::vector<Zarvo::ManifestEntry>& entries, bool json,
+                   std::ostream& out);
 
 }  // namespace pack
