@@ -1,5 +1,7 @@
 #include "ui/richtext/g_rich_text_field_item.h"
 
+#include <exception>
+
 #include "platform/engine/engine.h"
 #include "platform/toolkit/gloader.h"
 #include "platform/toolkit/object_factory.h"
@@ -27,6 +29,16 @@ std::shared_ptr<T> FromFactory(gui::ObjectType type) {
 }
 
 gui::Color ToGui(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+
+// Runs a scripts' hook, keeping its error for later so that the caller can finish clearing.
+template <class F>
+void CallHook(std::exception_ptr& failed, F&& hook) {
+  try {
+    hook();
+  } catch (...) {
+    if (!failed) failed = std::current_exception();
+  }
+}
 
 }  // namespace
 
@@ -174,10 +186,14 @@ void GRichTextFieldItemTextLink::onRollOut(gui::EventContext*) {
 }
 
 void GRichTextFieldItemTextLink::clear() {
-  if (ZRichTextField::LinkSetTip) ZRichTextField::LinkSetTip(_sp, std::nullopt);
+  std::exception_ptr failed;
+  CallHook(failed, [&] {
+    if (ZRichTextField::LinkSetTip) ZRichTextField::LinkSetTip(_sp, std::nullopt);
+  });
   removeEvent();
   _textField->set_y(static_cast<float>(INITY));
   GRichTextFieldItemBase::clear();
+  if (failed) std::rethrow_exception(failed);
 }
 
 // --- image --------------------------------------------------------------------------------
@@ -280,11 +296,15 @@ void GRichTextFieldItemTextFace::setData() {
 }
 
 void GRichTextFieldItemTextFace::clear() {
-  if (ZRichTextField::LinkAnimActionHide) {
-    ZRichTextField::LinkAnimActionHide(_sp, _effectStr.value_or(""));
-  }
+  std::exception_ptr failed;
+  CallHook(failed, [&] {
+    if (ZRichTextField::LinkAnimActionHide) {
+      ZRichTextField::LinkAnimActionHide(_sp, _effectStr.value_or(""));
+    }
+  });
   _effectStr.reset();
   GRichTextFieldItemBase::clear();
+  if (failed) std::rethrow_exception(failed);
 }
 
 // --- factory ------------------------------------------------------------------------------
@@ -329,8 +349,9 @@ std::shared_ptr<GRichTextFieldItemBase> GRichTextFieldItemFactory::getItem(GRich
 void GRichTextFieldItemFactory::freeItem(const std::shared_ptr<GRichTextFieldItemBase>& item) {
   if (!item) return;
   auto& list = dic()[item->type()];
-  item->clear();
+  // Listed first: a hook failing inside clear still leaves the item free exactly once.
   list.push_back(item);
+  item->clear();
 }
 
 int GRichTextFieldItemFactory::createdCount() { return g_created; }

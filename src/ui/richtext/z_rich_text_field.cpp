@@ -1,10 +1,30 @@
 #include "ui/richtext/z_rich_text_field.h"
 
 #include <algorithm>
+#include <exception>
+
+#include "platform/engine/log.h"
 
 #include "ui/components/z_text_support.h"
 
 namespace Zarvo {
+
+namespace {
+
+// Sets a flag for a scope. A hook's script error passes through the layout to the frame (as
+// every callback error does); the field must not stay marked as laying out after it.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : _flag(flag) { _flag = true; }
+  ~FlagScope() { _flag = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& _flag;
+};
+
+}  // namespace
 
 void ZRichTextField::ResetHooks() {
   LinkAction = nullptr;
@@ -21,9 +41,16 @@ ZRichTextField::ZRichTextField() {
 
 ZRichTextField::~ZRichTextField() {
   // The items go back to the factory (their views leave this container); the records to
-  // their pool.
-  for (auto& item : _items) GRichTextFieldItemFactory::freeItem(item);
-  _items.clear();
+  // their pool. Freeing calls the scripts' hooks; an error there must not leave a destructor.
+  try {
+    clearItems();
+  } catch (const std::exception& e) {
+    eng::Log::Exception(std::string("ZRichTextField: a hook failed while the field was freed: ") +
+                            e.what(),
+                        eng::CurrentStack());
+  } catch (...) {
+    eng::Log::Exception("ZRichTextField: a hook failed while the field was freed", eng::CurrentStack());
+  }
   clearLineInfos();
   GRichTextFieldUtil::clearAnalysisDatas(_shownInfos);
   GRichTextFieldUtil::clearAnalysisDatas(_infos);
@@ -61,9 +88,10 @@ void ZRichTextField::Setup_BeforeAdd(gui::ByteBuffer& buffer, size_t beginPos) {
   // width); a layout between two of them would size the field by a mode it does not keep (a
   // width taken from the content while the mode is still the default both). Lay out once,
   // at the next trigger, with all of them.
-  _settingUp = true;
-  ZTextField::Setup_BeforeAdd(buffer, beginPos);
-  _settingUp = false;
+  {
+    FlagScope settingUp(_settingUp);
+    ZTextField::Setup_BeforeAdd(buffer, beginPos);
+  }
   updateAutoSize();
   if (!_text.empty()) SetTextFieldText();  // read again in the package's auto-size mode
   _isChange = true;
@@ -99,9 +127,20 @@ float ZRichTextField::textWidth() { return width(); }
 float ZRichTextField::textHeight() { return height(); }
 
 void ZRichTextField::clearItems() {
-  for (auto& item : _items) GRichTextFieldItemFactory::freeItem(item);
+  // Every item goes back once, even when a hook fails on one of them; the first error is
+  // passed on afterwards.
+  auto items = std::move(_items);
   _items.clear();
   _lineNum = 0;
+  std::exception_ptr failed;
+  for (auto& item : items) {
+    try {
+      GRichTextFieldItemFactory::freeItem(item);
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  if (failed) std::rethrow_exception(failed);
 }
 
 void ZRichTextField::updateText() {
@@ -115,7 +154,7 @@ void ZRichTextField::updateText() {
     _isChange = true;
     return;
   }
-  _inLayout = true;
+  FlagScope inLayout(_inLayout);
   _isChange = false;
   clearItems();
   GRichTextFieldUtil::clearAnalysisDatas(_shownInfos);
@@ -167,7 +206,6 @@ void ZRichTextField::updateText() {
     close();
   }
   layout();
-  _inLayout = false;
 }
 
 void ZRichTextField::layout() {

@@ -474,6 +474,36 @@ TEST_F(RichTextLinkTest, ReadingTheSizeLaysOutAtOnce) {
   EXPECT_EQ(field->layoutCount(), before + 1);
 }
 
+TEST_F(RichTextLinkTest, FailingHooksLeaveTheFieldWorking) {
+  int failures = 2;
+  ZRichTextField::LinkSetTip = [&](const std::shared_ptr<ZComponent>&, const std::optional<std::string>&) {
+    if (failures > 0) {
+      --failures;
+      throw std::runtime_error("tip script failed");
+    }
+  };
+  field->set_text("<a type='t'>a</a><a type='u'>b</a>");
+  EXPECT_THROW(field->ensureSizeCorrect(), std::runtime_error) << "filling: the error goes on";
+  field->set_text("<a type='v'>c</a>x");
+  EXPECT_THROW(field->ensureSizeCorrect(), std::runtime_error) << "clearing: the error goes on";
+  // Not stuck, nothing half-cleared: the next layout shows the text with each item once.
+  field->set_text("<a type='w'>d</a><a type='z'>e</a>");
+  field->ensureSizeCorrect();
+  ASSERT_EQ(field->items().size(), 2u);
+  EXPECT_NE(field->items()[0], field->items()[1]);
+  EXPECT_EQ(field->container()->numChildren(), 2u) << "old views left the container";
+  size_t free = 0;
+  for (auto& [kind, list] : GRichTextFieldItemFactory::dic()) {
+    std::set<GRichTextFieldItemBase*> unique;
+    for (auto& item : list) unique.insert(item.get());
+    EXPECT_EQ(unique.size(), list.size()) << "an item is free once";
+    free += list.size();
+  }
+  EXPECT_EQ(static_cast<int>(free + field->items().size()), GRichTextFieldItemFactory::createdCount());
+  field->executeLink(1);
+  EXPECT_EQ(actions.back(), "z,<none>");
+}
+
 TEST_F(RichTextLinkTest, ReDisplayReusesItemsViewsAndRecords) {
   const std::string first = "a<a type='t'>b</a><face>f</face>c\nd";
   const std::string second = "x<a type='u'>y</a><face>g</face>z\nw";
