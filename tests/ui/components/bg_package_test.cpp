@@ -187,6 +187,18 @@ TEST_F(BgPackageTest, ImagesOffStageKeepTheAtlasForTheClearTimeAndFetchItAgainAf
   EXPECT_EQ(PixelAt(10, 10).b, 255);
 }
 
+TEST_F(BgPackageTest, DisposedImagesHoldNoReference) {
+  auto screen = Screen();
+  stage().AddChild(screen);
+  ASSERT_TRUE(StepUntil([&] { return AllTextured(*screen); }));
+  ASSERT_EQ(record(kAtlasUrl)->RefCount(), 4u);
+  screen->Dispose();
+  EXPECT_EQ(record(kAtlasUrl)->RefCount(), 0u);
+  screen.reset();
+  Wait(31);
+  EXPECT_EQ(record(kAtlasUrl)->state, AssetState::None);
+}
+
 TEST_F(BgPackageTest, ImagesOfOtherPackagesAreBuiltByTheToolkit) {
   ASSERT_NE(zarvo::test::AddCompiledPackage(kGame).package, nullptr);
   auto win = std::dynamic_pointer_cast<gui::GComponent>(gui::UIPackage::CreateObject("game", "Win"));

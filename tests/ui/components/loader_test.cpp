@@ -110,6 +110,23 @@ TEST_F(LoaderTest, AnotherUrlBeforeArrivalDropsTheReferenceAndIgnoresTheLateImag
   EXPECT_EQ(shown, std::vector<std::string>{"img/moon.png"});
 }
 
+TEST_F(LoaderTest, BackOnStageItShowsTheImageLoadedAgainMeanwhile) {
+  auto loader = OnStage();
+  loader->set_url("img/star.png");
+  ASSERT_TRUE(StepUntil([&] { return ShowsTexture(*loader); }));
+  auto first = loader->texture();
+  loader->RemoveFromParent();
+  // Released and loaded again by someone else while the loader was away.
+  lm().ClearAsset("img/star.png");
+  EXPECT_TRUE(first->disposed());
+  lm().LoadImage("img/star.png", {}, LoadManager::ClearTime);
+  ASSERT_TRUE(StepUntilFinished("img/star.png"));
+  stage().AddChild(loader);
+  ASSERT_TRUE(ShowsTexture(*loader));
+  EXPECT_EQ(loader->texture(), holder("img/star.png")->NTex());
+  EXPECT_TRUE(Referenced("img/star.png", loader->_uid));
+}
+
 TEST_F(LoaderTest, ClearingTheUrlReleasesTheImageAndStopsListening) {
   auto loader = OnStage();
   loader->set_url("img/star.png");
