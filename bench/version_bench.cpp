@@ -2,6 +2,7 @@
 // arrived" and "compared"), against inflating the same bytes alone, which any reader must do.
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ const Manifests& Make() {
       if (i % 50 == 0) continue;
       now.push_back({path, i % 10 == 0 ? uint32_t(i + 7) : uint32_t(i * 2654435761u), uint32_t(1000 + i)});
     }
+    // In path order, as zarvo-pack writes them.
+    auto byPath = [](const auto& a, const auto& b) { return a.path < b.path; };
+    std::sort(old.begin(), old.end(), byPath);
+    std::sort(now.begin(), now.end(), byPath);
     return Manifests{Zarvo::WriteManifest(old), Zarvo::WriteManifest(now)};
   }();
   return m;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 namespace Zarvo {
 
@@ -88,8 +87,8 @@ ManifestReadResult ReadManifest(std::string_view bytes) {
   // Each entry takes at least 10 bytes; a count beyond that is a truncated body, found below
   // without first reserving room for it.
   r.entries.reserve(std::min<size_t>(count, (n - 4) / 10));
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(r.entries.capacity());
+  std::vector<std::string_view> paths;
+  paths.reserve(r.entries.capacity());
   size_t at = 4;
   for (uint32_t i = 0; i < count; ++i) {
     if (n - at < 2) {
@@ -116,17 +115,22 @@ ManifestReadResult ReadManifest(std::string_view bytes) {
       r.entries.clear();
       return r;
     }
-    if (!seen.insert(path).second) {
-      r.error = "lists the path \"" + std::string(path) + "\" twice";
-      r.entries.clear();
-      return r;
-    }
+    paths.push_back(path);
     ManifestEntry e;
     e.path.assign(path);
     e.crc = U32(p + at);
     e.size = U32(p + at + 4);
     at += 8;
     r.entries.push_back(std::move(e));
+  }
+  // A path listed twice: found among sorted views of the paths. zarvo-pack writes its entries
+  // sorted, so the sort is usually skipped.
+  if (!std::is_sorted(paths.begin(), paths.end())) std::sort(paths.begin(), paths.end());
+  const auto twice = std::adjacent_find(paths.begin(), paths.end());
+  if (twice != paths.end()) {
+    r.error = "lists the path \"" + std::string(*twice) + "\" twice";
+    r.entries.clear();
+    return r;
   }
   r.ok = true;
   return r;
