@@ -311,8 +311,8 @@ std::any LoadManager::GetData(const std::string& url) const {
 void LoadManager::FrameStep() {
   size_t kept = 0;
   for (size_t i = 0; i < _clearList.size(); ++i) {
-    std::shared_ptr<AssetObject> record = _clearList[i];
-    if (record->IsFree()) {
+    if (_clearList[i]->IsFree()) {
+      std::shared_ptr<AssetObject> record = _clearList[i];  // hooks may touch the list
       record->_watched = false;
       if (OnClearRes) {
         auto hook = OnClearRes;

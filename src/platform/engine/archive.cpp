@@ -9,6 +9,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/thread_pool.h"
+#include "platform/engine/web_request.h"
 
 namespace eng {
 
@@ -257,16 +258,39 @@ std::shared_ptr<ArchiveRequest> Archive::LoadFromFileAsync(const std::string& pa
 std::shared_ptr<ArchiveRequest> Archive::LoadFromUrl(const std::string& url, uint32_t expectedCrc) {
   if (!IsWebUrl(url)) return LoadFromFileAsync(url, expectedCrc);
   auto request = std::make_shared<ArchiveRequest>();
-  Engine::PostToMainThread([request, url] {
-    ArchiveRequestAccess::Finish(*request, nullptr, "archive " + url + ": web archives are not available",
-                                 true);
-  });
+  auto web = std::make_shared<WebRequest>(url);
+  web->Send();
+  request->_keep = web;
+  std::weak_ptr<ArchiveRequest> weak = request;
+  // Polled by whoever waits on the request (once a frame); the check runs on a worker.
+  request->_poll = [weak, web, url, expectedCrc, started = false]() mutable {
+    auto self = weak.lock();
+    if (!self || started || !web->isDone()) return;
+    started = true;
+    if (self->_aborted || web->isNetworkError() || web->isHttpError()) {
+      self->_httpError = web->isHttpError();
+      self->_responseCode = web->responseCode();
+      ArchiveRequestAccess::Finish(*self, nullptr, "archive " + url + ": " + (web->error().empty() ? "download failed" : web->error()),
+                                   !web->isHttpError());
+      return;
+    }
+    self->_responseCode = web->responseCode();
+    auto bytes = std::make_shared<std::vector<uint8_t>>(web->bytes());
+    web->Dispose();
+    ThreadPool::Submit([self, bytes, url, expectedCrc] {
+      std::string error;
+      auto a = Parse(std::move(*bytes), expectedCrc, url, &error);
+      auto box = std::make_shared<std::unique_ptr<Archive>>(std::move(a));
+      Engine::PostToMainThread([self, box, error] { ArchiveRequestAccess::Finish(*self, std::move(*box), error, false); });
+    });
+  };
   return request;
 }
 
 void ArchiveRequest::Abort() {
   if (_done) return;
   _aborted = true;
+  if (auto web = std::static_pointer_cast<WebRequest>(_keep)) web->Abort();
 }
 
 const ArchiveEntry* Archive::Find(std::string_view name) const {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -150,7 +151,10 @@ class Archive {
 // An archive open in progress. Polled by frame tasks (co_await *request).
 class ArchiveRequest : public AsyncOperation {
  public:
-  bool isDone() const override { return _done; }
+  bool isDone() const override {
+    if (!_done && _poll) _poll();
+    return _done;
+  }
   // The archive, or none when the open failed.
   const std::shared_ptr<Archive>& archive() const { return _archive; }
   // Why there is no archive (empty when there is one).
@@ -175,6 +179,7 @@ class ArchiveRequest : public AsyncOperation {
   std::shared_ptr<Archive> _archive;
   std::string _error;
   std::shared_ptr<void> _keep;  // whatever the open needs until it ends (a web request)
+  std::function<void()> _poll;  // advances an open that waits on something polled (a download)
 };
 
 }  // namespace eng

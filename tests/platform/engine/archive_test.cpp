@@ -1,6 +1,9 @@
 #include "platform/engine/archive.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
 #include <stb/stb_image_write.h>
 
 #include "platform/engine/thread_pool.h"
@@ -177,6 +180,50 @@ TEST_F(ArchiveTest, KindNamesRoundTrip) {
                  eng::ArchiveAssetKind::UiPackage})
     EXPECT_EQ(eng::ArchiveAssetKindFromName(eng::ArchiveAssetKindName(k)), k);
   EXPECT_FALSE(eng::ArchiveAssetKindFromName("sound"));
+}
+
+}  // namespace
+
+namespace {
+
+class ArchiveWebTest : public zarvo::test::EngineTest {
+ protected:
+  httplib::Server http;
+  int port = 0;
+  std::thread thread;
+  std::vector<uint8_t> bytes = eng::Archive::Write(Sample());
+  void SetUp() override {
+    EngineTest::SetUp();
+    http.set_keep_alive_max_count(1);
+    http.Get("/a.qvx", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
+    });
+    port = http.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { http.listen_after_bind(); });
+    while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void TearDown() override {
+    http.stop();
+    thread.join();
+    EngineTest::TearDown();
+  }
+  std::string Url(const char* path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+};
+
+TEST_F(ArchiveWebTest, OpensFromAWebUrlWithItsChecksum) {
+  const uint32_t crc = eng::Archive::ReadHeader(bytes)->crc;
+  auto ok = eng::Archive::LoadFromUrl(Url("/a.qvx"), crc);
+  auto wrong = eng::Archive::LoadFromUrl(Url("/a.qvx"), crc + 1);
+  auto missing = eng::Archive::LoadFromUrl(Url("/none.qvx"), 0);
+  ASSERT_TRUE(StepUntil([&] { return ok->isDone() && wrong->isDone() && missing->isDone(); }));
+  ASSERT_TRUE(ok->archive());
+  EXPECT_EQ(ok->archive()->LoadAllTextAssets().at(0)->text(), "hello");
+  EXPECT_FALSE(wrong->archive());
+  EXPECT_FALSE(wrong->isNetworkError());
+  EXPECT_TRUE(Logged(eng::LogType::Error, "CRC Mismatch"));
+  EXPECT_FALSE(missing->archive());
+  EXPECT_TRUE(missing->isHttpError());
+  EXPECT_EQ(missing->responseCode(), 404);
 }
 
 }  // namespace
