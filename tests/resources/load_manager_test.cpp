@@ -94,6 +94,30 @@ TEST_F(LoadManagerTest, SevenRequestsRunSixAtOnceAndTheSeventhStartsWhenOneEnds)
   EXPECT_EQ(lm().LoadingCount(), 0);
 }
 
+TEST_F(LoadManagerTest, FreshRequestsGoBeforeRecordsWhoseRetryDelayEnded) {
+  lm().LoadTxt("bad.txt");
+  ASSERT_TRUE(StepUntil([&] { return server.Hits("bad.txt") == 1 && lm().LoadingCount() == 0; }));
+  for (int i = 0; i < 6; ++i) {
+    server.Put("s" + std::to_string(i), "x");
+    server.Hold("s" + std::to_string(i));
+    lm().LoadTxt("s" + std::to_string(i));
+  }
+  PutLocal("fresh.txt", "fresh");
+  lm().LoadTxt("fresh.txt");
+  ASSERT_EQ(lm().WaitCount(), 1);
+  ASSERT_TRUE(StepUntil([&] { return lm().RetryCount() == 1; }));  // bad.txt's second is over
+  server.Release("s0");
+  ASSERT_TRUE(StepUntilFinished("s0"));
+  EXPECT_NE(lm().GetAsset("fresh.txt")->state, AssetState::Wait);
+  EXPECT_EQ(lm().RetryCount(), 1);
+  EXPECT_EQ(server.Hits("bad.txt"), 1);
+  server.Release("s1");
+  ASSERT_TRUE(StepUntilFinished("s1"));
+  ASSERT_TRUE(StepUntil([&] { return server.Hits("bad.txt") == 2; }));  // the next free slot
+  for (int i = 2; i < 6; ++i) server.Release("s" + std::to_string(i));
+  ASSERT_TRUE(StepUntilFinished("bad.txt", 600));
+}
+
 TEST_F(LoadManagerTest, UnlistedUrlIsTriedThreeTimesThenHandlersGetNoPayload) {
   Deliveries got;
   lm().LoadTxt("missing.txt", got.handler());

@@ -31,6 +31,30 @@ class PipelineTest : public ResourcesTest {
   const std::string other = ArchiveBytes({TextInput("t", "other")});
 };
 
+TEST_F(PipelineTest, StaleCachedCopyIsDeletedBeforeTheLoadAndFetchedAgain) {
+  // The manifest changed res/s; until the stale-file removal has run, the cached copy is stale.
+  std::vector<ManifestEntry> old = {{"res/s", CrcOf(other), 1}};
+  VersionManager::Inst().ApplyManifest({{"res/s", CrcOf(good), 1}}, &old);
+  ASSERT_TRUE(VersionManager::Inst().IsInvalid("res/s"));
+  PutLocal("res/s.qvx", other);
+  server.Put("res/s.qvx", good);
+  lm().LoadTxt("res/s");
+  ASSERT_TRUE(StepUntilFinished("res/s"));
+  EXPECT_EQ(lm().GetData<std::string>("res/s"), "good");
+  EXPECT_EQ(server.Hits("res/s.qvx"), 1);
+  EXPECT_FALSE(Logged(eng::LogType::Error, "CRC Mismatch"));  // never opened
+}
+
+TEST_F(PipelineTest, FailedDownloadLeavesTheCacheUntouched) {
+  PutLocal("keep.txt", "cached");
+  lm().LoadTxt("gone.txt");
+  ASSERT_TRUE(StepUntilFinished("gone.txt", 600));
+  eng::ThreadPool::Drain();
+  Step(2);
+  EXPECT_FALSE(LocalExists("gone.txt"));
+  EXPECT_EQ(Local("keep.txt"), "cached");
+}
+
 TEST_F(PipelineTest, ListedUrlIsRetriedEverySecondWithoutEnd) {
   List({{"missing.txt", 5, 1}});
   Deliveries got;
