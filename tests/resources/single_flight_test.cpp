@@ -2,6 +2,7 @@
 // cancels, clears and file deletions in every phase of a load, followed by a new request.
 #include <gtest/gtest.h>
 
+#include "host/global.h"
 #include "resources/asset_holders.h"
 #include "resources/resources_fixture.h"
 
@@ -126,6 +127,23 @@ TEST_F(SingleFlightTest, ClearOfWaitingRecordThenLoadQueuesItOnce) {
   EXPECT_EQ(lm().GetData<std::string>("w.txt"), "w");
   ASSERT_TRUE(StepUntil([&] { return lm().LoadingCount() == 0; }));
   EXPECT_EQ(lm().WaitCount(), 0);
+}
+
+TEST_F(SingleFlightTest, CancelAfterTheTransferEndedLetsTheLoadCompleteForItsHandlers) {
+  Config::LoadCallbackLimit = 0;  // every finished transfer waits for its turn
+  PutLocal("a.txt", "a");
+  Deliveries got;
+  lm().LoadTxt("a.txt", got.handler());
+  Step(5);
+  ASSERT_EQ(lm().GetAsset("a.txt")->state, AssetState::Loading);
+  lm().CancelLoad("a.txt");  // nothing in flight to stop: the load goes on
+  EXPECT_EQ(lm().GetAsset("a.txt")->state, AssetState::None);
+  EXPECT_EQ(lm().LoadingCount(), 1);
+  Config::LoadCallbackLimit = 1;
+  ASSERT_TRUE(StepUntilFinished("a.txt"));
+  EXPECT_EQ(lm().GetAsset("a.txt")->state, AssetState::Success);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got.payload<std::string>(), "a");
 }
 
 }  // namespace
