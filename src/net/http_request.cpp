@@ -20,7 +20,10 @@ HttpRequest::HttpRequest(std::string url, ResponseType type)
 }
 
 std::unique_ptr<eng::WebRequest> HttpRequest::NewAttempt() const {
-  return std::make_unique<eng::WebRequest>(_url, _method);
+  auto attempt = std::make_unique<eng::WebRequest>(_url, _method);
+  // URLs here come from the scripts: only http and https, never the local file system.
+  attempt->set_fileUrls(false);
+  return attempt;
 }
 
 void HttpRequest::DefaultSetting() {

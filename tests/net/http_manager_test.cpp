@@ -197,6 +197,19 @@ TEST_F(HttpTest, RefusedConnectionIsNetErrorWithCodeZero) {
   EXPECT_FALSE(responses[0]->data.empty());
 }
 
+TEST_F(HttpTest, LocalFilesAndOtherSchemesAreNeverRead) {
+  zarvo::test::WriteFile(data() / "secret.txt", "local only");
+  HttpManager::Get("file://" + (data() / "secret.txt").string(), Collect(), ResponseType::Text);
+  HttpManager::Get("ftp://127.0.0.1/x", Collect(), ResponseType::Text);
+  ASSERT_TRUE(Done(2));
+  for (auto& r : responses) {
+    EXPECT_EQ(r->state, HttpState::NetError);
+    EXPECT_EQ(r->code, "0");
+    EXPECT_EQ(r->data.find("local only"), std::string::npos);
+    EXPECT_FALSE(r->data.empty());
+  }
+}
+
 TEST_F(HttpTest, PostBodiesAndContentTypes) {
   struct Case {
     std::optional<std::string> data;

@@ -276,7 +276,7 @@ WebRequest& WebRequest::Send() {
   _sent = true;
   EnsureService();
   auto& w = W();
-  if (StartsWith(Lower(_url), "file://")) {
+  if (_fileUrls && StartsWith(Lower(_url), "file://")) {
     ReadFile();
     w.files.insert(this);
     return *this;

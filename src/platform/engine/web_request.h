@@ -75,6 +75,9 @@ class WebRequest : public AsyncOperation {
   // Whole-transfer limit in seconds; 0: none.
   void set_timeout(int seconds) { _timeout = seconds < 0 ? 0 : seconds; }
   int timeout() const { return _timeout; }
+  // Whether a "file://" URL is read from the file system (default) or refused like any other
+  // scheme but http and https (for URLs that come from outside the host).
+  void set_fileUrls(bool allowed) { _fileUrls = allowed; }
   // The request owns its handler.
   void set_certificateHandler(std::unique_ptr<CertificateHandler> handler);
   CertificateHandler* certificateHandler() const { return _certHandler.get(); }
@@ -121,6 +124,7 @@ class WebRequest : public AsyncOperation {
   std::string _contentType;
   std::vector<std::pair<std::string, std::string>> _headers;
   int _timeout = 0;
+  bool _fileUrls = true;
   std::unique_ptr<CertificateHandler> _certHandler;
 
   bool _sent = false;
