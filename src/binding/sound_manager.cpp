@@ -3,6 +3,16 @@
 #include "sound/sound_manager.h"
 
 namespace Zarvo {
+namespace {
+// The enumeration's names for scripts: host.Zarvo.SoundChannelState.Playing === 2.
+struct SoundChannelStateNames {};
+}  // namespace
+
+ZARVO_BINDING_NAMED(SoundChannelStateNames, "Zarvo.SoundChannelState") {
+  t.StaticReadOnly("Free", [] { return static_cast<int>(SoundChannelState::Free); });
+  t.StaticReadOnly("Loading", [] { return static_cast<int>(SoundChannelState::Loading); });
+  t.StaticReadOnly("Playing", [] { return static_cast<int>(SoundChannelState::Playing); });
+}
 
 ZARVO_BINDING(SoundChannel) {
   t.Method("Stop", &SoundChannel::Stop);

@@ -20,8 +20,9 @@ class SoundBindingTest : public BindingTest {
 };
 
 TEST_F(SoundBindingTest, AScriptPlaysAnEffectThatEndsByItself) {
-  env->Eval("var ch = sm.PlaySound('click', 2);");
+  env->Eval("var ch = sm.PlaySound('click', 2); var St = host.Zarvo.SoundChannelState;");
   EXPECT_EQ(Eval("ch.state"), "1");  // loading
+  EXPECT_EQ(Eval("[St.Free, St.Loading, St.Playing].join()"), "0,1,2");
   EXPECT_EQ(Eval("ch.path"), "click");
   ASSERT_TRUE(StepUntil([this] { return Eval("ch.state") == "2"; }));
   EXPECT_EQ(Eval("ch.times"), "1");
