@@ -14,8 +14,9 @@ namespace {
 // callback; its button restarts the game (Global::RefreshGame). The boot goes no further.
 void ShowInitFailedBox() {
   // NOTE: until the boot screens bring MsgBoxView, the failure is only written to the log.
-  // With it, this becomes:
-  //   MsgBoxView::Inst().Show(Lan::ID_9, -1, nullptr);
+  // With it (screens/msg_box_view.h, screens/lan.h), this becomes:
+  //   MsgBoxView::Inst().Show(Lan::ID_9, -1, {});
+  // and SdkEventHandle::InitFailedText gives way to Lan::ID_9 (the same text).
   eng::Log::Warning(std::string("message box: ") + SdkEventHandle::InitFailedText);
 }
 
