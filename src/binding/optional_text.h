@@ -1,8 +1,5 @@
-// A text or none as scripts see it: a string, or null / undefined for none.
-//
-// NOTE: the same specialization also stands in richtext_z_rich_text_field.cpp, token for token
-// (as the one-definition rule asks of a class defined in several files); keep them identical
-// until that file includes this header.
+// A text or none as scripts see it: a string, or null / undefined for none. Every binding file
+// that converts std::optional<std::string> includes this header (one definition for all).
 #pragma once
 
 #include <optional>

@@ -9,29 +9,11 @@
 #include <string>
 
 #include "binding/binding.h"
+#include "binding/optional_text.h"
 #include "platform/toolkit/byte_buffer.h"
 #include "ui/components/z_component.h"
+#include "ui/components/z_text_field.h"
 #include "ui/richtext/z_rich_text_field.h"
-
-namespace jsb {
-
-// A text or none: a script's string, or null / undefined for none (links without parameters,
-// a cleared link's tip).
-template <>
-struct Conv<std::optional<std::string>> {
-  static bool Accepts(Env*, v8::Local<v8::Value> v) { return v->IsString() || v->IsNullOrUndefined(); }
-  static std::optional<std::string> From(Env* env, v8::Local<v8::Value> v) {
-    if (v->IsNullOrUndefined()) return std::nullopt;
-    return ToStd(env->isolate(), v);
-  }
-  static v8::Local<v8::Value> To(Env* env, const std::optional<std::string>& s) {
-    if (!s) return v8::Null(env->isolate());
-    return Str(env->isolate(), *s);
-  }
-  static std::string Dts() { return "string | null"; }
-};
-
-}  // namespace jsb
 
 namespace Zarvo {
 
@@ -47,7 +29,9 @@ ScriptResize& ScriptResizeHook() {
 }  // namespace
 
 ZARVO_BINDING(ZRichTextField) {
+  t.Base<ZTextField>();
   t.Constructor([] { return gui::New<ZRichTextField>(); });
+  t.DisposedWhen([](ZRichTextField& f) { return f.isDisposed(); });
   t.Method("dispatchLink", [](ZRichTextField& f, const std::string& type,
                               std::optional<std::string> params) { f.dispatchLink(type, params); });
   t.Method("setChange", &ZRichTextField::setChange);
@@ -68,7 +52,9 @@ ZARVO_BINDING(ZRichTextField) {
   t.StaticField("LinkAnimActionHide", &ZRichTextField::LinkAnimActionHide);
   t.StaticField("LinkSetTip", &ZRichTextField::LinkSetTip);
   t.StaticProperty(
-      "RichTextResize", [] { return ScriptResizeHook(); },
+      "RichTextResize",
+      // The script's function while it is the hook (a reset of the hooks forgets it too).
+      [] { return ZRichTextField::RichTextResize ? ScriptResizeHook() : ScriptResize(); },
       [](ScriptResize hook) {
         ScriptResizeHook() = hook;
         if (!hook) {

@@ -66,3 +66,35 @@ TEST_F(RichTextBindingTest, NullArgumentsNeverCrash) {
 }
 
 }  // namespace zarvo::test
+
+namespace zarvo::test {
+
+TEST_F(RichTextBindingTest, TipAndEmoteHooksGetTheItemsComponents) {
+  env->Eval("var tips = [], emotes = [];"
+            "RT.LinkSetTip = (c, tip) => tips.push((c instanceof host.Zarvo.ZComponent) + ':' + tip);"
+            "RT.LinkAnimActionPlay = (c, name) => emotes.push('play ' + name + ' ' + (c instanceof host.Zarvo.ZComponent));"
+            "RT.LinkAnimActionHide = (c, name) => emotes.push('hide ' + name);"
+            "var f = new RT(); f.text = \"<a type='shop' params='7'>A</a><a>B</a><face>smile</face>\";"
+            "f.ensureSizeCorrect();");
+  EXPECT_EQ(Eval("tips.join('|')"), "true:shop|7|true:");
+  EXPECT_EQ(Eval("emotes.join('|')"), "play smile true");
+  env->Eval("f.text = 'plain'; f.ensureSizeCorrect();");
+  EXPECT_EQ(Eval("tips.slice(2).join('|')"), "true:null|true:null");
+  EXPECT_EQ(Eval("emotes.join('|')"), "play smile true|hide smile");
+  EXPECT_EQ(Eval("f instanceof host.Zarvo.ZTextField"), "true");
+}
+
+TEST_F(RichTextBindingTest, AScriptErrorInAHookReachesTheLogAndTheFieldGoesOn) {
+  auto field = gui::New<Zarvo::ZRichTextField>();
+  gui::GRoot::inst()->AddChild(field);
+  env->Eval("RT.RichTextResize = () => { throw new Error('resize broke'); };");
+  field->set_text("x");
+  Step(2);  // the layout runs in the frame; the hook's error goes to the log
+  EXPECT_TRUE(Logged(eng::LogType::Exception, "resize broke"));
+  env->Eval("RT.RichTextResize = null;");
+  field->set_text("y <a type='t'>z</a>");
+  Step(1);
+  EXPECT_EQ(field->items().size(), 2u);
+}
+
+}  // namespace zarvo::test
