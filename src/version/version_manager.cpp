@@ -179,7 +179,12 @@ void VersionManager::OnServerVersion(std::optional<std::string> oldVersion,
       // An earlier update did not finish: its starting manifest comes back. Copied, not moved,
       // so that the backup survives until this update is complete.
       if (!files::CopyFileAtomic(root + _BakVersionBytes, root + _VersionBytes)) {
-        files::DeleteFile(root + _VersionBytes);
+        eng::Log::Warning("version check: the manifest backup cannot be restored; the cache is "
+                          "reset and this start counts as the first");
+        ResetCacheAsFirstStart();
+        LoadBytes(std::nullopt);
+        files::ClearRef(_Version);
+        return;
       }
       CrashPoint("backup-restored");
     }

@@ -304,3 +304,21 @@ TEST_F(VersionCheckTest, TheAppVersionFileIsRetriedUntilItArrives) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VersionCheckTest, ACorruptBackupResetsTheCacheAsAFirstStart) {
+  Publish("v2", kV2);
+  Cache("v2", kV2);
+  WriteFile(data() / "vs1.bytes", "half a manif");
+  CacheFiles({"res/a.qvx"});
+  Boot();
+  auto& vm = VersionManager::Inst();
+  ASSERT_TRUE(vm.entered()) << vm.failure();
+  EXPECT_FALSE(fs::exists(data() / "res"));
+  EXPECT_EQ(vm.GetCrc("res/d"), 5u);
+  EXPECT_EQ(ReadFile(data() / "version.txt"), "v2");
+  EXPECT_FALSE(Has("vs1.bytes"));
+}
+
+}  // namespace
