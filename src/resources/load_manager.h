@@ -92,7 +92,8 @@ class LoadManager : public Singleton<LoadManager> {
 
   // The per-frame release step.
   void FrameStep();
-  // Switches off the compression of the engine's download cache.
+  // Called once at boot. The engine keeps no compressed download cache of its own (archives
+  // are cached by the pipeline as the server sent them), so there is nothing to switch off.
   void Init();
 
   // Records waiting for a loader (retries not counted).
