@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/toolkit/gobject.h"
+#include "platform/toolkit/toolkit_internal.h"
 
 namespace gui {
 namespace {
@@ -36,6 +37,7 @@ void EventContext::Clear() {
 }
 
 void EventContext::set_factory(Factory factory) {
+  detail::EnsureResetHook();
   // Contexts made by the old factory would be of the old class: drop them.
   Pool().free.clear();
   Pool().factory = std::move(factory);
@@ -143,7 +145,8 @@ bool EventDispatcher::BubbleEvent(const std::string& type, std::any data, const 
   std::vector<std::shared_ptr<GObject>> keep;
   for (EventDispatcher* d = this; d; d = d->bubbleParent()) {
     chain.push_back(d);
-    if (auto* o = dynamic_cast<GObject*>(d)) keep.push_back(o->shared_from_this());
+    if (auto* o = dynamic_cast<GObject*>(d))
+      if (auto held = o->weak_from_this().lock()) keep.push_back(std::move(held));
   }
   auto context = EventContext::Get();
   context->_type = type;

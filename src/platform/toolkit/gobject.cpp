@@ -122,7 +122,7 @@ void GObject::set_sortingOrder(int order) {
   if (order == _sortingOrder) return;
   _sortingOrder = order;
   if (_parent) {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     GComponent* p = _parent;
     p->RemoveChild(this);
     p->AddChild(keep);

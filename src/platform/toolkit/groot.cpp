@@ -63,7 +63,6 @@ void detail::EnsureResetHook() {
     }
     s.stageObject = nullptr;
     s.windowListener = 0;
-    s.resetHook = false;
     Transition::StopAll();
     UIPackage::Reset();
     UIObjectFactory::Reset();
@@ -72,6 +71,8 @@ void detail::EnsureResetHook() {
     UIConfig::Reset();
     EventContext::set_factory(nullptr);
     Renderer::Reset();
+    // Last: the resets above must not register this hook again while it runs.
+    s.resetHook = false;
   });
 }
 
@@ -164,7 +165,7 @@ DisplayObject* HitDisplay(Container* stage, float x, float y, float scale) {
   DisplayObject* hit = stage->HitTest({x / scale, y / scale});
   return hit == stage ? nullptr : hit;
 }
-std::shared_ptr<DisplayObject> Shared(DisplayObject* d) { return d ? d->shared_from_this() : nullptr; }
+std::shared_ptr<DisplayObject> Shared(DisplayObject* d) { return d ? d->weak_from_this().lock() : nullptr; }
 }  // namespace
 
 void GRoot::OnPointerMove(float x, float y, int touchId) {
@@ -190,8 +191,8 @@ void GRoot::OnPointerMove(float x, float y, int touchId) {
   for (GObject* o = before; o; o = o->parent()) oldChain.push_back(o);
   for (GObject* o = now; o; o = o->parent()) newChain.push_back(o);
   std::vector<std::shared_ptr<GObject>> keep;
-  for (auto* o : oldChain) keep.push_back(o->shared_from_this());
-  for (auto* o : newChain) keep.push_back(o->shared_from_this());
+  for (auto* o : oldChain) keep.push_back(o->weak_from_this().lock());
+  for (auto* o : newChain) keep.push_back(o->weak_from_this().lock());
   for (GObject* o : oldChain)
     if (std::find(newChain.begin(), newChain.end(), o) == newChain.end()) o->DispatchEvent(Events::RollOut, {}, &ev);
   for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
@@ -217,7 +218,7 @@ void GRoot::OnPointerDown(float x, float y, int button, int touchId) {
     }
   }
   if (GObject* target = hit ? hit->FindOwner() : nullptr) {
-    auto keep = target->shared_from_this();
+    auto keep = target->weak_from_this().lock();
     Dispatch(target, hit, Events::TouchBegin, ev, true);
   }
 }
@@ -229,8 +230,8 @@ void GRoot::OnPointerUp(float x, float y, int button, int touchId) {
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
   GObject* upTarget = hit ? hit->FindOwner() : nullptr;
   GObject* downTarget = pressed ? pressed->FindOwner() : nullptr;
-  std::shared_ptr<GObject> keepUp = upTarget ? upTarget->shared_from_this() : nullptr;
-  std::shared_ptr<GObject> keepDown = downTarget ? downTarget->shared_from_this() : nullptr;
+  std::shared_ptr<GObject> keepUp = upTarget ? upTarget->weak_from_this().lock() : nullptr;
+  std::shared_ptr<GObject> keepDown = downTarget ? downTarget->weak_from_this().lock() : nullptr;
   if (downTarget) Dispatch(downTarget, pressed.get(), Events::TouchEnd, ev, true);
   bool dragged = _dragging;
   _dragging = false;

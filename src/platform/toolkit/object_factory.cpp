@@ -6,6 +6,7 @@
 #include "platform/toolkit/gloader.h"
 #include "platform/toolkit/gtext.h"
 #include "platform/toolkit/package.h"
+#include "platform/toolkit/toolkit_internal.h"
 #include "platform/toolkit/widgets.h"
 
 namespace gui {
@@ -45,10 +46,12 @@ std::shared_ptr<GObject> Builtin(ObjectType type) {
 }  // namespace
 
 void UIObjectFactory::SetPackageItemExtension(const std::string& url, Creator creator) {
+  detail::EnsureResetHook();
   State().byUrl[url] = std::move(creator);
 }
 
 void UIObjectFactory::SetObjectCreator(ObjectType type, Creator creator) {
+  detail::EnsureResetHook();
   if (creator) State().byType[type] = std::move(creator);
   else State().byType.erase(type);
 }

@@ -230,7 +230,7 @@ void GList::OnItemClick(EventContext* context) {
   while (item && item->parent() != this) item = item->parent();
   if (!item) return;
   set_selectedIndex(GetChildIndex(item));
-  BubbleEvent(Events::ClickItem, item->shared_from_this(), context->inputEvent());
+  BubbleEvent(Events::ClickItem, item->weak_from_this().lock(), context->inputEvent());
 }
 
 void GList::RefreshLayout() {

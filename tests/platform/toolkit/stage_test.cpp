@@ -371,3 +371,32 @@ TEST_F(StageTest, DisposedObjectsStaySafeToTouch) {
 }
 
 }  // namespace
+
+namespace {
+
+class ResetTest : public zarvo::test::EngineTest {};
+
+// Shutting the engine down puts the toolkit back as a fresh process has it.
+TEST_F(ResetTest, EngineRestartLeavesAFreshToolkit) {
+  struct MyLoader : gui::GLoader {};
+  struct MyContext : gui::EventContext {};
+  gui::UIObjectFactory::SetLoaderExtension([] { return gui::New<MyLoader>(); });
+  gui::EventContext::set_factory([] { return std::make_unique<MyContext>(); });
+  gui::UIConfig::popupMenu = "ui://x/y";
+  auto* root = gui::GRoot::inst();
+  root->AddChild(gui::New<gui::GComponent>());
+  gui::Timers::CallLater([] {});
+  RestartEngine();
+  EXPECT_FALSE(gui::GRoot::exists());
+  EXPECT_EQ(gui::Timers::pendingCount(), 0u);
+  EXPECT_TRUE(gui::UIConfig::popupMenu.empty());
+  EXPECT_EQ(dynamic_cast<MyLoader*>(gui::UIObjectFactory::NewObject(gui::ObjectType::Loader).get()), nullptr);
+  auto c = gui::EventContext::Get();
+  EXPECT_EQ(dynamic_cast<MyContext*>(c.get()), nullptr);
+  // And the toolkit works again in the new run.
+  EXPECT_EQ(gui::GRoot::inst()->numChildren(), 0u);
+  RestartEngine();
+  EXPECT_FALSE(gui::GRoot::exists());
+}
+
+}  // namespace
