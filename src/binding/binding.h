@@ -106,6 +106,7 @@ void BindInst(jsb::Class<Self>& t) {
 #define ZARVO_MONO_SINGLETON_BASE(Type)                                                    \
   ZARVO_BINDING_NAMED(::Zarvo::MonoSingleton<Type>,                                         \
                       std::string("Zarvo.MonoSingleton<") + Type::FullName + ">") {         \
+    t.Base<::eng::Component>();                                                             \
     t.RejectedConstructor();                                                                \
     t.StaticReadOnly("Inst", [] { return &Type::Inst(); });                                 \
     t.StaticMethod("DestroyInstance", [] { ::Zarvo::MonoSingleton<Type>::DestroyInstance(); }); \

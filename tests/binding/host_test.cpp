@@ -5,6 +5,7 @@
 #include "host/app.h"
 #include "host/global.h"
 #include "host/timer.h"
+#include "platform/engine/engine.h"
 
 namespace zarvo::test {
 
@@ -60,6 +61,25 @@ TEST_F(BindingTest, DeclarationsCoverTheBoundHostTypes) {
                            "static DecompressBytes(a0: ArrayBuffer, a1?: number): ArrayBuffer;",
                            "declare function require(path: string): any;"})
     EXPECT_NE(d.find(part), std::string::npos) << part << "\n" << d;
+}
+
+}  // namespace zarvo::test
+
+namespace zarvo::test {
+
+TEST_F(BindingTest, EngineTimeApplicationAndDebugLog) {
+  Step(3, 0.25f);
+  EXPECT_EQ(Eval("[host.eng.Time.time, host.eng.Time.deltaTime, host.eng.Time.frameCount].join()"), "0.75,0.25,3");
+  EXPECT_EQ(Eval("host.eng.Application.streamingAssetsPath"), eng::Application::streamingAssetsPath());
+  EXPECT_FALSE(eng::Application::streamingAssetsPath().empty());
+  env->Eval("host.eng.Debug.LogWarning('careful from a script')");
+  EXPECT_TRUE(Logged(eng::LogType::Warning, "careful from a script"));
+}
+
+TEST_F(BindingTest, SceneSingletonsAreComponents) {
+  EXPECT_EQ(Eval("var t = host.Zarvo.Timer.Inst; [t instanceof host.eng.Component, t.enabled].join()"), "true,true");
+  env->Eval("t.enabled = false;");
+  EXPECT_FALSE(Zarvo::Timer::Inst().enabled());
 }
 
 }  // namespace zarvo::test
