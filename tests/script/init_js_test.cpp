@@ -50,6 +50,10 @@ TEST_F(InitJsTest, StartsEnvironmentLibraryAndRequestsCoreThenLander) {
   EXPECT_EQ(Zarvo::App::Inst().jsEnv, main->env());
   EXPECT_EQ(Zarvo::ResUpdateView::Inst().maxProgress, 90);
   EXPECT_EQ(Eval("typeof host.Zarvo.Timer"), "function");
+  // The callback shapes of ScriptSettings.OnInit.
+  EXPECT_TRUE(main->env()->HasCallbackShape(typeid(void(bool))));
+  EXPECT_TRUE(main->env()->HasCallbackShape(typeid(std::string(int32_t))));
+  EXPECT_TRUE(main->env()->HasCallbackShape(typeid(void(float))));
   // The library was evaluated; a plain object tweens with it.
   EXPECT_EQ(Eval("var o = {x: 0}; window.gsap.to(o, {x: 100, duration: 1}).progress(1); o.x"), "100");
   auto* core = lm().GetAsset("res/js/core");
