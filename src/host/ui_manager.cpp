@@ -3,9 +3,12 @@
 #include <filesystem>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "platform/toolkit/groot.h"
 #include "platform/toolkit/package.h"
 #include "platform/toolkit/ui_config.h"
+#include "screens/a_qvx.h"
+#include "ui/components/ui_classes.h"
 
 namespace Zarvo {
 
@@ -15,13 +18,15 @@ void UiManager::Init() {
   // The design size fits the screen: scaled by the smaller of the two ratios.
   gui::GRoot::inst()->SetContentScaleFactor(1136, 640, gui::ScreenMatchMode::MatchWidthOrHeight);
   gui::UIConfig::depthSupportForPaintingMode = true;
-  if (LoaderClassHook) LoaderClassHook();
-  if (BinderHook) BinderHook();
+  // The host's classes in place of the toolkit's, ZLoader for every loader among them.
+  RegisterUiClasses();
+  a_qvxBinder::BindAll();
   // The boot package comes from the built-in assets, never from the hot-update set.
   std::error_code ec;
   const auto desc = std::filesystem::path(eng::Engine::options().assetsPath) /
                     (std::string(BootPackage) + gui::UIPackage::DescriptionSuffix);
   if (std::filesystem::exists(desc, ec)) gui::UIPackage::AddPackage(BootPackage);
+  else eng::Log::Warning(std::string("no boot package ") + BootPackage + " in the built-in assets: no boot screens");
 }
 
 }  // namespace Zarvo

@@ -1,8 +1,6 @@
 // UiManager: the UI toolkit's set-up at boot.
 #pragma once
 
-#include <functional>
-
 #include "host/singleton.h"
 
 namespace Zarvo {
@@ -15,11 +13,6 @@ class UiManager : public Singleton<UiManager> {
   void Init();
   bool initialized() const { return _initialized; }
 
-  // Set-up steps that other subsystems supply, run by Init when set: the registration of the
-  // loader class with the toolkit's object factory (ZLoader), and the binding of the boot
-  // package's items to their classes (a_qvxBinder.BindAll).
-  static inline std::function<void()> LoaderClassHook;
-  static inline std::function<void()> BinderHook;
   // The boot package, under the built-in assets.
   static constexpr const char* BootPackage = "ui/a_qvx";
 

@@ -1,8 +1,64 @@
 #include "screens/res_update_view.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "host/global.h"
+#include "host/ui_manager.h"
+#include "platform/engine/time.h"
+#include "platform/toolkit/groot.h"
+#include "screens/a_qvx.h"
+#include "screens/lan.h"
+#include "script/str_utils.h"
+
 namespace Zarvo {
 
-// The screen itself comes with the boot screens.
-void ResUpdateView::Show() { maxProgress = 5; }
+void ResUpdateView::Show() {
+  UiManager::Inst().Init();
+  if (!_view) {
+    _view = UI_ResUpdate::CreateInstance();
+    if (_view) {
+      auto* root = gui::GRoot::inst();
+      _view->set_sortingOrder(BeforeLayer::Update);
+      root->AddChild(_view);
+      _view->SetSize(root->width(), root->height());
+      _view->AddRelation(root, gui::RelationType::Size);
+    }
+  }
+  if (_view && _view->m_lbBar) _view->m_lbBar->set_text(Lan::ID_1);
+  if (_view && _view->m_bar) _view->m_bar->set_value(0);
+  maxProgress = 5;
+}
+
+void ResUpdateView::Hide() {
+  maxProgress = 150;
+  speed = 5;
+}
+
+void ResUpdateView::Dispose() {
+  if (_view) {
+    _view->Dispose();
+    _view.reset();
+  }
+  DestroyInstance();
+}
+
+void ResUpdateView::Update() {
+  if (!_view) return;
+  // A lower ceiling holds the bar where it is: it never goes back.
+  const float step = eng::Time::deltaTime() * 50.0f * speed;
+  _curProgress = std::max(_curProgress, std::min(_curProgress + step, maxProgress));
+  if (_curProgress >= 150) {
+    Dispose();
+    return;
+  }
+  const float shown = std::min(_curProgress, 100.0f);
+  if (auto* bar = _view->m_bar) {
+    bar->set_value(shown);
+    if (bar->m_barLight) bar->m_barLight->set_x(shown / 100.0f * bar->width());
+  }
+  if (_view->m_lbBar)
+    _view->m_lbBar->set_text(StrUtils::Format("{0}{1}%", {std::string(Lan::ID_1), int64_t(std::floor(shown))}));
+}
 
 }  // namespace Zarvo

@@ -18,6 +18,8 @@
 #include "platform/engine/web_request.h"
 #include "resources/file_utils.h"
 #include "resources/load_manager.h"
+#include "screens/app_update_view.h"
+#include "screens/msg_box_view.h"
 #include "screens/res_update_view.h"
 #include "version/app_version.h"
 #include "version/signature.h"
@@ -48,20 +50,18 @@ void CrashPoint(const char* name) {
 }
 
 // The message box's restart offer after a version file could not be had: the check cannot go
-// on in this run. The one call site for the box:
-//   MsgBoxView::Inst().Show("资源检查失败，请刷新游戏！");  (its button restarts the game)
-// Until the boot screens have it, the update screen stays up and the log says why.
+// on in this run; the box's button restarts the game.
 void OfferRestart(const std::string& report) {
   eng::Log::Warning("version check stopped (" + report + "); a restart is the way on");
+  MsgBoxView::Inst().Show(VersionManager::RestartOfferText, -1, {});
 }
 
-// The package-update dialog, opened with the new package's size. The one call site for it:
-//   AppUpdateView::Current().Show(uint32_t(file.packageSize), file.packageSha256);
-// The package it downloads may be handed to the platform side only when its SHA-256 equals
-// file.packageSha256.
+// The package-update dialog, opened with the new package's size; the package it downloads is
+// handed to the platform side only when its SHA-256 equals file.packageSha256.
 void OpenPackageUpdate(const AppVersionFile& file) {
   eng::Log::Info("a newer app package is available: " + file.appVersion + " (" +
                  std::to_string(file.packageSize) + " bytes)");
+  AppUpdateView::Current().Show(uint32_t(file.packageSize), file.packageSha256);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ namespace Zarvo {
 class VersionManager : public Singleton<VersionManager> {
  public:
   static constexpr const char* FullName = "Zarvo.VersionManager";
+  // The message box's text when a version file cannot be had: its button restarts the game.
+  static constexpr const char* RestartOfferText = "资源检查失败，请刷新游戏！";
   using Table = std::unordered_map<std::string, VersionObject>;
 
   static inline const std::string _AppVersion = "app_version.txt";

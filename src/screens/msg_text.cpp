@@ -1,0 +1,36 @@
+#include "screens/msg_text.h"
+
+#include "host/global.h"
+#include "host/ui_manager.h"
+#include "platform/toolkit/groot.h"
+#include "platform/toolkit/timers.h"
+#include "screens/a_qvx.h"
+
+namespace Zarvo {
+
+void MsgText::ShowMsg(const std::string& msg) {
+  UiManager::Inst().Init();
+  auto view = UI_MsgText::CreateInstance();
+  if (!view) return;
+  if (view->m_lbInfo) view->m_lbInfo->set_text(msg);
+  auto* root = gui::GRoot::inst();
+  view->set_sortingOrder(BeforeLayer::MsgText);
+  root->AddChild(view);
+  view->Center();
+  view->AddRelation(root, gui::RelationType::Center_Center);
+  view->AddRelation(root, gui::RelationType::Middle_Middle);
+  if (!view->m_t0) {
+    view->Dispose();
+    return;
+  }
+  // The end callback runs inside the transition, which the toast owns: the toast is disposed
+  // right after it, in the toolkit's next call-later pass.
+  std::weak_ptr<UI_MsgText> weak = view;
+  view->m_t0->Play([weak] {
+    gui::Timers::CallLater([weak] {
+      if (auto v = weak.lock()) v->Dispose();
+    });
+  });
+}
+
+}  // namespace Zarvo

@@ -1,0 +1,30 @@
+// The boot screens over the real boot package compiled from the host's source.
+#pragma once
+
+#include <filesystem>
+
+#include "host/ui_manager.h"
+#include "platform/toolkit/groot.h"
+#include "support/host_fixture.h"
+
+namespace zarvo::test {
+
+class ScreensTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    namespace fs = std::filesystem;
+    fs::create_directories(assets() / "ui");
+    for (auto& e : fs::directory_iterator(fs::path(ZARVO_BUILTIN_DIR) / "ui"))
+      fs::copy_file(e.path(), assets() / "ui" / e.path().filename());
+    Zarvo::UiManager::Inst().Init();
+  }
+  gui::GRoot* root() { return gui::GRoot::inst(); }
+  bool OnRoot(const gui::GObject* o) {
+    for (size_t i = 0; i < root()->numChildren(); ++i)
+      if (root()->GetChildAt(i) == o) return true;
+    return false;
+  }
+};
+
+}  // namespace zarvo::test

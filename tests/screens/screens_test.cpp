@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include "host/app.h"
+#include "host/global.h"
+#include "platform/device/device.h"
+#include "platform/toolkit/timers.h"
+#include "screens/a_qvx.h"
+#include "screens/lan.h"
+#include "screens/msg_box_view.h"
+#include "screens/msg_text.h"
+#include "screens/res_update_view.h"
+#include "screens_fixture.h"
+
+namespace {
+
+using namespace Zarvo;
+using zarvo::test::ScreensTest;
+
+std::string Label(ZTextField* t) { return t ? t->text() : "<none>"; }
+
+TEST_F(ScreensTest, BootPackageItemsAreTheHostsClassesWithTheirChildren) {
+  auto res = UI_ResUpdate::CreateInstance();
+  ASSERT_NE(res, nullptr);
+  EXPECT_NE(res->m_bar, nullptr);
+  EXPECT_NE(res->m_bar->m_barLight, nullptr);
+  EXPECT_NE(res->m_lbBar, nullptr);
+  EXPECT_NE(res->m_imgLogo, nullptr);
+  EXPECT_NE(res->m_boxInfo, nullptr);
+  auto app = UI_AppUpdate::CreateInstance();
+  ASSERT_NE(app, nullptr);
+  for (void* p : {(void*)app->m_bar, (void*)app->m_lbBar, (void*)app->m_btnSure, (void*)app->m_lbInfo,
+                  (void*)app->m_lbNet, (void*)app->m_btnCancel, (void*)app->m_box})
+    EXPECT_NE(p, nullptr);
+  EXPECT_NE(app->m_btnSure->m_icon0, nullptr);
+  EXPECT_NE(app->m_btnSure->m_icon1, nullptr);
+  auto box = UI_MsgBox::CreateInstance();
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(box->m_btnSure, nullptr);
+  EXPECT_NE(box->m_lbRefresh, nullptr);
+  EXPECT_NE(box->m_lbInfo, nullptr);
+  auto toast = UI_MsgText::CreateInstance();
+  ASSERT_NE(toast, nullptr);
+  EXPECT_NE(toast->m_lbInfo, nullptr);
+  EXPECT_NE(toast->m_t0, nullptr);
+  EXPECT_EQ(gui::UIPackage::GetItemByURL(UI_ResUpdate::URL)->name, "ResUpdate");
+  EXPECT_FALSE(Logged(eng::LogType::Error, "ui/a_qvx"));
+}
+
+TEST_F(ScreensTest, BarReachesTheFirstCeilingAfterATenthOfASecondAndHolds) {
+  auto& view = ResUpdateView::Inst();
+  view.Show();
+  ASSERT_NE(view.view(), nullptr);
+  EXPECT_TRUE(OnRoot(view.view()));
+  EXPECT_EQ(view.view()->sortingOrder(), BeforeLayer::Update);
+  EXPECT_EQ(view.maxProgress, 5);
+  EXPECT_EQ(Label(view.view()->m_lbBar), Lan::ID_1);
+  Step(10, 0.01f);
+  EXPECT_NEAR(view.curProgress(), 5, 1e-4);
+  EXPECT_EQ(Label(view.view()->m_lbBar), "正在检查资源5%");
+  Step(60, 0.05f);
+  EXPECT_EQ(view.curProgress(), 5);
+}
+
+TEST_F(ScreensTest, LabelShowsTheWholePartAndNeverMoreThanAHundred) {
+  auto& view = ResUpdateView::Inst();
+  view.Show();
+  view.maxProgress = 42.7f;
+  Step(100, 0.02f);
+  EXPECT_EQ(Label(view.view()->m_lbBar), "正在检查资源42%");
+  EXPECT_NEAR(view.view()->m_bar->value(), 42.7, 1e-3);
+  view.maxProgress = 140;
+  Step(200, 0.02f);
+  EXPECT_EQ(Label(view.view()->m_lbBar), "正在检查资源100%");
+  EXPECT_EQ(view.view()->m_bar->value(), 100);
+  EXPECT_NEAR(view.view()->m_bar->m_barLight->x(), view.view()->m_bar->width(), 1e-3);
+}
+
+TEST_F(ScreensTest, ALowerCeilingHoldsTheBarWhereItIs) {
+  auto& view = ResUpdateView::Inst();
+  view.Show();
+  view.maxProgress = 50;
+  Step(100, 0.02f);
+  EXPECT_EQ(view.curProgress(), 50);
+  view.maxProgress = 20;
+  Step(10, 0.02f);
+  EXPECT_EQ(view.curProgress(), 50);
+  EXPECT_EQ(Label(view.view()->m_lbBar), "正在检查资源50%");
+}
+
+TEST_F(ScreensTest, HiddenScreenIsGoneAboutAFifthOfASecondAfterTheBarIsFull) {
+  auto& view = ResUpdateView::Inst();
+  view.Show();
+  view.maxProgress = 100;
+  Step(150, 0.02f);
+  ASSERT_EQ(view.curProgress(), 100);
+  auto* shown = view.view();
+  view.Hide();
+  float elapsed = 0;
+  while (ResUpdateView::HasInstance() && elapsed < 1) {
+    Step(1, 0.01f);
+    elapsed += 0.01f;
+  }
+  EXPECT_FALSE(ResUpdateView::HasInstance());
+  EXPECT_NEAR(elapsed, 0.2f, 0.015f);
+  EXPECT_FALSE(OnRoot(shown));
+}
+
+TEST_F(ScreensTest, DisposeRemovesTheScreenAtOnceAndStopsItsWork) {
+  auto& view = ResUpdateView::Inst();
+  view.Show();
+  view.maxProgress = 80;
+  Step(20, 0.02f);
+  auto* shown = view.view();
+  const size_t before = root()->numChildren();
+  view.Dispose();
+  EXPECT_FALSE(ResUpdateView::HasInstance());
+  EXPECT_FALSE(OnRoot(shown));
+  EXPECT_EQ(root()->numChildren(), before - 1);
+  Step(5);
+  EXPECT_FALSE(Logged(eng::LogType::Exception, ""));
+}
+
+class MsgBoxTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    device::Support::Configure({.installerCommand = "", .refuseRestart = false, .argv = {"zarvo-host"}});
+    App::Inst().Run();
+  }
+  void Click(gui::GObject* o) { o->DispatchEvent(gui::Events::Click); }
+};
+
+TEST_F(MsgBoxTest, CountsDownFromThreeAndRestartsAboutThreeSecondsLater) {
+  auto& box = MsgBoxView::Inst();
+  ASSERT_NE(box.view(), nullptr);
+  EXPECT_TRUE(OnRoot(box.view()));
+  EXPECT_EQ(box.view()->sortingOrder(), BeforeLayer::MsgBox);
+  box.Show("网络断开", 3, {});
+  EXPECT_EQ(Label(box.view()->m_lbInfo), "网络断开");
+  EXPECT_EQ(Label(box.view()->m_lbRefresh), "3秒后自动刷新");
+  Step(4, 0.125f);  // 2.5 left: halves go to even
+  EXPECT_EQ(Label(box.view()->m_lbRefresh), "2秒后自动刷新");
+  Step(2, 0.125f);  // 2.25
+  EXPECT_EQ(Label(box.view()->m_lbRefresh), "2秒后自动刷新");
+  Step(2, 0.125f);  // 2.0
+  Step(4, 0.125f);  // 1.5: even again
+  EXPECT_EQ(Label(box.view()->m_lbRefresh), "2秒后自动刷新");
+  EXPECT_FALSE(device::Support::RestartPending());
+  float elapsed = 1.5f;
+  while (!device::Support::RestartPending() && elapsed < 5) {
+    Step(1, 0.05f);
+    elapsed += 0.05f;
+  }
+  EXPECT_TRUE(device::Support::RestartPending());
+  EXPECT_NEAR(elapsed, 3.0f, 0.06f);
+  EXPECT_FALSE(OnRoot(box.view()));
+}
+
+TEST_F(MsgBoxTest, CallbackAnsweringTrueKeepsTheBoxAndSkipsTheRestart) {
+  auto& box = MsgBoxView::Inst();
+  int calls = 0;
+  box.Show("keep me", -1, [&] {
+    ++calls;
+    return true;
+  });
+  EXPECT_EQ(Label(box.view()->m_lbRefresh), "");
+  Click(box.view()->m_btnSure);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(OnRoot(box.view()));
+  EXPECT_FALSE(device::Support::RestartPending());
+  // Showing again binds the click once: one click, one call.
+  box.Show("again", -1, [&] {
+    ++calls;
+    return true;
+  });
+  Click(box.view()->m_btnSure);
+  EXPECT_EQ(calls, 2);
+}
+
+TEST_F(MsgBoxTest, WithoutACallbackTheButtonRestartsAndRemovesTheBox) {
+  auto& box = MsgBoxView::Inst();
+  box.Show("restart", -1, {});
+  Click(box.view()->m_btnSure);
+  EXPECT_TRUE(device::Support::RestartPending());
+  EXPECT_FALSE(OnRoot(box.view()));
+}
+
+TEST_F(MsgBoxTest, RefusedRestartQuits) {
+  device::Support::Configure({.installerCommand = "", .refuseRestart = true, .argv = {}});
+  auto& box = MsgBoxView::Inst();
+  box.Show("restart", -1, [] { return false; });
+  Click(box.view()->m_btnSure);
+  EXPECT_FALSE(device::Support::RestartPending());
+  EXPECT_TRUE(eng::Engine::quitRequested());
+}
+
+TEST_F(MsgBoxTest, ShowAfterHideSetsTheBoxButDoesNotPutItBack) {
+  auto& box = MsgBoxView::Inst();
+  box.Show("first", -1, {});
+  box.Hide();
+  EXPECT_FALSE(OnRoot(box.view()));
+  box.Show("second", 4, {});
+  EXPECT_FALSE(OnRoot(box.view()));
+  EXPECT_EQ(Label(box.view()->m_lbInfo), "second");
+  EXPECT_EQ(Label(box.view()->m_lbRefresh), "4秒后自动刷新");
+}
+
+TEST_F(MsgBoxTest, BoxMadeBeforeTheBootSetUpTheUiStillShows) {
+  // A fresh engine whose boot has not reached the UI set-up: the box makes sure of it.
+  eng::Engine::Shutdown();
+  RestartEngine();
+  EXPECT_FALSE(UiManager::HasInstance());
+  MsgBoxView::Inst().Show(Lan::ID_9, -1, {});
+  ASSERT_NE(MsgBoxView::Inst().view(), nullptr);
+  EXPECT_TRUE(OnRoot(MsgBoxView::Inst().view()));
+  EXPECT_EQ(Label(MsgBoxView::Inst().view()->m_lbInfo), Lan::ID_9);
+}
+
+TEST_F(ScreensTest, TwoToastsInOneFrameAreEachDisposedAtTheirOwnEnd) {
+  const size_t before = root()->numChildren();
+  MsgText::ShowMsg("one");
+  Step(10, 0.05f);
+  MsgText::ShowMsg("two");
+  MsgText::ShowMsg("three");
+  EXPECT_EQ(root()->numChildren(), before + 3);
+  std::vector<std::string> texts;
+  for (size_t i = before; i < root()->numChildren(); ++i) {
+    auto* t = dynamic_cast<UI_MsgText*>(root()->GetChildAt(i));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->sortingOrder(), BeforeLayer::MsgText);
+    texts.push_back(Label(t->m_lbInfo));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"one", "two", "three"}));
+  Step(32, 0.05f);  // 2.1 s after the first: it is gone, the others still play
+  EXPECT_EQ(root()->numChildren(), before + 2);
+  Step(12, 0.05f);
+  EXPECT_EQ(root()->numChildren(), before);
+}
+
+}  // namespace
