@@ -6,19 +6,15 @@
 #include "host/main.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "screens/lan.h"
+#include "screens/msg_box_view.h"
 
 namespace Zarvo {
 namespace {
 
 // The box that holds the boot after an initialisation failure: the text, no countdown, no
 // callback; its button restarts the game (Global::RefreshGame). The boot goes no further.
-void ShowInitFailedBox() {
-  // NOTE: until the boot screens bring MsgBoxView, the failure is only written to the log.
-  // With it (screens/msg_box_view.h, screens/lan.h), this becomes:
-  //   MsgBoxView::Inst().Show(Lan::ID_9, -1, {});
-  // and SdkEventHandle::InitFailedText gives way to Lan::ID_9 (the same text).
-  eng::Log::Warning(std::string("message box: ") + SdkEventHandle::InitFailedText);
-}
+void ShowInitFailedBox() { MsgBoxView::Inst().Show(Lan::ID_9, -1, {}); }
 
 }  // namespace
 

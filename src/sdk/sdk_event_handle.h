@@ -19,7 +19,6 @@ class SdkEventHandle : public eng::Component, public channel::Listener {
   // The plug-in's function number of the real-name registration.
   static constexpr int FcmFunctionType = 105;
   // The message box text of an initialisation failure (the boot texts' ID_9).
-  static constexpr const char* InitFailedText = "sdk初始化失败，请刷新游戏！";
 
   static inline bool isInit = false;    // the plug-in reported a successful initialisation
   static inline bool waitInit = false;  // the boot waits at the gate for that report

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "host/app.h"
+#include "host/boot.h"
 #include "host/global.h"
+#include "platform/channel/channel.h"
+#include "sdk/sdk_event_handle.h"
 #include "platform/device/device.h"
 #include "platform/toolkit/timers.h"
 #include "screens/a_qvx.h"
@@ -235,6 +238,29 @@ TEST_F(ScreensTest, TwoToastsInOneFrameAreEachDisposedAtTheirOwnEnd) {
   EXPECT_EQ(root()->numChildren(), before + 2);
   Step(12, 0.05f);
   EXPECT_EQ(root()->numChildren(), before);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Zarvo;
+using zarvo::test::ScreensTest;
+
+TEST_F(ScreensTest, FailedChannelInitShowsTheRestartBoxAndTheBootStops) {
+  channel::Plugin::Configure({.initSucceeds = false, .initDelay = 0.2f, .initError = "no channel"});
+  CreateBootScene();
+  Step(30, 0.02f);
+  ASSERT_TRUE(MsgBoxView::HasInstance());
+  auto* box = MsgBoxView::Inst().view();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(OnRoot(box));
+  EXPECT_EQ(box->m_lbInfo->text(), Lan::ID_9);
+  EXPECT_EQ(box->m_lbRefresh->text(), "");
+  EXPECT_FALSE(SdkEventHandle::isInit);
+  EXPECT_EQ(ResUpdateView::Inst().maxProgress, 5);
+  box->m_btnSure->DispatchEvent(gui::Events::Click);
+  EXPECT_TRUE(device::Support::RestartPending() || eng::Engine::quitRequested());
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "screens/msg_box_view.h"
 #include "sdk/sdk_event_handle.h"
 
 #include "host/boot.h"
@@ -52,7 +53,9 @@ TEST_F(SdkTest, InitFailureHoldsTheBootAndShowsTheRefreshText) {
   EXPECT_TRUE(SdkEventHandle::waitInit);
   EXPECT_EQ(ResUpdateView::Inst().maxProgress, 5);
   EXPECT_TRUE(Logged(LogType::Warning, "no network"));
-  EXPECT_TRUE(Logged(LogType::Warning, "sdk初始化失败，请刷新游戏！"));
+  // The restart box is made (its text and button are checked with the boot package in the
+  // boot screens' tests).
+  EXPECT_TRUE(MsgBoxView::HasInstance());
 }
 
 TEST_F(SdkTest, InstFindsTheSceneListenerOrMakesOne) {
