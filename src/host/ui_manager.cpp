@@ -9,6 +9,7 @@
 #include "platform/toolkit/ui_config.h"
 #include "screens/a_qvx.h"
 #include "ui/components/ui_classes.h"
+#include "ui/richtext/rich_text_class.h"
 
 namespace Zarvo {
 
@@ -20,6 +21,7 @@ void UiManager::Init() {
   gui::UIConfig::depthSupportForPaintingMode = true;
   // The host's classes in place of the toolkit's, ZLoader for every loader among them.
   RegisterUiClasses();
+  RegisterRichTextClass();
   a_qvxBinder::BindAll();
   // The boot package comes from the built-in assets, never from the hot-update set.
   std::error_code ec;
