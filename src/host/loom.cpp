@@ -5,6 +5,7 @@
 
 #include "log/logger.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/main_thread.h"
 #include "platform/engine/thread_pool.h"
 #include "platform/engine/time.h"
 
@@ -25,13 +26,22 @@ void Loom::Initialize() {
       initialized = false;
       maxThreads = 8;
       hooked = false;
+      {
+        std::lock_guard guard(_actionsLock);
+        _actions.clear();
+        _actionCount = 0;
+      }
+      std::lock_guard guard(_delayedLock);
+      _delayed.clear();
+      _delayedCount = 0;
     });
   }
 }
 
+// Main thread (it may create the queue); other threads only queue into an existing one.
 Loom* Loom::Current() {
   Initialize();
-  return _current;
+  return _current.load();
 }
 
 void Loom::Awake() {
@@ -40,7 +50,8 @@ void Loom::Awake() {
 }
 
 void Loom::OnDisable() {
-  if (_current == this) _current = nullptr;
+  Loom* self = this;
+  _current.compare_exchange_strong(self, nullptr);
 }
 
 void Loom::QueueOnMainThread(Action action) { QueueOnMainThread(std::move(action), {}, 0); }
@@ -50,16 +61,17 @@ void Loom::QueueOnMainThread(Action action, std::any param) {
 }
 
 void Loom::QueueOnMainThread(Action action, std::any param, float time) {
-  Loom* q = Current();
-  if (!q) return;  // the app is ending: the queue is not made again
+  if (!initialized && eng::IsMainThread()) Initialize();
+  // The app is ending (or never made its queue): the item has nobody to run it.
+  if (!_current.load()) return;
   if (time == 0) {
-    std::lock_guard guard(q->_actionsLock);
-    q->_actions.push_back({std::move(action), std::move(param)});
-    q->_actionCount = q->_actions.size();
+    std::lock_guard guard(_actionsLock);
+    _actions.push_back({std::move(action), std::move(param)});
+    _actionCount = _actions.size();
   } else {
-    std::lock_guard guard(q->_delayedLock);
-    q->_delayed.push_back({eng::Time::time() + time, std::move(action), std::move(param), ++_seq});
-    q->_delayedCount = q->_delayed.size();
+    std::lock_guard guard(_delayedLock);
+    _delayed.push_back({eng::Time::time() + time, std::move(action), std::move(param), ++_seq});
+    _delayedCount = _delayed.size();
   }
 }
 

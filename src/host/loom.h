@@ -67,17 +67,20 @@ class Loom : public eng::Component {
   size_t delayedCount();
 
  private:
-  static inline Loom* _current = nullptr;
+  // The queue's component; cleared when it is disabled at the end of the app.
+  static inline std::atomic<Loom*> _current{nullptr};
   static inline int _seq = 0;
 
-  std::mutex _actionsLock;  // guards _actions
-  std::vector<NoDelayedQueueItem> _actions;
-  std::mutex _delayedLock;  // guards _delayed
-  std::vector<DelayedQueueItem> _delayed;
+  // The two pending lists live as long as the process, not as long as the component: a worker
+  // that queues its completion while the app shuts down must never lock freed memory.
+  static inline std::mutex _actionsLock;  // guards _actions
+  static inline std::vector<NoDelayedQueueItem> _actions;
+  static inline std::mutex _delayedLock;  // guards _delayed
+  static inline std::vector<DelayedQueueItem> _delayed;
+  static inline std::atomic<size_t> _actionCount{0};
+  static inline std::atomic<size_t> _delayedCount{0};
   std::vector<NoDelayedQueueItem> _currentActions;  // main thread only
   std::vector<DelayedQueueItem> _currentDelayed;    // main thread only
-  std::atomic<size_t> _actionCount{0};
-  std::atomic<size_t> _delayedCount{0};
 };
 
 }  // namespace Zarvo
