@@ -1,0 +1,300 @@
+// The whole road as a studio uses it: the demo content packed by zarvo-pack, served over
+// loopback HTTP by zarvo-pack serve, and zarvo-host booting it headless from a fresh data folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/engine_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zarvo::test::ReadFile;
+using zarvo::test::TempDir;
+using zarvo::test::WriteFile;
+
+// A child process with its output in a file; stopped (SIGTERM, then SIGKILL) at destruction.
+class Process {
+ public:
+  Process() = default;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process() { Stop(); }
+
+  bool Start(const std::vector<std::string>& argv, const fs::path& output) {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      FILE* out = fopen(output.c_str(), "w");
+      if (out) {
+        dup2(fileno(out), 1);
+        dup2(fileno(out), 2);
+      }
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    _pid = pid;
+    return true;
+  }
+
+  // Waits for the process to end by itself, at most `limit`; returns its exit code, or -1 when
+  // it had to be killed or died of a signal.
+  int Wait(std::chrono::seconds limit) {
+    if (_pid <= 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (true) {
+      const pid_t r = waitpid(_pid, &status, WNOHANG);
+      if (r == _pid) break;
+      if (r < 0 || std::chrono::steady_clock::now() > deadline) {
+        Stop();
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    _pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void Stop() {
+    if (_pid <= 0) return;
+    kill(_pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+      if (waitpid(_pid, nullptr, WNOHANG) == _pid) {
+        _pid = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(_pid, SIGKILL);
+    waitpid(_pid, nullptr, 0);
+    _pid = -1;
+  }
+
+ private:
+  pid_t _pid = -1;
+};
+
+// Polls `pred` until it holds, at most ten seconds.
+template <class Pred>
+bool WaitFor(Pred pred) {
+  for (int i = 0; i < 500; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return pred();
+}
+
+int RunToEnd(const std::vector<std::string>& argv, const fs::path& output) {
+  Process p;
+  if (!p.Start(argv, output)) return -1;
+  return p.Wait(std::chrono::seconds(120));
+}
+
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// Position of `needle` in `text`, npos when absent.
+size_t At(const std::string& text, const std::string& needle) { return text.find(needle); }
+
+class BootE2eTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path src() { return dir.path() / "src"; }
+  fs::path content() { return dir.path() / "content"; }
+  fs::path assets() { return dir.path() / "assets"; }
+  fs::path data() { return dir.path() / "data"; }
+  fs::path serveLog() { return dir.path() / "serve.log"; }
+  Process server;
+  std::string port;
+  int runs = 0;
+
+  void SetUp() override {
+    // The built-in assets as an app ships them: the demo's, the host's boot package, gsap.
+    fs::copy(fs::path(ZARVO_DEMO_DIR) / "builtin", assets(), fs::copy_options::recursive);
+    fs::copy(ZARVO_BUILTIN_DIR, assets(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    if (fs::exists(ZARVO_GSAP_JS)) {
+      fs::create_directories(assets() / "js");
+      fs::copy_file(ZARVO_GSAP_JS, assets() / "js" / "gsap.js");
+    }
+    ASSERT_TRUE(fs::exists(assets() / "ui" / "a_qvx.bytes"));
+    fs::copy(fs::path(ZARVO_DEMO_DIR) / "content", src(), fs::copy_options::recursive);
+    fs::create_directories(data());
+  }
+
+  void Pack(const std::string& version) {
+    const int rc = RunToEnd({ZARVO_PACK_BIN, "content", src().string(), "-o", content().string(),
+                             "--version", version},
+                            dir.path() / "pack.out");
+    ASSERT_EQ(rc, 0) << ReadFile(dir.path() / "pack.out");
+  }
+
+  void Serve() {
+    const auto portFile = dir.path() / "port";
+    fs::remove(portFile);
+    ASSERT_TRUE(server.Start({ZARVO_PACK_BIN, "serve", content().string(), "--port", "0",
+                              "--port-file", portFile.string()},
+                             serveLog()));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(portFile) && !ReadFile(portFile).empty(); }));
+    port = ReadFile(portFile);
+    while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
+  }
+
+  std::string cdn() { return "http://127.0.0.1:" + port + "/res/"; }
+
+  // One headless run of the host on the shared data folder; returns its log file's text.
+  std::string RunHost(const std::string& seconds, int* code = nullptr) {
+    const auto log = dir.path() / ("host" + std::to_string(++runs) + ".log");
+    const int rc = RunToEnd({ZARVO_HOST_BIN, "--headless", "--assets", assets().string(), "--data",
+                             data().string(), "--cdn", cdn(), "--log-url",
+                             "http://127.0.0.1:9/report", "--fixed-dt", "0.016", "--seconds",
+                             seconds, "--log-file", log.string()},
+                            dir.path() / ("host" + std::to_string(runs) + ".out"));
+    if (code) *code = rc;
+    return fs::exists(log) ? ReadFile(log) : std::string();
+  }
+
+  std::map<std::string, fs::file_time_type> CachedArchives() {
+    std::map<std::string, fs::file_time_type> out;
+    if (!fs::exists(data() / "res")) return out;
+    for (auto& e : fs::recursive_directory_iterator(data() / "res"))
+      if (e.is_regular_file())
+        out[fs::relative(e.path(), data()).generic_string()] = e.last_write_time();
+    return out;
+  }
+};
+
+TEST_F(BootE2eTest, BootsTheDemoFromAFreshDataFolderToTheRunningGame) {
+  Pack("1.0.1");
+  Serve();
+  int code = -1;
+  const auto log = RunHost("4", &code);
+  EXPECT_EQ(code, 0) << log;
+
+  // The boot's stages in order: the SDK, the version check, then the game scripts.
+  const std::vector<std::string> order = {
+      "sdk init success",
+      "version check: start",
+      "version check: entering the game with resource version 1.0.1",
+      "core: the game scripts start",
+      "lander: loading the notice and the logo",
+      "lander: the game is running",
+      "游戏退出了！！",
+  };
+  size_t last = 0;
+  for (auto& line : order) {
+    const size_t at = At(log, line);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    EXPECT_GE(at, last) << line << " is out of order\n" << log;
+    last = at;
+  }
+  // What the scripts load through the load manager arrived and was read.
+  EXPECT_NE(At(log, "core: helper module ready"), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: notice says \"欢迎来到 Zarvo 演示。\""), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: logo loaded (64x32)"), std::string::npos) << log;
+  if (fs::exists(ZARVO_GSAP_JS)) {
+    EXPECT_NE(At(log, "lander: touched down, y = 0"), std::string::npos) << log;
+  }
+  EXPECT_EQ(Count(log, "[Error]"), 0u) << log;
+
+  // Every archive was fetched once and is now in the cache.
+  const auto served = ReadFile(serveLog());
+  for (auto name : {"js/core", "js/lander", "js/util", "txt/notice", "img/logo"}) {
+    const std::string request = std::string("GET /res/res/") + name + ".qvx 200";
+    EXPECT_EQ(Count(served, request), 1u) << request << "\n" << served;
+    EXPECT_TRUE(fs::exists(data() / "res" / (std::string(name) + ".qvx"))) << name;
+  }
+  EXPECT_EQ(ReadFile(data() / "version.txt").substr(0, 5), "1.0.1");
+}
+
+TEST_F(BootE2eTest, AContentUpdateReplacesExactlyTheStaleArchivesAndRunsTheNewScript) {
+  Pack("1.0.1");
+  Serve();
+  int code = -1;
+  auto log = RunHost("3", &code);
+  ASSERT_EQ(code, 0) << log;
+  ASSERT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  const auto before = CachedArchives();
+  ASSERT_EQ(before.size(), 5u);
+  const size_t servedBefore = ReadFile(serveLog()).size();
+
+  // The studio changes one script and one text, and publishes a new version.
+  auto lander = ReadFile(src() / "res" / "js" / "lander.js");
+  lander += "\nconsole.log('lander: the second release is here');\n";
+  WriteFile(src() / "res" / "js" / "lander.js", lander);
+  WriteFile(src() / "res" / "txt" / "notice.txt", "Version two of the notice.\n");
+  // File times of the cache have a coarse grain on some file systems: make a change visible.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Pack("1.0.2");
+
+  log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "version check: entering the game with resource version 1.0.2"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(At(log, "lander: the second release is here"), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: notice says \"Version two of the notice.\""), std::string::npos)
+      << log;
+  EXPECT_NE(At(log, "core: helper module ready"), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: logo loaded (64x32)"), std::string::npos) << log;
+
+  // Only the two changed archives went over the wire again.
+  const auto served = ReadFile(serveLog()).substr(servedBefore);
+  EXPECT_EQ(Count(served, "GET /res/res/js/lander.qvx 200"), 1u) << served;
+  EXPECT_EQ(Count(served, "GET /res/res/txt/notice.qvx 200"), 1u) << served;
+  EXPECT_EQ(Count(served, ".qvx"), 2u) << served;
+
+  // The unchanged archives are the very files of the first run; the changed ones are new.
+  const auto after = CachedArchives();
+  ASSERT_EQ(after.size(), 5u);
+  for (auto name : {"res/js/core.qvx", "res/js/util.qvx", "res/img/logo.qvx"}) {
+    ASSERT_TRUE(after.count(name)) << name;
+    EXPECT_EQ(after.at(name), before.at(name)) << name << " was written again";
+  }
+  EXPECT_NE(ReadFile(data() / "res" / "txt" / "notice.qvx").find("Version two"), std::string::npos);
+  EXPECT_EQ(ReadFile(data() / "version.txt").substr(0, 5), "1.0.2");
+}
+
+TEST_F(BootE2eTest, AContentServerDownAtStartKeepsTheGameOutAndTheCacheEmpty) {
+  Pack("1.0.1");
+  // A port that was free a moment ago and has nobody listening now.
+  Serve();
+  server.Stop();
+  int code = -1;
+  auto log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "version check: start"), std::string::npos) << log;
+  EXPECT_EQ(At(log, "entering the game"), std::string::npos) << log;
+  EXPECT_EQ(At(log, "core:"), std::string::npos) << log;
+  EXPECT_NE(At(log, "游戏退出了！！"), std::string::npos) << log;
+  EXPECT_TRUE(CachedArchives().empty());
+
+  // With the server back, the next start on the same data folder boots the game.
+  Serve();
+  log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "version check: entering the game with resource version 1.0.1"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  EXPECT_EQ(CachedArchives().size(), 5u);
+}
+
+}  // namespace
