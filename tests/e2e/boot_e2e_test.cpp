@@ -146,10 +146,10 @@ class BootE2eTest : public ::testing::Test {
     ASSERT_EQ(rc, 0) << ReadFile(dir.path() / "pack.out");
   }
 
-  void Serve() {
+  void Serve(const std::string& at = "0") {
     const auto portFile = dir.path() / "port";
     fs::remove(portFile);
-    ASSERT_TRUE(server.Start({ZARVO_PACK_BIN, "serve", content().string(), "--port", "0",
+    ASSERT_TRUE(server.Start({ZARVO_PACK_BIN, "serve", content().string(), "--port", at,
                               "--port-file", portFile.string()},
                              serveLog()));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(portFile) && !ReadFile(portFile).empty(); }));
@@ -159,13 +159,17 @@ class BootE2eTest : public ::testing::Test {
 
   std::string cdn() { return "http://127.0.0.1:" + port + "/res/"; }
 
+  std::vector<std::string> HostArgs(const std::string& seconds, const fs::path& log) {
+    return {ZARVO_HOST_BIN, "--headless", "--assets", assets().string(), "--data",
+                             data().string(), "--cdn", cdn(), "--log-url",
+                             "http://127.0.0.1:9/report", "--fixed-dt", "0.016", "--seconds",
+                             seconds, "--log-file", log.string()};
+  }
+
   // One headless run of the host on the shared data folder; returns its log file's text.
   std::string RunHost(const std::string& seconds, int* code = nullptr) {
     const auto log = dir.path() / ("host" + std::to_string(++runs) + ".log");
-    const int rc = RunToEnd({ZARVO_HOST_BIN, "--headless", "--assets", assets().string(), "--data",
-                             data().string(), "--cdn", cdn(), "--log-url",
-                             "http://127.0.0.1:9/report", "--fixed-dt", "0.016", "--seconds",
-                             seconds, "--log-file", log.string()},
+    const int rc = RunToEnd(HostArgs(seconds, log),
                             dir.path() / ("host" + std::to_string(runs) + ".out"));
     if (code) *code = rc;
     return fs::exists(log) ? ReadFile(log) : std::string();
@@ -290,6 +294,30 @@ TEST_F(BootE2eTest, AContentServerDownAtStartKeepsTheGameOutAndTheCacheEmpty) {
   Serve();
   log = RunHost("3", &code);
   EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "version check: entering the game with resource version 1.0.1"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  EXPECT_EQ(CachedArchives().size(), 5u);
+}
+
+TEST_F(BootE2eTest, AContentServerThatComesUpDuringTheBootIsReachedByTheRetries) {
+  Pack("1.0.1");
+  Serve();
+  const std::string was = port;
+  server.Stop();
+
+  const auto logFile = dir.path() / "host.log";
+  Process host;
+  ASSERT_TRUE(host.Start(HostArgs("8", logFile), dir.path() / "host.out"));
+  ASSERT_TRUE(WaitFor([&] {
+    return fs::exists(logFile) && ReadFile(logFile).find("version check: start") != std::string::npos;
+  }));
+  // The host is now retrying against nobody; the server comes up on the same port.
+  Serve(was);
+  ASSERT_EQ(port, was);
+  EXPECT_EQ(host.Wait(std::chrono::seconds(120)), 0);
+  const auto log = ReadFile(logFile);
   EXPECT_NE(At(log, "version check: entering the game with resource version 1.0.1"),
             std::string::npos)
       << log;
