@@ -1,6 +1,7 @@
 // The whole road as a studio uses it: the demo content packed by zarvo-pack, served over
 // loopback HTTP by zarvo-pack serve, and zarvo-host booting it headless from a fresh data folder.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +124,7 @@ class BootE2eTest : public ::testing::Test {
   fs::path serveLog() { return dir.path() / "serve.log"; }
   Process server;
   std::string port;
+  std::string logUrl = "http://127.0.0.1:9/report";
   int runs = 0;
 
   void SetUp() override {
@@ -161,8 +163,7 @@ class BootE2eTest : public ::testing::Test {
 
   std::vector<std::string> HostArgs(const std::string& seconds, const fs::path& log) {
     return {ZARVO_HOST_BIN, "--headless", "--assets", assets().string(), "--data",
-                             data().string(), "--cdn", cdn(), "--log-url",
-                             "http://127.0.0.1:9/report", "--fixed-dt", "0.016", "--seconds",
+                             data().string(), "--cdn", cdn(), "--log-url", logUrl, "--fixed-dt", "0.016", "--seconds",
                              seconds, "--log-file", log.string()};
   }
 
@@ -323,6 +324,92 @@ TEST_F(BootE2eTest, AContentServerThatComesUpDuringTheBootIsReachedByTheRetries)
       << log;
   EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
   EXPECT_EQ(CachedArchives().size(), 5u);
+}
+
+TEST_F(BootE2eTest, ATruncatedArchiveOnTheServerIsRefusedAndNeverCached) {
+  Pack("1.0.1");
+  // The server's logo archive loses its tail; the manifest still lists the whole one.
+  const auto logo = content() / "res" / "img" / "logo.qvx";
+  const auto whole = fs::file_size(logo);
+  fs::resize_file(logo, whole / 2);
+  Serve();
+  int code = -1;
+  const auto log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "[Error] archive memory: body size"), std::string::npos) << log;
+  EXPECT_EQ(At(log, "lander: logo loaded"), std::string::npos) << log;
+  // The rest of the game goes on, and nothing of the broken archive is kept.
+  EXPECT_NE(At(log, "lander: notice says"), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  const auto served = ReadFile(serveLog());
+  EXPECT_GE(Count(served, "GET /res/res/img/logo.qvx"), 2u) << "no retry\n" << served;
+  EXPECT_FALSE(fs::exists(data() / "res" / "img" / "logo.qvx"));
+  EXPECT_EQ(CachedArchives().size(), 4u);
+}
+
+TEST_F(BootE2eTest, AScriptErrorReachesTheReportCollectorAsJson) {
+  // The game's scripts throw from a timer once the game runs.
+  auto lander = ReadFile(src() / "res" / "js" / "lander.js");
+  lander += "\nsetTimeout(function () { throw new Error('lander: a deliberate error'); }, 200);\n";
+  WriteFile(src() / "res" / "js" / "lander.js", lander);
+  Pack("1.0.1");
+  Serve();
+  // A port free a moment ago, for the collector (which has no port file of its own).
+  Process probe;
+  const auto probePort = dir.path() / "probe.port";
+  ASSERT_TRUE(probe.Start({ZARVO_PACK_BIN, "serve", content().string(), "--port", "0",
+                           "--port-file", probePort.string()},
+                          dir.path() / "probe.log"));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(probePort) && !ReadFile(probePort).empty(); }));
+  std::string reportPort = ReadFile(probePort);
+  while (!reportPort.empty() && (reportPort.back() == '\n' || reportPort.back() == ' '))
+    reportPort.pop_back();
+  probe.Stop();
+
+  const auto reports = dir.path() / "reports.jsonl";
+  const auto collectorLog = dir.path() / "collector.log";
+  Process collector;
+  ASSERT_TRUE(collector.Start({ZARVO_DEMO_SERVER_BIN, "reports", "--port", reportPort, "--out",
+                               reports.string()},
+                              collectorLog));
+  ASSERT_TRUE(WaitFor([&] {
+    return fs::exists(collectorLog) &&
+           ReadFile(collectorLog).find("report collector on") != std::string::npos;
+  })) << ReadFile(collectorLog);
+  logUrl = "http://127.0.0.1:" + reportPort + "/report";
+
+  int code = -1;
+  const auto log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "[Exception] timer: Error: lander: a deliberate error"), std::string::npos)
+      << log;
+  ASSERT_TRUE(WaitFor([&] {
+    return fs::exists(reports) && ReadFile(reports).find("deliberate") != std::string::npos;
+  })) << ReadFile(collectorLog);
+  collector.Stop();
+
+  // One JSON object a line; the script error's is there with its stack and the versions.
+  const auto text = ReadFile(reports);
+  bool found = false;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    const auto line = text.substr(begin, end - begin);
+    begin = end + 1;
+    if (line.empty()) continue;
+    const auto report = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << line;
+    const auto msg = report.value("msg", std::string());
+    if (msg.find("lander: a deliberate error") == std::string::npos) continue;
+    found = true;
+    EXPECT_EQ(msg.rfind("[Exception]", 0), 0u) << msg;
+    EXPECT_NE(msg.find("[Stack]Error: lander: a deliberate error"), std::string::npos) << msg;
+    EXPECT_EQ(report.value("resVersion", std::string()), "1.0.1") << line;
+    EXPECT_FALSE(report.value("version", std::string()).empty()) << line;
+    EXPECT_FALSE(report.value("time", std::string()).empty()) << line;
+  }
+  EXPECT_TRUE(found) << text;
 }
 
 }  // namespace
