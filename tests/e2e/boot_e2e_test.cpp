@@ -125,6 +125,7 @@ class BootE2eTest : public ::testing::Test {
   Process server;
   std::string port;
   std::string logUrl = "http://127.0.0.1:9/report";
+  fs::path settings;
   int runs = 0;
 
   void SetUp() override {
@@ -141,10 +142,14 @@ class BootE2eTest : public ::testing::Test {
     fs::create_directories(data());
   }
 
-  void Pack(const std::string& version) {
-    const int rc = RunToEnd({ZARVO_PACK_BIN, "content", src().string(), "-o", content().string(),
-                             "--version", version},
-                            dir.path() / "pack.out");
+  void Pack(const std::string& version, const std::string& key = "") {
+    std::vector<std::string> args = {ZARVO_PACK_BIN, "content", src().string(),
+                                     "-o", content().string(), "--version", version};
+    if (!key.empty()) {
+      args.push_back("--key");
+      args.push_back(key);
+    }
+    const int rc = RunToEnd(args, dir.path() / "pack.out");
     ASSERT_EQ(rc, 0) << ReadFile(dir.path() / "pack.out");
   }
 
@@ -162,9 +167,14 @@ class BootE2eTest : public ::testing::Test {
   std::string cdn() { return "http://127.0.0.1:" + port + "/res/"; }
 
   std::vector<std::string> HostArgs(const std::string& seconds, const fs::path& log) {
-    return {ZARVO_HOST_BIN, "--headless", "--assets", assets().string(), "--data",
+    std::vector<std::string> args = {ZARVO_HOST_BIN, "--headless", "--assets", assets().string(), "--data",
                              data().string(), "--cdn", cdn(), "--log-url", logUrl, "--fixed-dt", "0.016", "--seconds",
                              seconds, "--log-file", log.string()};
+    if (!settings.empty()) {
+      args.push_back("--settings");
+      args.push_back(settings.string());
+    }
+    return args;
   }
 
   // One headless run of the host on the shared data folder; returns its log file's text.
@@ -410,6 +420,49 @@ TEST_F(BootE2eTest, AScriptErrorReachesTheReportCollectorAsJson) {
     EXPECT_FALSE(report.value("time", std::string()).empty()) << line;
   }
   EXPECT_TRUE(found) << text;
+}
+
+// A new signing key; returns its public key in hex, as the setting manifest_public_key takes it.
+std::string Keygen(const fs::path& pem) {
+  const auto out = pem.string() + ".out";
+  if (RunToEnd({ZARVO_PACK_BIN, "keygen", "-o", pem.string()}, out) != 0) return "";
+  std::string hex = ReadFile(out);
+  while (!hex.empty() && (hex.back() == '\n' || hex.back() == ' ')) hex.pop_back();
+  return hex;
+}
+
+TEST_F(BootE2eTest, AManifestSignedByAnotherKeyStopsTheVersionCheck) {
+  const auto studio = Keygen(dir.path() / "studio.pem");
+  const auto other = Keygen(dir.path() / "other.pem");
+  ASSERT_EQ(studio.size(), 64u) << studio;
+  ASSERT_EQ(other.size(), 64u) << other;
+  Pack("1.0.1", (dir.path() / "studio.pem").string());
+  ASSERT_TRUE(fs::exists(content() / "vs.bytes.sig"));
+  Serve();
+  settings = dir.path() / "settings.json";
+
+  // The host trusts another key: the manifest is refused and nothing is cached.
+  WriteFile(settings, "{\"manifest_public_key\": \"" + other + "\"}");
+  int code = -1;
+  auto log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "the signature does not match"), std::string::npos) << log;
+  EXPECT_NE(At(log, "a restart is the way on"), std::string::npos) << log;
+  EXPECT_EQ(At(log, "entering the game"), std::string::npos) << log;
+  EXPECT_EQ(At(log, "core:"), std::string::npos) << log;
+  EXPECT_TRUE(CachedArchives().empty());
+  EXPECT_EQ(Count(ReadFile(serveLog()), ".qvx"), 0u);
+
+  // The studio's own key: the same content boots, with no warning about a missing key.
+  WriteFile(settings, "{\"manifest_public_key\": \"" + studio + "\"}");
+  log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_EQ(At(log, "no manifest_public_key is set"), std::string::npos) << log;
+  EXPECT_NE(At(log, "version check: entering the game with resource version 1.0.1"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  EXPECT_EQ(CachedArchives().size(), 5u);
 }
 
 }  // namespace
