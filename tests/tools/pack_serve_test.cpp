@@ -37,9 +37,20 @@ TEST(PackServeTest, ServesTheContentRootUnderResIgnoringTheQueryAndLogsEachReque
   pid_t pid = -1;
   ASSERT_EQ(posix_spawn(&pid, bin.c_str(), &actions, nullptr, args.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
+  // A failed assertion below must not leave the server running.
+  struct Stop {
+    pid_t& pid;
+    ~Stop() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGTERM);
+      int status = 0;
+      waitpid(pid, &status, 0);
+    }
+  } stop{pid};
   while (!fs::exists(portFile) || ReadFile(portFile).empty()) {
     int status;
-    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the server ended";
+    if (waitpid(pid, &status, WNOHANG) != 0) pid = -1;
+    ASSERT_GT(pid, 0) << "the server ended";
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   httplib::Client client("127.0.0.1", std::stoi(ReadFile(portFile)));
@@ -58,16 +69,33 @@ TEST(PackServeTest, ServesTheContentRootUnderResIgnoringTheQueryAndLogsEachReque
   r = client.Get("/res/missing.txt");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 404);
-  // Each line is written once its answer has gone out: wait for the last one.
-  while (ReadFile(log).find("GET /res/missing.txt") == std::string::npos) {
+  // Each line is written once its answer has gone out, by the thread that served it: the
+  // requests came on separate connections, so their lines may land in any order. Wait for all
+  // four, then look at what they say.
+  const std::vector<std::string> lines = {"GET /res/version.txt 200 2", "GET /res/res/js/core.qvx 200 6",
+                                          "GET /res/../secret.txt 404", "GET /res/missing.txt 404"};
+  auto allLogged = [&] {
+    const std::string out = ReadFile(log);
+    size_t requestLines = 0;
+    for (size_t at = out.find("\nGET "); at != std::string::npos; at = out.find("\nGET ", at + 1))
+      ++requestLines;
+    return requestLines >= lines.size();
+  };
+  while (!allLogged()) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) != 0) pid = -1;
+    if (pid <= 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  EXPECT_GT(pid, 0) << "the server ended";
+  if (pid > 0) {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+  }
   const std::string out = ReadFile(log);
-  EXPECT_NE(out.find("GET /res/version.txt 200"), std::string::npos) << out;
-  EXPECT_NE(out.find("GET /res/missing.txt 404"), std::string::npos) << out;
+  for (auto& line : lines) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "pack_files.h"
 #include "verb.h"
@@ -56,10 +57,12 @@ int RunServe(const std::vector<std::string>& args) {
   server.set_file_extension_and_mimetype_mapping("qvx", "application/octet-stream");
   server.set_file_extension_and_mimetype_mapping("bytes", "application/octet-stream");
   server.set_file_extension_and_mimetype_mapping("sig", "application/octet-stream");
+  // Requests are served on several threads: each line goes out in one write, so that two
+  // lines never interleave.
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    std::cout << req.method << " " << req.path << " " << res.status << " " << res.body.size()
-              << "\n"
-              << std::flush;
+    const std::string line = req.method + " " + req.path + " " + std::to_string(res.status) + " " +
+                             std::to_string(res.body.size()) + "\n";
+    std::cout << line << std::flush;
   });
   if (port == 0) {
     port = server.bind_to_any_port("127.0.0.1");
