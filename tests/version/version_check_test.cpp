@@ -8,6 +8,7 @@
 #include "host/boot.h"
 #include "host/global.h"
 #include "host/settings.h"
+#include "platform/engine/thread_pool.h"
 #include "resources/file_utils.h"
 #include "screens/res_update_view.h"
 #include "sdk/sdk_event_handle.h"
@@ -52,15 +53,18 @@ class VersionCheckTest : public zarvo::test::HostTest {
   bool Has(const char* file) const { return fs::exists(data() / file); }
 
   // Boots the host with the channel ready and runs frames until the check enters the game or
-  // stops, then until the stale-file removal has finished.
+  // stops. The stale-file removal (its last step writes the version text) and the cache saves
+  // were handed to workers before that: waiting for the pool to finish them, however long that
+  // takes under load, leaves the removal done and no save in flight.
   void Boot() {
     SdkEventHandle::isInit = true;
     CreateBootScene();
     auto& vm = VersionManager::Inst();
     ASSERT_TRUE(StepUntil([&] { return vm.entered() || !vm.failure().empty(); }));
-    ASSERT_TRUE(StepUntil([&] {
-      return !vm.removalRunning() && !vm.HasOldTable() && FileUtils::PendingSaves() == 0;
-    }));
+    eng::ThreadPool::Drain();
+    ASSERT_FALSE(vm.removalRunning());
+    ASSERT_FALSE(vm.HasOldTable());
+    ASSERT_EQ(FileUtils::PendingSaves(), 0);
   }
 
   ContentServer server;
