@@ -465,4 +465,85 @@ TEST_F(BootE2eTest, AManifestSignedByAnotherKeyStopsTheVersionCheck) {
   EXPECT_EQ(CachedArchives().size(), 5u);
 }
 
+// A port that was free a moment ago: zarvo-pack serve picks it, then stops.
+std::string FreePort(const fs::path& work) {
+  Process probe;
+  const auto file = work / "probe.port";
+  fs::remove(file);
+  fs::create_directories(work / "probe");
+  if (!probe.Start({ZARVO_PACK_BIN, "serve", (work / "probe").string(), "--port", "0",
+                    "--port-file", file.string()},
+                   work / "probe.log"))
+    return "";
+  if (!WaitFor([&] { return fs::exists(file) && !ReadFile(file).empty(); })) return "";
+  std::string port = ReadFile(file);
+  while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
+  return port;
+}
+
+TEST_F(BootE2eTest, TheSameContentServedByNginxWithGzipAndCachingHeadersBootsAlike) {
+  const fs::path nginx = "/usr/sbin/nginx";
+  if (!fs::exists(nginx)) GTEST_SKIP() << "nginx is not installed (./run setup installs it)";
+  Pack("1.0.1");
+  port = FreePort(dir.path());
+  ASSERT_FALSE(port.empty());
+
+  // As a studio's CDN would serve it: gzip for every type, long-lived caching, ETags.
+  const auto conf = dir.path() / "nginx.conf";
+  const auto d = dir.path().string();
+  fs::create_directories(dir.path() / "nginx-tmp");
+  WriteFile(conf, "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + d +
+                      "/nginx.pid;\nerror_log " + d + "/nginx-error.log;\n"
+                      "events { worker_connections 64; }\n"
+                      "http {\n  access_log " + d + "/nginx-access.log;\n"
+                      "  client_body_temp_path " + d + "/nginx-tmp;\n"
+                      "  proxy_temp_path " + d + "/nginx-tmp;\n"
+                      "  fastcgi_temp_path " + d + "/nginx-tmp;\n"
+                      "  uwsgi_temp_path " + d + "/nginx-tmp;\n"
+                      "  scgi_temp_path " + d + "/nginx-tmp;\n"
+                      "  default_type application/octet-stream;\n"
+                      "  gzip on; gzip_types *; gzip_min_length 0; gzip_vary on;\n"
+                      "  server {\n    listen 127.0.0.1:" + port + ";\n"
+                      "    location /res/ { alias " + content().string() + "/;\n"
+                      "      add_header Cache-Control \"public, max-age=31536000\"; etag on; }\n"
+                      "  }\n}\n");
+  Process web;
+  ASSERT_TRUE(web.Start({nginx.string(), "-c", conf.string(), "-p", d}, dir.path() / "nginx.out"));
+  ASSERT_TRUE(WaitFor([&] {
+    return RunToEnd({"/usr/bin/curl", "-sf", "-o", "/dev/null", cdn() + "version.txt"},
+                    dir.path() / "curl.out") == 0;
+  })) << ReadFile(dir.path() / "nginx.out");
+
+  int code = -1;
+  auto log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "version check: entering the game with resource version 1.0.1"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(At(log, "core: helper module ready"), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: notice says \"欢迎来到 Zarvo 演示。\""), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: logo loaded (64x32)"), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  EXPECT_EQ(Count(log, "[Error]"), 0u) << log;
+  EXPECT_EQ(CachedArchives().size(), 5u);
+  const auto access = ReadFile(dir.path() / "nginx-access.log");
+  // The host asks for gzip and busts caches between it and the server with a query.
+  EXPECT_EQ(Count(access, "GET /res/res/js/core.qvx?"), 1u) << access;
+  EXPECT_EQ(Count(access, ".qvx?"), 5u) << access;
+  {
+    const size_t line = access.find("GET /res/res/js/core.qvx?");
+    ASSERT_NE(line, std::string::npos);
+    const size_t status = access.find("\" 200 ", line);
+    ASSERT_NE(status, std::string::npos) << access;
+    const auto sent = std::stoull(access.substr(status + 6));
+    EXPECT_LT(sent, fs::file_size(content() / "res" / "js" / "core.qvx")) << "not gzipped\n" << access;
+  }
+
+  // A second start with the same version fetches no archive again.
+  log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  EXPECT_EQ(Count(ReadFile(dir.path() / "nginx-access.log"), ".qvx?"), 5u);
+}
+
 }  // namespace
