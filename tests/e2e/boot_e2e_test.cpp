@@ -546,4 +546,77 @@ TEST_F(BootE2eTest, TheSameContentServedByNginxWithGzipAndCachingHeadersBootsAli
   EXPECT_EQ(Count(ReadFile(dir.path() / "nginx-access.log"), ".qvx?"), 5u);
 }
 
+TEST_F(BootE2eTest, TheScriptsHoldAFramedConversationWithTheDemoGameServer) {
+  const auto gamePort = FreePort(dir.path());
+  const auto webPort = FreePort(dir.path());
+  ASSERT_FALSE(gamePort.empty());
+  ASSERT_FALSE(webPort.empty());
+  ASSERT_NE(gamePort, webPort);
+  // The game's scripts frame a ping in the demo protocol (a 4-byte little-endian length, then
+  // JSON), cut the server's messages out of what arrives, and say goodbye after the pong.
+  auto lander = ReadFile(src() / "res" / "js" / "lander.js");
+  lander += R"JS(
+(function () {
+  var sm = Z.SocketManager.Inst;
+  var pending = [];
+  function frame(obj) {
+    var body = unescape(encodeURIComponent(JSON.stringify(obj)));
+    var out = new Uint8Array(4 + body.length);
+    var n = body.length;
+    out[0] = n & 255; out[1] = (n >> 8) & 255; out[2] = (n >> 16) & 255; out[3] = (n >> 24) & 255;
+    for (var i = 0; i < body.length; i++) out[4 + i] = body.charCodeAt(i);
+    return out.buffer;
+  }
+  sm.onOpen = function () {
+    console.log('net: open');
+    sm.SendToServer(frame({ t: 'ping', id: 7 }));
+  };
+  sm.onReceive = function (buf) {
+    var b = new Uint8Array(buf);
+    for (var i = 0; i < b.length; i++) pending.push(b[i]);
+    while (pending.length >= 4) {
+      var n = pending[0] | (pending[1] << 8) | (pending[2] << 16) | (pending[3] << 24);
+      if (pending.length < 4 + n) break;
+      var body = String.fromCharCode.apply(null, pending.slice(4, 4 + n));
+      pending = pending.slice(4 + n);
+      var msg = JSON.parse(decodeURIComponent(escape(body)));
+      console.log('net: got ' + msg.t + (msg.id !== undefined ? ' ' + msg.id : ''));
+      if (msg.t === 'pong') sm.SendToServer(frame({ t: 'bye' }));
+    }
+  };
+  sm.onClose = function (code) { console.log('net: closed with code ' + code); };
+  sm.Connect('127.0.0.1', GAME_PORT);
+})();
+)JS";
+  lander.replace(lander.find("GAME_PORT"), 9, gamePort);
+  WriteFile(src() / "res" / "js" / "lander.js", lander);
+  Pack("1.0.1");
+  Serve();
+  Process game;
+  const auto gameLog = dir.path() / "game.log";
+  ASSERT_TRUE(game.Start({ZARVO_DEMO_SERVER_BIN, "game", "--port", gamePort, "--http-port", webPort,
+                          "--chat-every", "0"},
+                         gameLog));
+  ASSERT_TRUE(WaitFor([&] {
+    return RunToEnd({"/usr/bin/curl", "-sf", "-o", "/dev/null",
+                     "http://127.0.0.1:" + webPort + "/api/notice"},
+                    dir.path() / "curl.out") == 0;
+  })) << ReadFile(gameLog);
+
+  int code = -1;
+  const auto log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  const std::vector<std::string> order = {"net: open", "net: got welcome", "net: got pong 7",
+                                          "net: closed with code"};
+  size_t last = 0;
+  for (auto& line : order) {
+    const size_t at = At(log, line);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    EXPECT_GE(at, last) << line << " is out of order\n" << log;
+    last = at;
+  }
+  EXPECT_EQ(Count(log, "net: got"), 2u) << log;
+  EXPECT_EQ(Count(log, "net: closed"), 1u) << log;
+}
+
 }  // namespace
