@@ -546,7 +546,12 @@ TEST_F(BootE2eTest, TheSameContentServedByNginxWithGzipAndCachingHeadersBootsAli
   EXPECT_EQ(Count(ReadFile(dir.path() / "nginx-access.log"), ".qvx?"), 5u);
 }
 
-TEST_F(BootE2eTest, TheScriptsHoldAFramedConversationWithTheDemoGameServer) {
+class GameServerE2eTest : public BootE2eTest, public ::testing::WithParamInterface<bool> {};
+
+// false: one conversation; true: the server drops the first connection for a bad frame, the
+// scripts see onClose and connect again.
+TEST_P(GameServerE2eTest, TheScriptsHoldAFramedConversationWithTheDemoGameServer) {
+  const bool breakFirst = GetParam();
   const auto gamePort = FreePort(dir.path());
   const auto webPort = FreePort(dir.path());
   ASSERT_FALSE(gamePort.empty());
@@ -567,9 +572,13 @@ TEST_F(BootE2eTest, TheScriptsHoldAFramedConversationWithTheDemoGameServer) {
     for (var i = 0; i < body.length; i++) out[4 + i] = body.charCodeAt(i);
     return out.buffer;
   }
+  var opens = 0;
   sm.onOpen = function () {
+    opens += 1;
     console.log('net: open');
-    sm.SendToServer(frame({ t: 'ping', id: 7 }));
+    // With BREAK_FIRST, the first connection gets a frame of length 0: a protocol error.
+    if (BREAK_FIRST && opens === 1) sm.SendToServer(new Uint8Array(4).buffer);
+    else sm.SendToServer(frame({ t: 'ping', id: 7 }));
   };
   sm.onReceive = function (buf) {
     var b = new Uint8Array(buf);
@@ -584,11 +593,18 @@ TEST_F(BootE2eTest, TheScriptsHoldAFramedConversationWithTheDemoGameServer) {
       if (msg.t === 'pong') sm.SendToServer(frame({ t: 'bye' }));
     }
   };
-  sm.onClose = function (code) { console.log('net: closed with code ' + code); };
+  sm.onClose = function (code) {
+    console.log('net: closed with code ' + code);
+    pending = [];
+    if (BREAK_FIRST && opens === 1) sm.Connect('127.0.0.1', GAME_PORT);
+  };
   sm.Connect('127.0.0.1', GAME_PORT);
 })();
 )JS";
-  lander.replace(lander.find("GAME_PORT"), 9, gamePort);
+  for (size_t at; (at = lander.find("GAME_PORT")) != std::string::npos;)
+    lander.replace(at, 9, gamePort);
+  for (size_t at; (at = lander.find("BREAK_FIRST")) != std::string::npos;)
+    lander.replace(at, 11, breakFirst ? "true" : "false");
   WriteFile(src() / "res" / "js" / "lander.js", lander);
   Pack("1.0.1");
   Serve();
@@ -606,17 +622,23 @@ TEST_F(BootE2eTest, TheScriptsHoldAFramedConversationWithTheDemoGameServer) {
   int code = -1;
   const auto log = RunHost("3", &code);
   EXPECT_EQ(code, 0) << log;
-  const std::vector<std::string> order = {"net: open", "net: got welcome", "net: got pong 7",
-                                          "net: closed with code"};
+  std::vector<std::string> order = {"net: open", "net: got welcome"};
+  if (breakFirst) {
+    order.insert(order.end(), {"net: closed with code", "net: open", "net: got welcome"});
+  }
+  order.insert(order.end(), {"net: got pong 7", "net: closed with code"});
   size_t last = 0;
   for (auto& line : order) {
-    const size_t at = At(log, line);
-    ASSERT_NE(at, std::string::npos) << line << "\n" << log;
-    EXPECT_GE(at, last) << line << " is out of order\n" << log;
-    last = at;
+    const size_t at = log.find(line, last);
+    ASSERT_NE(at, std::string::npos) << line << " (in order)\n" << log;
+    last = at + line.size();
   }
-  EXPECT_EQ(Count(log, "net: got"), 2u) << log;
-  EXPECT_EQ(Count(log, "net: closed"), 1u) << log;
+  EXPECT_EQ(Count(log, "net: open"), breakFirst ? 2u : 1u) << log;
+  EXPECT_EQ(Count(log, "net: got welcome"), breakFirst ? 2u : 1u) << log;
+  EXPECT_EQ(Count(log, "net: got pong"), 1u) << log;
+  EXPECT_EQ(Count(log, "net: closed"), breakFirst ? 2u : 1u) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Conversations, GameServerE2eTest, ::testing::Bool());
 
 }  // namespace
