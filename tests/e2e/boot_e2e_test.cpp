@@ -641,4 +641,44 @@ TEST_P(GameServerE2eTest, TheScriptsHoldAFramedConversationWithTheDemoGameServer
 
 INSTANTIATE_TEST_SUITE_P(Conversations, GameServerE2eTest, ::testing::Bool());
 
+TEST_F(BootE2eTest, TheScriptsCallTheDemoServersJsonEndpoints) {
+  const auto gamePort = FreePort(dir.path());
+  const auto webPort = FreePort(dir.path());
+  ASSERT_FALSE(gamePort.empty());
+  ASSERT_FALSE(webPort.empty());
+  ASSERT_NE(gamePort, webPort);
+  const std::string web = "http://127.0.0.1:" + webPort + "/";
+  auto lander = ReadFile(src() / "res" / "js" / "lander.js");
+  lander += "\nvar Http = Z.HttpManager;\n"
+            "Http.Get('" + web + "api/notice', function (r) {\n"
+            "  var notice = r.IsSuccess ? JSON.parse(r.data) : null;\n"
+            "  console.log('http: notice ' + r.code + ' ' + (notice ? notice.title + ' / ' +\n"
+            "      notice.lines.length + ' lines / ' + notice.lines[0] : r.state));\n"
+            "});\n"
+            "Http.Post('" + web + "api/echo', JSON.stringify({ role: 'pilot', level: 3 }),\n"
+            "  function (r) { console.log('http: echo ' + r.code + ' ' + r.data); });\n"
+            "Http.Get('" + web + "api/missing', function (r) {\n"
+            "  console.log('http: missing ' + r.code + ' ' + r.IsSuccess); }, 0);\n";
+  WriteFile(src() / "res" / "js" / "lander.js", lander);
+  Pack("1.0.1");
+  Serve();
+  Process game;
+  const auto gameLog = dir.path() / "game.log";
+  ASSERT_TRUE(game.Start({ZARVO_DEMO_SERVER_BIN, "game", "--port", gamePort, "--http-port", webPort,
+                          "--chat-every", "0"},
+                         gameLog));
+  ASSERT_TRUE(WaitFor([&] {
+    return RunToEnd({"/usr/bin/curl", "-sf", "-o", "/dev/null", web + "api/notice"},
+                    dir.path() / "curl.out") == 0;
+  })) << ReadFile(gameLog);
+
+  int code = -1;
+  const auto log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "http: notice 200 Zarvo demo / 2 lines / Welcome, pilot."), std::string::npos)
+      << log;
+  EXPECT_NE(At(log, "http: echo 200 {\"role\":\"pilot\",\"level\":3}"), std::string::npos) << log;
+  EXPECT_NE(At(log, "http: missing 404 false"), std::string::npos) << log;
+}
+
 }  // namespace
