@@ -202,6 +202,11 @@ eng::Task BaseLoader::LoadWeb() {
   _transfer.reset();
   _request = req;
   if (req->isHttpError() || req->isNetworkError()) {
+    // A warning, not an error: the load manager retries, and a server that is down must not
+    // turn every attempt into an error report.
+    if (!_aborted)
+      eng::Log::Warning("download failed: " + _serverUrl + " (" +
+                        (req->isNetworkError() ? req->error() : "HTTP " + std::to_string(req->responseCode())) + ")");
     LoadFail(_aborted ? LoadFailType::Abort : LoadFailType::LoadWebFail);
   } else if (!_loadAb) {
     SaveToLocal(req->bytes());

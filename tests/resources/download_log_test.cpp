@@ -1,0 +1,20 @@
+// A failed download says what failed, as a warning (retries follow; no error report).
+#include <gtest/gtest.h>
+
+#include "host/global.h"
+#include "platform/engine/log.h"
+#include "resources/load_manager.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+using zarvo::test::HostTest;
+
+TEST_F(HostTest, AFailedDownloadIsLoggedAsAWarningWithItsUrl) {
+  Zarvo::Global::CdnRoot = "http://127.0.0.1:1/res/";  // nothing listens on port 1
+  Zarvo::LoadManager::Inst().LoadTxt("notes/missing.txt");
+  ASSERT_TRUE(StepUntil([&] { return Logged(eng::LogType::Warning, "download failed: http://127.0.0.1:1/res/notes/missing.txt"); }, 600));
+  EXPECT_FALSE(Logged(eng::LogType::Error, "notes/missing.txt"));
+}
+
+}  // namespace
