@@ -108,6 +108,8 @@ std::string StrUtils::FormatOne(const Arg& arg, const std::string& format) {
   }
 }
 
+constexpr int kMaxAlignment = 1000000;
+
 std::string StrUtils::Format(const std::string& src, const std::vector<Arg>& args) {
   stringBuilder.clear();
   size_t i = 0;
@@ -145,6 +147,9 @@ std::string StrUtils::Format(const std::string& src, const std::vector<Arg>& arg
       item = item.substr(0, comma);
       auto r = std::from_chars(a.data() + (a.size() && a[0] == ' ' ? 1 : 0), a.data() + a.size(), align);
       if (r.ec != std::errc() || r.ptr != a.data() + a.size()) throw std::invalid_argument("bad alignment in format");
+      // The width limit of .NET's composite formatting: a script's "{0,999999999}" must not
+      // ask for a gigabyte of padding (nor std::abs of the smallest int).
+      if (align <= -kMaxAlignment || align >= kMaxAlignment) throw std::invalid_argument("alignment too large in format");
     }
     size_t index = 0;
     auto r = std::from_chars(item.data(), item.data() + item.size(), index);

@@ -51,7 +51,8 @@ TEST(StrUtils, BootTextWithSeveralArguments) {
 }
 
 TEST(StrUtils, MalformedFormatsAreRefused) {
-  for (const char* bad : {"{", "}", "{x}", "{1}", "{0:Q}", "{0,z}", "{0:D}"})
+  for (const char* bad : {"{", "}", "{x}", "{1}", "{0:Q}", "{0,z}", "{0:D}", "{0,1000000}",
+                          "{0,-2147483648}", "{0,999999999}"})
     EXPECT_THROW(StrUtils::Format(bad, {0.5}), std::invalid_argument) << bad;
 }
 

@@ -50,7 +50,9 @@ void Transition::Stop(bool setToEnd, bool complete) {
 void Transition::Apply(float t) {
   std::map<int, std::vector<const Keyframe*>> byTarget;
   for (auto& k : _keyframes) byTarget[k.target].push_back(&k);
-  for (auto& [target, frames] : byTarget) {
+  for (auto& entry : byTarget) {
+    const int target = entry.first;
+    auto& frames = entry.second;  // a plain reference: lambdas may not capture structured bindings
     GObject* obj = target < 0 ? static_cast<GObject*>(_owner) : _owner->GetChildAt(static_cast<size_t>(target));
     if (!obj) continue;
     std::stable_sort(frames.begin(), frames.end(), [](auto* a, auto* b) { return a->time < b->time; });
