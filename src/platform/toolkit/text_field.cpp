@@ -26,6 +26,11 @@ struct FontState {
   std::map<std::string, FontFile> registered;
   std::map<std::tuple<std::string, int, int>, TTF_Font*> open;
   std::set<std::string> reported;
+  // Fonts still open when the process ends (no engine reset closed them) are closed with it.
+  ~FontState() {
+    for (auto& [k, f] : open) TTF_CloseFont(f);
+    if (ttfInit) TTF_Quit();
+  }
 };
 
 FontState& State() {

@@ -38,7 +38,7 @@ TEST_F(SkeletonTest, BuildsAtlasesAndOneMaterialPerPageFromTheArchive) {
   EXPECT_EQ(data->name(), "hero.skel");
   EXPECT_NE(data->json().find("\"root\""), std::string::npos);
   ASSERT_EQ(data->atlases().size(), 1u);
-  auto& atlas = data->atlases()[0];
+  auto atlas = data->atlases()[0];  // a handle: Unload empties the list it came from
   EXPECT_EQ(atlas->pages(), (std::vector<std::string>{"hero.png", "hero_2.png"}));
   ASSERT_EQ(atlas->materials().size(), 2u);
   EXPECT_EQ(atlas->materials()[0]->shader()->name(), "Sprites/Default");
