@@ -23,16 +23,16 @@ const char* const kInitScript = R"JS((function (jsb) {
     const i = path.lastIndexOf('/');
     return i < 0 ? '' : path.slice(0, i);
   }
-  function resolve(spec, dir) {
-    if (spec.startsWith('./') || spec.startsWith('../')) return normalize(dir + '/' + spec);
-    return normalize(spec);
+  function resolve(specifier, dir) {
+    if (specifier.startsWith('./') || specifier.startsWith('../')) return normalize(dir + '/' + specifier);
+    return normalize(specifier);
   }
 
   function makeRequire(dir) {
-    function require(spec) {
-      if (typeof spec !== 'string') throw new TypeError('require: a module path was expected');
-      if (spec === 'host') return jsb.host;
-      const path = resolve(spec, dir);
+    function require(specifier) {
+      if (typeof specifier !== 'string') throw new TypeError('require: a module path was expected');
+      if (specifier === 'host') return jsb.host;
+      const path = resolve(specifier, dir);
       const cached = cache[path];
       if (cached) return cached.exports;
       const found = jsb.read(path);
@@ -52,7 +52,7 @@ const char* const kInitScript = R"JS((function (jsb) {
       return module.exports;
     }
     require.cache = cache;
-    require.resolve = function (spec) { return resolve(spec, dir); };
+    require.resolve = function (specifier) { return resolve(specifier, dir); };
     return require;
   }
   g.require = makeRequire('');
