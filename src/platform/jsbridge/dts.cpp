@@ -15,23 +15,6 @@ struct Ns {
   std::vector<std::string> classes;
 };
 
-std::vector<std::string> Split(const std::string& full) {
-  std::vector<std::string> parts;
-  std::string cur;
-  int depth = 0;
-  for (char c : full) {
-    if (c == '<') ++depth;
-    if (c == '>') --depth;
-    if (c == '.' && depth == 0) {
-      parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  parts.push_back(cur);
-  return parts;
-}
 
 std::string Ident(const std::string& name) {
   // "Singleton<Zarvo.SocketManager>" -> "Singleton$Zarvo_SocketManager$", as DtsTypeName.
@@ -59,7 +42,7 @@ std::string EmitDeclarations(Env& env) {
   for (const std::string& full : env.types().Names()) {
     const TypeInfo* t = env.types().FindByName(full);
     if (!t) continue;
-    auto parts = Split(full);
+    auto parts = SplitName(full);
     Ns* ns = &root;
     for (size_t i = 0; i + 1 < parts.size(); ++i) ns = &ns->children[parts[i]];
     std::ostringstream c;

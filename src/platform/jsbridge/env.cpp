@@ -28,25 +28,6 @@ constexpr int kWrapperField = 1;
 
 std::unique_ptr<v8::Platform> g_platform;
 
-// Splits "Zarvo.Singleton<Zarvo.SocketManager>" into its namespace path and type name; dots
-// inside angle brackets belong to the name.
-std::vector<std::string> SplitName(const std::string& full) {
-  std::vector<std::string> parts;
-  std::string cur;
-  int depth = 0;
-  for (char c : full) {
-    if (c == '<') ++depth;
-    if (c == '>') --depth;
-    if (c == '.' && depth == 0) {
-      parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  parts.push_back(cur);
-  return parts;
-}
 
 void MemberCallback(const v8::FunctionCallbackInfo<v8::Value>& info);
 void PropGetCallback(const v8::FunctionCallbackInfo<v8::Value>& info);
@@ -690,6 +671,24 @@ std::string DtsTypeName(const std::string& fullName) {
     }
   }
   return out;
+}
+
+std::vector<std::string> SplitName(const std::string& full) {
+  std::vector<std::string> parts;
+  std::string cur;
+  int depth = 0;
+  for (char c : full) {
+    if (c == '<') ++depth;
+    if (c == '>') --depth;
+    if (c == '.' && depth == 0) {
+      parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  parts.push_back(cur);
+  return parts;
 }
 
 }  // namespace jsb

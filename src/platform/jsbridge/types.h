@@ -18,6 +18,10 @@
 
 namespace jsb {
 
+// Splits a full type name ("Zarvo.Singleton<Zarvo.SocketManager>") into its namespace path and
+// type name; dots inside angle brackets belong to the name.
+std::vector<std::string> SplitName(const std::string& full);
+
 // Thrown by host code (and by the conversions) to raise a script exception with exactly this
 // text, without the host-exception marker and stack.
 class ScriptException : public std::runtime_error {
