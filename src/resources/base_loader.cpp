@@ -116,19 +116,22 @@ void BaseLoader::LoadFailFinal(const std::string& why) {
 }
 
 eng::Task BaseLoader::LoadLocal() {
-  auto self = Self();
   _state = LoadState::LoadLocal;
-  auto req = std::make_shared<eng::WebRequest>(Enum::PrefixFile + _localPath);
-  _transfer = req;
+  return ReadPlainFile(Self(), _localPath, LoadFailType::LoadLocalFail);
+}
+
+eng::Task BaseLoader::ReadPlainFile(std::shared_ptr<BaseLoader> self, std::string path, LoadFailType failKind) {
+  auto req = std::make_shared<eng::WebRequest>(Enum::PrefixFile + path);
+  self->_transfer = req;
   req->Send();
   co_await *req;
   co_await LoadCbLimitYield::Inst();
-  _transfer.reset();
-  _request = req;
+  self->_transfer.reset();
+  self->_request = req;
   if (req->isHttpError() || req->isNetworkError()) {
-    LoadFail(_aborted ? LoadFailType::Abort : LoadFailType::LoadLocalFail);
+    self->LoadFail(self->_aborted ? LoadFailType::Abort : failKind);
   } else {
-    LoadComplete();
+    self->LoadComplete();
   }
   // The loader may be back in the pool (or serving another record): only the local is touched.
   req->Dispose();
@@ -159,19 +162,7 @@ eng::Task BaseLoader::LoadStreaming() {
   _state = LoadState::LoadStreaming;
   if (!_loadAb) {
     // A built-in plain file is read as the file it is.
-    auto req = std::make_shared<eng::WebRequest>(Enum::PrefixFile + _streamingPath);
-    _transfer = req;
-    req->Send();
-    co_await *req;
-    co_await LoadCbLimitYield::Inst();
-    _transfer.reset();
-    _request = req;
-    if (req->isHttpError() || req->isNetworkError()) {
-      LoadFail(_aborted ? LoadFailType::Abort : LoadFailType::LoadStreamingFail);
-    } else {
-      LoadComplete();
-    }
-    req->Dispose();
+    co_await ReadPlainFile(self, _streamingPath, LoadFailType::LoadStreamingFail);
     co_return;
   }
   auto req = eng::Archive::LoadFromUrl(_streamingPath, 0);

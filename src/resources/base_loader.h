@@ -95,6 +95,9 @@ class BaseLoader : public PoolBase {
 
  private:
   static eng::Task FailSoon(std::shared_ptr<BaseLoader> self, std::string why);
+  // Reads a plain file through a "file://" request, takes its turn in the completion budget,
+  // then completes or fails with `failKind`. The loader is held by `self` while it runs.
+  static eng::Task ReadPlainFile(std::shared_ptr<BaseLoader> self, std::string path, LoadFailType failKind);
   // Transfers in flight (not yet registered in _request), for Abort.
   std::shared_ptr<eng::WebRequest> _transfer;
   std::shared_ptr<eng::ArchiveRequest> _abTransfer;
