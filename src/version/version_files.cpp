@@ -25,6 +25,13 @@ void LoadText(const std::string& url, int clearTime, Handler handler) {
       clearTime);
 }
 
+void LoadTextOnce(const std::string& url, int clearTime, Handler handler) {
+  LoadText(url, clearTime, std::move(handler));
+  // The record exists now; its retries left are read only when an attempt fails.
+  if (auto* record = LoadManager::Inst().GetAsset(url); record && !record->IsFinish())
+    record->retryCount = 0;
+}
+
 void LoadBuffer(const std::string& url, int clearTime, Handler handler) {
   LoadManager::Inst().LoadBuffer(
       url,

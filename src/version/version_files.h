@@ -14,6 +14,9 @@ using Handler = std::function<void(std::optional<std::string>)>;
 // else the content server's (Global::CdnRoot + url + "?" + time stamp), which is then cached.
 void LoadText(const std::string& url, int clearTime, Handler handler);
 void LoadBuffer(const std::string& url, int clearTime, Handler handler);
+// LoadText with one attempt: a failure reaches the handler at once, whatever the load manager
+// would retry (the caller spaces its own attempts). After ClearAsset(url) it loads again.
+void LoadTextOnce(const std::string& url, int clearTime, Handler handler);
 // Forget the payload, so that the next request loads again; start the release countdown.
 void ClearAsset(const std::string& url);
 void ClearRef(const std::string& url);

@@ -1,5 +1,6 @@
 #include "version/version_manager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <chrono>
@@ -105,20 +106,50 @@ void VersionManager::Start() {
   _failure.clear();
   _entered = false;
   _updating = false;
-  SetVer(_AppVersion);  // listed: the load manager retries it without limit
+  // Listed, as the current table always holds this name; its attempts are the check's own.
+  SetVer(_AppVersion);
   _publicKey = Settings::Get("manifest_public_key");
   if (_publicKey.empty()) {
     eng::Log::Warning(
         "version check: no manifest_public_key is set, so the server's manifest is taken "
         "without a signature check");
   }
-  files::LoadText(_AppVersion, -1, [](std::optional<std::string> text) {
+  LoadAppVersion(1);
+}
+
+void VersionManager::LoadAppVersion(int attempt) {
+  files::LoadTextOnce(_AppVersion, -1, [attempt](std::optional<std::string> text) {
     auto& self = VersionManager::Inst();
     // Deleted at once, so that every start asks the server again.
     files::DeleteFile(Global::LocalRoot + _AppVersion);
+    if (!text) {
+      // NOTE: without a bound a player with the content server out of reach would wait on the
+      // update screen for ever; after the last attempt the restart offer shows instead.
+      const int attempts = std::max(1, int(Settings::GetNumber("version_check_attempts", DefaultAttempts)));
+      if (attempt >= attempts) {
+        self.Fail("load app version fail", _AppVersion + " could not be had in " +
+                                               std::to_string(attempts) + " attempts");
+        return;
+      }
+      const double first = std::max(0.0, Settings::GetNumber("version_check_retry_delay", DefaultRetryDelay));
+      const float delay = float(first * double(1u << std::min(attempt - 1, 20)));
+      std::ostringstream line;
+      line << "version check: " << _AppVersion << " could not be had (attempt " << attempt << " of "
+           << attempts << "); trying again in " << delay << " s";
+      eng::Log::Warning(line.str());
+      Timer::Inst().StartTask(self.RetryAppVersion(delay, attempt + 1));
+      return;
+    }
     self.OnAppVersion(text);
     self.CheckVersion();
   });
+}
+
+eng::Task VersionManager::RetryAppVersion(float delay, int attempt) {
+  co_await eng::WaitSeconds{delay};
+  // The failed record holds no payload; cleared, it loads again.
+  files::ClearAsset(_AppVersion);
+  LoadAppVersion(attempt);
 }
 
 void VersionManager::OnAppVersion(const std::optional<std::string>& text) {

@@ -33,6 +33,11 @@ class VersionManager : public Singleton<VersionManager> {
   static constexpr const char* FullName = "Zarvo.VersionManager";
   // The message box's text when a version file cannot be had: its button restarts the game.
   static constexpr const char* RestartOfferText = "资源检查失败，请刷新游戏！";
+  // "app_version.txt", the check's first request, is tried this many times (setting
+  // version_check_attempts) before the check stops with the restart offer; the first retry
+  // waits version_check_retry_delay seconds of game time, each later one twice as long.
+  static constexpr int DefaultAttempts = 6;
+  static constexpr float DefaultRetryDelay = 1.0f;
   using Table = std::unordered_map<std::string, VersionObject>;
 
   static inline const std::string _AppVersion = "app_version.txt";
@@ -86,6 +91,10 @@ class VersionManager : public Singleton<VersionManager> {
   bool entered() const { return _entered; }
 
  private:
+  // One attempt at "app_version.txt" (the load manager does not retry it: the check spaces
+  // its own attempts, see DefaultAttempts).
+  void LoadAppVersion(int attempt);
+  eng::Task RetryAppVersion(float delay, int attempt);
   void OnAppVersion(const std::optional<std::string>& text);
   void OnServerVersion(std::optional<std::string> oldVersion, std::optional<std::string> text);
   void OnOldBytes(std::optional<std::string> bytes);

@@ -287,19 +287,40 @@ TEST_F(BootE2eTest, AContentUpdateReplacesExactlyTheStaleArchivesAndRunsTheNewSc
   EXPECT_EQ(ReadFile(data() / "version.txt").substr(0, 5), "1.0.2");
 }
 
-TEST_F(BootE2eTest, AContentServerDownAtStartKeepsTheGameOutAndTheCacheEmpty) {
+TEST_F(BootE2eTest, AContentServerDownAtStartIsRetriedThenARestartIsOfferedWithTheCacheEmpty) {
   Pack("1.0.1");
   // A port that was free a moment ago and has nobody listening now.
   Serve();
   server.Stop();
+  // Three attempts a quarter, then half a second apart, so that the offer comes within the run.
+  settings = dir.path() / "settings.json";
+  WriteFile(settings, "{\"version_check_attempts\": 3, \"version_check_retry_delay\": 0.25}");
   int code = -1;
   auto log = RunHost("3", &code);
   EXPECT_EQ(code, 0) << log;
-  EXPECT_NE(At(log, "version check: start"), std::string::npos) << log;
+  // The retries, each said, then the restart offer.
+  const std::vector<std::string> order = {
+      "version check: start",
+      "app_version.txt could not be had (attempt 1 of 3); trying again in 0.25 s",
+      "app_version.txt could not be had (attempt 2 of 3); trying again in 0.5 s",
+      "version check stopped (load app version fail: app_version.txt could not be had in 3 "
+      "attempts); a restart is the way on",
+      "游戏退出了！！",
+  };
+  size_t last = 0;
+  for (auto& line : order) {
+    const size_t at = At(log, line);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    EXPECT_GE(at, last) << line << " is out of order\n" << log;
+    last = at;
+  }
+  EXPECT_EQ(Count(log, "could not be had (attempt"), 2u) << log;
   EXPECT_EQ(At(log, "entering the game"), std::string::npos) << log;
   EXPECT_EQ(At(log, "core:"), std::string::npos) << log;
-  EXPECT_NE(At(log, "游戏退出了！！"), std::string::npos) << log;
   EXPECT_TRUE(CachedArchives().empty());
+  for (auto name : {"app_version.txt", "version.txt", "vs.bytes", "vs1.bytes"})
+    EXPECT_FALSE(fs::exists(data() / name)) << name;
+  settings.clear();
 
   // With the server back, the next start on the same data folder boots the game.
   Serve();

@@ -2,14 +2,25 @@
 // real data and built-in folders.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "content_server.h"
+#include "host/app.h"
 #include "host/boot.h"
 #include "host/global.h"
 #include "host/settings.h"
+#include "platform/device/device.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/thread_pool.h"
+#include "platform/engine/time.h"
 #include "resources/file_utils.h"
+#include "screens/a_qvx.h"
+#include "screens/msg_box_view.h"
 #include "screens/res_update_view.h"
 #include "sdk/sdk_event_handle.h"
 #include "support/host_fixture.h"
@@ -323,6 +334,103 @@ TEST_F(VersionCheckTest, ACorruptBackupResetsTheCacheAsAFirstStart) {
   EXPECT_EQ(vm.GetCrc("res/d"), 5u);
   EXPECT_EQ(ReadFile(data() / "version.txt"), "v2");
   EXPECT_FALSE(Has("vs1.bytes"));
+}
+
+}  // namespace
+
+namespace {
+
+// A loopback port with nobody listening: bound a moment ago and let go.
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
+}
+
+// The lines that announce a next attempt at app_version.txt, in order.
+std::vector<std::string> RetryLines(const std::vector<zarvo::test::LogLine>& logs) {
+  std::vector<std::string> out;
+  for (auto& l : logs)
+    if (l.type == eng::LogType::Warning && l.text.find("app_version.txt could not be had (attempt") != std::string::npos)
+      out.push_back(l.text.substr(l.text.find("(attempt")));
+  return out;
+}
+
+
+// The parameter: whether the platform side refuses the restart.
+class RestartOfferTest : public VersionCheckTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    VersionCheckTest::SetUp();
+    // The boot package, so that the message box exists.
+    fs::create_directories(assets() / "ui");
+    for (auto& e : fs::directory_iterator(fs::path(ZARVO_BUILTIN_DIR) / "ui"))
+      fs::copy_file(e.path(), assets() / "ui" / e.path().filename());
+  }
+};
+
+TEST_P(RestartOfferTest, ADownContentServerIsTriedABoundedNumberOfTimesThenARestartIsOffered) {
+  const bool refuse = GetParam();
+  device::Support::Configure({.installerCommand = "", .refuseRestart = refuse, .argv = {"zarvo-host"}});
+  Settings::Set("version_check_attempts", "3");
+  Settings::Set("version_check_retry_delay", "0.5");
+  Global::CdnRoot = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/res/";
+  SdkEventHandle::isInit = true;
+  CreateBootScene();
+  auto& vm = VersionManager::Inst();
+  ASSERT_TRUE(StepUntil([&] { return !vm.failure().empty() || vm.entered(); }, 3000, 0.05f));
+  EXPECT_FALSE(vm.entered());
+  EXPECT_EQ(vm.failure(), "load app version fail: app_version.txt could not be had in 3 attempts");
+  EXPECT_EQ(RetryLines(logs()), (std::vector<std::string>{"(attempt 1 of 3); trying again in 0.5 s",
+                                                          "(attempt 2 of 3); trying again in 1 s"}));
+  EXPECT_GE(eng::Time::time(), 1.5);  // the two waits, in game time
+  EXPECT_TRUE(Logged(eng::LogType::Warning, "a restart is the way on"));
+  EXPECT_EQ(ResUpdateView::Inst().maxProgress, 10);
+  EXPECT_TRUE(fs::is_empty(data())) << "nothing is cached";
+
+  // The restart offer is on screen; its button restarts the game, or quits when refused.
+  auto* box = MsgBoxView::Inst().view();
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->m_lbInfo, nullptr);
+  EXPECT_EQ(box->m_lbInfo->text(), VersionManager::RestartOfferText);
+  EXPECT_FALSE(device::Support::RestartPending());
+  EXPECT_FALSE(eng::Engine::quitRequested());
+  box->m_btnSure->DispatchEvent(gui::Events::Click);
+  EXPECT_EQ(device::Support::RestartPending(), !refuse);
+  EXPECT_TRUE(eng::Engine::quitRequested());  // a restart, too, ends this run first
+}
+
+INSTANTIATE_TEST_SUITE_P(Platform, RestartOfferTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Refuses" : "Restarts"; });
+
+TEST_F(VersionCheckTest, AMissingAppVersionFileIsAskedForSixTimesWithGrowingWaits) {
+  Publish("v1", kV1);
+  server.Remove("app_version.txt");
+  SdkEventHandle::isInit = true;
+  CreateBootScene();
+  auto& vm = VersionManager::Inst();
+  ASSERT_TRUE(StepUntil([&] { return !vm.failure().empty() || vm.entered(); }, 3000, 0.25f));
+  EXPECT_FALSE(vm.entered());
+  EXPECT_EQ(vm.failure(), "load app version fail: app_version.txt could not be had in 6 attempts");
+  EXPECT_EQ(server.CountOf("app_version.txt"), 6);
+  EXPECT_EQ(server.CountOf("version.txt"), 0);
+  EXPECT_EQ(RetryLines(logs()), (std::vector<std::string>{
+                                    "(attempt 1 of 6); trying again in 1 s",
+                                    "(attempt 2 of 6); trying again in 2 s",
+                                    "(attempt 3 of 6); trying again in 4 s",
+                                    "(attempt 4 of 6); trying again in 8 s",
+                                    "(attempt 5 of 6); trying again in 16 s",
+                                }));
+  EXPECT_GE(eng::Time::time(), 31.0);
+  EXPECT_TRUE(Logged(eng::LogType::Warning, "version check stopped (load app version fail"));
 }
 
 }  // namespace
