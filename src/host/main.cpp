@@ -28,7 +28,7 @@ void Main::Start() {
 }
 
 void ContinueBootAfterSdk() {
-  ResUpdateView::Inst().maxProgress = 10;
+  ResUpdateView::Inst().SetCeiling(10, "SDK ready; the version check starts");
   VersionManager::Inst().Start();
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "host/global.h"
 #include "host/ui_manager.h"
 #include "platform/engine/time.h"
+#include "platform/engine/log.h"
 #include "platform/toolkit/groot.h"
 #include "screens/a_qvx.h"
 #include "screens/lan.h"
@@ -27,16 +29,24 @@ void ResUpdateView::Show() {
   }
   if (_view && _view->m_lbBar) _view->m_lbBar->set_text(Lan::ID_1);
   if (_view && _view->m_bar) _view->m_bar->set_value(0);
-  maxProgress = 5;
+  SetCeiling(5, "update screen shown");
+}
+
+void ResUpdateView::SetCeiling(float ceiling, std::string_view stage) {
+  maxProgress = ceiling;
+  std::ostringstream line;
+  line << "update screen: ceiling " << ceiling << " (" << stage << ")";
+  eng::Log::Info(line.str());
 }
 
 void ResUpdateView::Hide() {
-  maxProgress = 150;
+  SetCeiling(150, "the game scripts close the screen");
   speed = 5;
 }
 
 void ResUpdateView::Dispose() {
   if (_view) {
+    eng::Log::Info("update screen: removed");
     _view->Dispose();
     _view.reset();
   }

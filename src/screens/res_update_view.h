@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "host/mono_singleton.h"
 
@@ -20,6 +21,9 @@ class ResUpdateView : public MonoSingleton<ResUpdateView> {
   // Creates the screen on the UI root (sorting order BeforeLayer::Update, the root's size) with
   // an empty bar and Lan::ID_1; the ceiling becomes 5.
   void Show();
+  // maxProgress := ceiling, with an information line naming the boot stage that set it:
+  // "update screen: ceiling 15 (version.txt read)". The host's stages set their ceilings here.
+  void SetCeiling(float ceiling, std::string_view stage);
   // Lets the bar run out to 150 at five times the speed; the screen removes itself there.
   void Hide();
   // Removes the screen and this component at once.

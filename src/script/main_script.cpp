@@ -28,7 +28,7 @@ void Main::InitJs() {
     eng::Log::Exception(std::string("script host start: ") + e.what(), e.stack);
     return;
   }
-  ResUpdateView::Inst().maxProgress = 90;
+  ResUpdateView::Inst().SetCeiling(90, "the script host requested the game modules");
   CryptoUtils::Init();
   JsLoader::Register();
   LoadManager::Inst().Load("res/js/core", AssetType::Js, {}, 1);

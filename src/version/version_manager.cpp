@@ -196,7 +196,7 @@ void VersionManager::OnServerVersion(std::optional<std::string> oldVersion,
     return;
   }
   resVersion = *text;
-  ResUpdateView::Inst().maxProgress = 15;
+  ResUpdateView::Inst().SetCeiling(15, "version.txt read");
   const std::string root = Global::LocalRoot;
   const bool backup = files::Exists(root + _BakVersionBytes);
   const bool changed = !oldVersion || *oldVersion != *text;
@@ -310,7 +310,7 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
       return;
     }
   }
-  ResUpdateView::Inst().maxProgress = 75;
+  ResUpdateView::Inst().SetCeiling(75, "vs.bytes read");
   files::ClearRef(_VersionBytes);
   ManifestReadResult current = ReadManifest(*bytes);
   if (!current.ok) {
@@ -342,7 +342,7 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
       files::WriteFileAtomic(root + _Version, resVersion);
     }
   }
-  ResUpdateView::Inst().maxProgress = 80;
+  ResUpdateView::Inst().SetCeiling(80, "the version manifest compared");
   if (files::Exists(Global::StreamPath + _VersionBytes)) {
     Timer::Inst().StartTask(loadVsFromStreaming());
   } else {
@@ -437,7 +437,7 @@ eng::Task VersionManager::loadVsFromStreaming() {
 void VersionManager::EnterGame() {
   _entered = true;
   eng::Log::Info("version check: entering the game with resource version " + resVersion);
-  ResUpdateView::Inst().maxProgress = 85;
+  ResUpdateView::Inst().SetCeiling(85, "EnterGame");
   Main::Inst().InitJs();
 }
 

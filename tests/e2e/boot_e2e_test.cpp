@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -237,6 +238,43 @@ TEST_F(BootE2eTest, BootsTheDemoFromAFreshDataFolderToTheRunningGame) {
     EXPECT_TRUE(fs::exists(data() / "res" / (std::string(name) + ".qvx"))) << name;
   }
   EXPECT_EQ(ReadFile(data() / "version.txt").substr(0, 5), "1.0.1");
+}
+
+// The update screen's ceilings as the log gives them, in order, with where each line is.
+std::vector<std::pair<int, size_t>> Ceilings(const std::string& log) {
+  std::vector<std::pair<int, size_t>> out;
+  const std::string needle = "update screen: ceiling ";
+  for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
+    out.emplace_back(std::atoi(log.c_str() + at + needle.size()), at);
+  return out;
+}
+
+TEST_F(BootE2eTest, TheUpdateScreensCeilingsRiseStageByStageUntilTheScriptsCloseIt) {
+  Pack("1.0.1");
+  Serve();
+  for (const char* start : {"a fresh data folder", "a warm cache"}) {
+    SCOPED_TRACE(start);
+    int code = -1;
+    const auto log = RunHost("3", &code);
+    ASSERT_EQ(code, 0) << log;
+    const auto ceilings = Ceilings(log);
+    std::vector<int> values;
+    for (auto& [value, at] : ceilings) values.push_back(value);
+    // Every stage once, in the boot's order: the bar's ceiling never goes back.
+    EXPECT_EQ(values, (std::vector<int>{5, 10, 15, 75, 80, 85, 90, 150})) << log;
+    for (size_t i = 1; i < ceilings.size(); ++i) EXPECT_GT(ceilings[i].first, ceilings[i - 1].first);
+    if (ceilings.size() != 8) continue;
+    // Each where its stage is: 10 once the channel is ready, 85 as the game is entered, 90
+    // before the game's first script line, 150 from the scripts, then the screen goes.
+    EXPECT_GT(ceilings[1].second, At(log, "sdk init success")) << log;
+    EXPECT_LT(ceilings[1].second, At(log, "version check: start")) << log;
+    EXPECT_GT(ceilings[5].second, At(log, "version check: entering the game")) << log;
+    EXPECT_LT(ceilings[6].second, At(log, "core: the game scripts start")) << log;
+    EXPECT_GT(ceilings[7].second, At(log, "core: the game scripts start")) << log;
+    const size_t removed = At(log, "update screen: removed");
+    ASSERT_NE(removed, std::string::npos) << log;
+    EXPECT_GT(removed, ceilings[7].second) << log;
+  }
 }
 
 TEST_F(BootE2eTest, AContentUpdateReplacesExactlyTheStaleArchivesAndRunsTheNewScript) {

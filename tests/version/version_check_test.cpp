@@ -434,3 +434,51 @@ TEST_F(VersionCheckTest, AMissingAppVersionFileIsAskedForSixTimesWithGrowingWait
 }
 
 }  // namespace
+
+namespace {
+
+// The update screen's ceilings as the boot's log lines give them, in order.
+std::vector<int> CeilingsLogged(const std::vector<zarvo::test::LogLine>& logs) {
+  std::vector<int> out;
+  const std::string needle = "update screen: ceiling ";
+  for (auto& l : logs)
+    if (l.type == eng::LogType::Log && l.text.rfind(needle, 0) == 0)
+      out.push_back(std::atoi(l.text.c_str() + needle.size()));
+  return out;
+}
+
+TEST_F(VersionCheckTest, EachStageOfTheCheckRaisesTheCeilingOnceInOrder) {
+  struct Case {
+    const char* name;
+    bool version, manifest;
+    std::vector<int> ceilings;  // up to where the check goes
+  };
+  const Case cases[] = {
+      {"all files", true, true, {5, 10, 15, 75, 80, 85}},
+      {"no manifest", true, false, {5, 10, 15}},
+      {"no version text", false, false, {5, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestartEngine();
+    fs::remove_all(data());
+    fs::create_directories(data());
+    server.Remove("version.txt");
+    server.Remove("vs.bytes");
+    if (c.version) server.Put("version.txt", "v1");
+    if (c.manifest) server.Put("vs.bytes", WriteManifest(kV1));
+    const size_t before = logs().size();
+    Boot();
+    const auto all = logs();
+    auto ceilings = CeilingsLogged({all.begin() + std::ptrdiff_t(std::min(before, all.size())), all.end()});
+    // What follows EnterGame is the script host's (90), not the check's.
+    if (c.manifest) {
+      ASSERT_GE(ceilings.size(), c.ceilings.size());
+      ceilings.resize(c.ceilings.size());
+    }
+    EXPECT_EQ(ceilings, c.ceilings);
+    if (!c.manifest) EXPECT_EQ(ResUpdateView::Inst().maxProgress, float(c.ceilings.back()));
+  }
+}
+
+}  // namespace
