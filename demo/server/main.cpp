@@ -71,10 +71,15 @@ class GameServer {
     _chatTimer.expires_after(std::chrono::milliseconds(int(_chatEvery * 1000)));
     _chatTimer.async_wait([this](const asio::error_code& ec) {
       if (ec) return;
-      static const char* lines[] = {"<font color='#ffd700'>欢迎来到 Zarvo!</font>",
-                                    "Tonight: <b>double drops</b> in the lander trials",
-                                    "Need help? <a href='shop'>Open the shop</a>"};
-      Broadcast({{"t", "chat"}, {"from", "server"}, {"text", lines[_chatIndex++ % 3]}});
+      // Rich-text markup (docs/formats.md): styled spans, an emote and a link the game handles.
+      static const char* lines[] = {
+          "<font color='#ffd700'>欢迎来到 Zarvo!</font> <face>smile</face>",
+          "Tonight: <font bold='1' color='#ff6040'>double drops</font> in the lander trials",
+          "Out of fuel? <a type='shop' params='fuel' color='#46F509'>Open the shop</a>"};
+      const int index = _chatIndex++ % 3;
+      std::printf("game: chat line %d to %d players\n", index + 1, players());
+      std::fflush(stdout);
+      Broadcast({{"t", "chat"}, {"from", "server"}, {"text", lines[index]}});
       ScheduleChat();
     });
   }
@@ -84,6 +89,7 @@ class GameServer {
   asio::steady_timer _chatTimer;
   double _chatEvery;
   int _chatIndex = 0;
+  int _accepted = 0;  // players so far (I/O thread only)
   std::mutex _lock;  // guards _sessions (the HTTP thread reads the count)
   std::set<std::shared_ptr<Session>> _sessions;
   friend class Session;
@@ -91,8 +97,10 @@ class GameServer {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, GameServer& server) : _socket(std::move(socket)), _server(server) {}
+  Session(tcp::socket socket, GameServer& server, int number)
+      : _socket(std::move(socket)), _server(server), _number(number) {}
   void Start() {
+    Print("connected");
     Send({{"t", "welcome"}, {"motd", "Zarvo demo server"}});
     ReadHeader();
   }
@@ -136,14 +144,22 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!m.is_object() || !m.contains("t") || !m["t"].is_string()) return;
     const std::string t = m["t"];
     if (t == "ping") {
-      Send({{"t", "pong"}, {"id", m.value("id", 0)}});
+      const json id = m.contains("id") ? m["id"] : json(0);
+      Print("ping " + id.dump() + " -> pong");
+      Send({{"t", "pong"}, {"id", id}});
     } else if (t == "say" && m.contains("text") && m["text"].is_string()) {
       _server.Broadcast({{"t", "chat"}, {"from", m.value("from", "player")}, {"text", m["text"]}});
     } else if (t == "bye") {
+      Print("said bye");
       Close();
     }
   }
+  void Print(const std::string& what) {
+    std::printf("game: player %d %s\n", _number, what.c_str());
+    std::fflush(stdout);
+  }
   void Close() {
+    if (_socket.is_open()) Print("disconnected");
     asio::error_code ignored;
     _socket.close(ignored);
     _server.Leave(shared_from_this());
@@ -151,6 +167,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   tcp::socket _socket;
   GameServer& _server;
+  int _number;
   unsigned char _header[4];
   std::string _body;
   std::deque<std::string> _out;
@@ -159,7 +176,7 @@ class Session : public std::enable_shared_from_this<Session> {
 void GameServer::Accept() {
   _acceptor.async_accept([this](asio::error_code ec, tcp::socket socket) {
     if (!ec) {
-      auto s = std::make_shared<Session>(std::move(socket), *this);
+      auto s = std::make_shared<Session>(std::move(socket), *this, ++_accepted);
       {
         std::lock_guard g(_lock);
         _sessions.insert(s);

@@ -119,6 +119,9 @@ class BootE2eTest : public ::testing::Test {
  protected:
   TempDir dir;
   fs::path src() { return dir.path() / "src"; }
+  // The game's TypeScript sources (a copy of demo/game), compiled by every Pack.
+  fs::path game() { return dir.path() / "game"; }
+  fs::path lander() { return game() / "src" / "lander.ts"; }
   fs::path content() { return dir.path() / "content"; }
   fs::path assets() { return dir.path() / "assets"; }
   fs::path data() { return dir.path() / "data"; }
@@ -140,12 +143,30 @@ class BootE2eTest : public ::testing::Test {
     }
     ASSERT_TRUE(fs::exists(assets() / "ui" / "a_qvx.bytes"));
     fs::copy(fs::path(ZARVO_DEMO_DIR) / "content", src(), fs::copy_options::recursive);
+    fs::copy(fs::path(ZARVO_DEMO_DIR) / "game", game(), fs::copy_options::recursive);
+    ASSERT_EQ(RunToEnd({ZARVO_HOST_BIN, "--emit-dts", (dir.path() / "zarvo.d.ts").string()},
+                       dir.path() / "dts.out"), 0);
+    // Unless a case starts them, the game runs without its game and web servers.
+    GameSettings("", "");
     fs::create_directories(data());
+  }
+
+  // The game's settings (config/demo.json): its game server and web server on loopback ports;
+  // an empty port leaves that server out.
+  void GameSettings(const std::string& gamePort, const std::string& webPort) {
+    nlohmann::json config = {{"title", "Zarvo demo"}, {"servers", nlohmann::json::array()}, {"web", ""}};
+    if (!gamePort.empty())
+      config["servers"].push_back({{"name", "local"}, {"host", "127.0.0.1"}, {"port", std::stoi(gamePort)}});
+    if (!webPort.empty()) config["web"] = "http://127.0.0.1:" + webPort + "/";
+    WriteFile(src() / "config" / "demo.json", config.dump(2));
   }
 
   void Pack(const std::string& version, const std::string& key = "") {
     std::vector<std::string> args = {ZARVO_PACK_BIN, "content", src().string(),
-                                     "-o", content().string(), "--version", version};
+                                     "-o", content().string(), "--version", version,
+                                     "--scripts", game().string(),
+                                     "--types", (dir.path() / "zarvo.d.ts").string(),
+                                     "--tsc", ZARVO_TSC};
     if (!key.empty()) {
       args.push_back("--key");
       args.push_back(key);
@@ -197,20 +218,55 @@ class BootE2eTest : public ::testing::Test {
   }
 };
 
+// A loopback port that was free a moment ago (defined below).
+std::string FreePort(const fs::path& work);
+
+// The archives the demo game loads on its way to the lobby.
+const std::vector<std::string> kGameArchives = {"js/core", "js/lander", "js/util", "js/framing", "js/net",
+                                                "txt/notice", "img/logo"};
+
+// The whole road of the demo game from a fresh data folder: the boot's stages, the game's
+// modules in order, the lobby, the login and role report through the channel, the framed
+// conversation with the game server, the web server's JSON, and the demo's deliberate script
+// error arriving at the report collector as JSON.
 TEST_F(BootE2eTest, BootsTheDemoFromAFreshDataFolderToTheRunningGame) {
+  const auto gamePort = FreePort(dir.path());
+  const auto webPort = FreePort(dir.path());
+  const auto reportPort = FreePort(dir.path());
+  ASSERT_FALSE(gamePort.empty() || webPort.empty() || reportPort.empty());
+  ASSERT_TRUE(gamePort != webPort && webPort != reportPort && gamePort != reportPort);
+  GameSettings(gamePort, webPort);
   Pack("1.0.1");
   Serve();
+
+  Process gameServer, collector;
+  const auto gameLog = dir.path() / "game.log", collectorLog = dir.path() / "collector.log";
+  const auto reports = dir.path() / "reports.jsonl";
+  ASSERT_TRUE(gameServer.Start({ZARVO_DEMO_SERVER_BIN, "game", "--port", gamePort, "--http-port", webPort,
+                                "--chat-every", "0.5"},
+                               gameLog));
+  ASSERT_TRUE(collector.Start({ZARVO_DEMO_SERVER_BIN, "reports", "--port", reportPort, "--out", reports.string()},
+                              collectorLog));
+  ASSERT_TRUE(WaitFor([&] {
+    return RunToEnd({"/usr/bin/curl", "-sf", "-o", "/dev/null", "http://127.0.0.1:" + webPort + "/api/notice"},
+                    dir.path() / "curl.out") == 0 &&
+           ReadFile(collectorLog).find("report collector on") != std::string::npos;
+  })) << ReadFile(gameLog) << ReadFile(collectorLog);
+  logUrl = "http://127.0.0.1:" + reportPort + "/report";
+
   int code = -1;
   const auto log = RunHost("4", &code);
   EXPECT_EQ(code, 0) << log;
 
-  // The boot's stages in order: the SDK, the version check, then the game scripts.
+  // The boot's stages in order: the SDK, the version check, then the game scripts, core before
+  // lander, and the lobby ending the update screen.
   const std::vector<std::string> order = {
       "sdk init success",
       "version check: start",
       "version check: entering the game with resource version 1.0.1",
       "core: the game scripts start",
       "lander: loading the notice and the logo",
+      "core: helper modules ready (util, framing, net)",
       "lander: the game is running",
       "游戏退出了！！",
   };
@@ -222,20 +278,70 @@ TEST_F(BootE2eTest, BootsTheDemoFromAFreshDataFolderToTheRunningGame) {
     last = at;
   }
   // What the scripts load through the load manager arrived and was read.
-  EXPECT_NE(At(log, "core: helper module ready"), std::string::npos) << log;
   EXPECT_NE(At(log, "lander: notice says \"欢迎来到 Zarvo 演示。\""), std::string::npos) << log;
   EXPECT_NE(At(log, "lander: logo loaded (64x32)"), std::string::npos) << log;
   if (fs::exists(ZARVO_GSAP_JS)) {
     EXPECT_NE(At(log, "lander: touched down, y = 0"), std::string::npos) << log;
   }
+  EXPECT_NE(At(log, "sound: music \"bgm\" playing"), std::string::npos) << log;
+
+  // The login through the desktop channel plug-in, then the role report (its create and enter
+  // records, written by the plug-in).
+  const size_t login = At(log, "core: logged in through the desktop channel as desktop (uid 10001)");
+  ASSERT_NE(login, std::string::npos) << log;
+  const size_t create = At(log, "channel: role report create {");
+  const size_t enter = At(log, "channel: role report enter {");
+  ASSERT_NE(create, std::string::npos) << log;
+  ASSERT_NE(enter, std::string::npos) << log;
+  EXPECT_LT(login, create) << log;
+  EXPECT_LT(create, enter) << log;
+  const auto role = nlohmann::json::parse(log.substr(enter + 27, log.find('\n', enter) - enter - 27), nullptr, false);
+  ASSERT_TRUE(role.is_object()) << log.substr(enter, 300);
+  EXPECT_EQ(role.value("gameRoleName", ""), "desktop-pilot");
+  EXPECT_EQ(role.value("gameRoleID", ""), "r10001");
+
+  // The framed conversation with the game server, as the scripts and the server saw it.
+  const std::vector<std::string> talk = {"net: connecting to 127.0.0.1:" + gamePort, "net: connected (first connection)",
+                                         "net: welcome \"Zarvo demo server\"", "net: pong 1"};
+  last = 0;
+  for (auto& line : talk) {
+    const size_t at = log.find(line, last);
+    ASSERT_NE(at, std::string::npos) << line << " (in order)\n" << log;
+    last = at;
+  }
+  EXPECT_NE(At(log, "chat: server: "), std::string::npos) << "no chat line\n" << log;
+  EXPECT_EQ(Count(log, "net: the connection closed"), 0u) << log;
+  const auto served = ReadFile(gameLog);
+  EXPECT_NE(served.find("game: player 1 connected"), std::string::npos) << served;
+  EXPECT_NE(served.find("game: player 1 ping 1 -> pong"), std::string::npos) << served;
+
+  // The web server's JSON endpoint over HTTP.
+  EXPECT_NE(At(log, "http: notice \"Zarvo demo\", 2 lines, 1 players online: Welcome, pilot."), std::string::npos)
+      << log;
+
+  // The deliberate script error: in the log, and at the collector as one JSON object carrying
+  // the logged-in player's uid and the resource version.
+  EXPECT_NE(At(log, "[Exception] timer: Error: demo: the deliberate script error"), std::string::npos) << log;
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(reports) && ReadFile(reports).find("deliberate") != std::string::npos; }))
+      << ReadFile(collectorLog);
+  const auto lines = ReadFile(reports);
+  const auto first = lines.find("deliberate");
+  const size_t lineStart = lines.rfind('\n', first) == std::string::npos ? 0 : lines.rfind('\n', first) + 1;
+  const auto report = nlohmann::json::parse(lines.substr(lineStart, lines.find('\n', first) - lineStart), nullptr, false);
+  ASSERT_TRUE(report.is_object()) << lines;
+  EXPECT_EQ(report.value("msg", "").rfind("[Exception]timer: Error: demo: the deliberate script error", 0), 0u) << report;
+  EXPECT_NE(report.value("msg", "").find("\n[Stack]Error: demo: the deliberate script error"), std::string::npos) << report;
+  EXPECT_EQ(report.value("uid", ""), "10001") << report;
+  EXPECT_EQ(report.value("resVersion", ""), "1.0.1") << report;
+  EXPECT_EQ(Count(lines, "[Exception]timer: Error: demo: the deliberate script error"), 1u) << "reported once\n" << lines;
   EXPECT_EQ(Count(log, "[Error]"), 0u) << log;
 
   // Every archive was fetched once and is now in the cache.
-  const auto served = ReadFile(serveLog());
-  for (auto name : {"js/core", "js/lander", "js/util", "txt/notice", "img/logo"}) {
-    const std::string request = std::string("GET /res/res/") + name + ".qvx 200";
-    EXPECT_EQ(Count(served, request), 1u) << request << "\n" << served;
-    EXPECT_TRUE(fs::exists(data() / "res" / (std::string(name) + ".qvx"))) << name;
+  const auto requests = ReadFile(serveLog());
+  for (auto& name : kGameArchives) {
+    const std::string request = "GET /res/res/" + name + ".qvx 200";
+    EXPECT_EQ(Count(requests, request), 1u) << request << "\n" << requests;
+    EXPECT_TRUE(fs::exists(data() / "res" / (name + ".qvx"))) << name;
   }
   EXPECT_EQ(ReadFile(data() / "version.txt").substr(0, 5), "1.0.1");
 }
@@ -285,13 +391,13 @@ TEST_F(BootE2eTest, AContentUpdateReplacesExactlyTheStaleArchivesAndRunsTheNewSc
   ASSERT_EQ(code, 0) << log;
   ASSERT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
   const auto before = CachedArchives();
-  ASSERT_EQ(before.size(), 5u);
+  ASSERT_EQ(before.size(), kGameArchives.size());
   const size_t servedBefore = ReadFile(serveLog()).size();
 
   // The studio changes one script and one text, and publishes a new version.
-  auto lander = ReadFile(src() / "res" / "js" / "lander.js");
+  auto lander = ReadFile(this->lander());
   lander += "\nconsole.log('lander: the second release is here');\n";
-  WriteFile(src() / "res" / "js" / "lander.js", lander);
+  WriteFile(this->lander(), lander);
   WriteFile(src() / "res" / "txt" / "notice.txt", "Version two of the notice.\n");
   // File times of the cache have a coarse grain on some file systems: make a change visible.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -305,7 +411,7 @@ TEST_F(BootE2eTest, AContentUpdateReplacesExactlyTheStaleArchivesAndRunsTheNewSc
   EXPECT_NE(At(log, "lander: the second release is here"), std::string::npos) << log;
   EXPECT_NE(At(log, "lander: notice says \"Version two of the notice.\""), std::string::npos)
       << log;
-  EXPECT_NE(At(log, "core: helper module ready"), std::string::npos) << log;
+  EXPECT_NE(At(log, "core: helper modules ready"), std::string::npos) << log;
   EXPECT_NE(At(log, "lander: logo loaded (64x32)"), std::string::npos) << log;
 
   // Only the two changed archives went over the wire again.
@@ -316,7 +422,7 @@ TEST_F(BootE2eTest, AContentUpdateReplacesExactlyTheStaleArchivesAndRunsTheNewSc
 
   // The unchanged archives are the very files of the first run; the changed ones are new.
   const auto after = CachedArchives();
-  ASSERT_EQ(after.size(), 5u);
+  ASSERT_EQ(after.size(), kGameArchives.size());
   for (auto name : {"res/js/core.qvx", "res/js/util.qvx", "res/img/logo.qvx"}) {
     ASSERT_TRUE(after.count(name)) << name;
     EXPECT_EQ(after.at(name), before.at(name)) << name << " was written again";
@@ -368,7 +474,7 @@ TEST_F(BootE2eTest, AContentServerDownAtStartIsRetriedThenARestartIsOfferedWithT
             std::string::npos)
       << log;
   EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
-  EXPECT_EQ(CachedArchives().size(), 5u);
+  EXPECT_EQ(CachedArchives().size(), kGameArchives.size());
 }
 
 TEST_F(BootE2eTest, AContentServerThatComesUpDuringTheBootIsReachedByTheRetries) {
@@ -392,7 +498,7 @@ TEST_F(BootE2eTest, AContentServerThatComesUpDuringTheBootIsReachedByTheRetries)
             std::string::npos)
       << log;
   EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
-  EXPECT_EQ(CachedArchives().size(), 5u);
+  EXPECT_EQ(CachedArchives().size(), kGameArchives.size());
 }
 
 TEST_F(BootE2eTest, ATruncatedArchiveOnTheServerIsRefusedAndNeverCached) {
@@ -413,14 +519,14 @@ TEST_F(BootE2eTest, ATruncatedArchiveOnTheServerIsRefusedAndNeverCached) {
   const auto served = ReadFile(serveLog());
   EXPECT_GE(Count(served, "GET /res/res/img/logo.qvx"), 2u) << "no retry\n" << served;
   EXPECT_FALSE(fs::exists(data() / "res" / "img" / "logo.qvx"));
-  EXPECT_EQ(CachedArchives().size(), 4u);
+  EXPECT_EQ(CachedArchives().size(), kGameArchives.size() - 1);
 }
 
 TEST_F(BootE2eTest, AScriptErrorReachesTheReportCollectorAsJson) {
   // The game's scripts throw from a timer once the game runs.
-  auto lander = ReadFile(src() / "res" / "js" / "lander.js");
+  auto lander = ReadFile(this->lander());
   lander += "\nsetTimeout(function () { throw new Error('lander: a deliberate error'); }, 200);\n";
-  WriteFile(src() / "res" / "js" / "lander.js", lander);
+  WriteFile(this->lander(), lander);
   Pack("1.0.1");
   Serve();
   // A port free a moment ago, for the collector (which has no port file of its own).
@@ -521,7 +627,7 @@ TEST_F(BootE2eTest, AManifestSignedByAnotherKeyStopsTheVersionCheck) {
             std::string::npos)
       << log;
   EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
-  EXPECT_EQ(CachedArchives().size(), 5u);
+  EXPECT_EQ(CachedArchives().size(), kGameArchives.size());
 }
 
 // A port that was free a moment ago: zarvo-pack serve picks it, then stops.
@@ -579,16 +685,16 @@ TEST_F(BootE2eTest, TheSameContentServedByNginxWithGzipAndCachingHeadersBootsAli
   EXPECT_NE(At(log, "version check: entering the game with resource version 1.0.1"),
             std::string::npos)
       << log;
-  EXPECT_NE(At(log, "core: helper module ready"), std::string::npos) << log;
+  EXPECT_NE(At(log, "core: helper modules ready"), std::string::npos) << log;
   EXPECT_NE(At(log, "lander: notice says \"欢迎来到 Zarvo 演示。\""), std::string::npos) << log;
   EXPECT_NE(At(log, "lander: logo loaded (64x32)"), std::string::npos) << log;
   EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
   EXPECT_EQ(Count(log, "[Error]"), 0u) << log;
-  EXPECT_EQ(CachedArchives().size(), 5u);
+  EXPECT_EQ(CachedArchives().size(), kGameArchives.size());
   const auto access = ReadFile(dir.path() / "nginx-access.log");
   // The host asks for gzip and busts caches between it and the server with a query.
   EXPECT_EQ(Count(access, "GET /res/res/js/core.qvx?"), 1u) << access;
-  EXPECT_EQ(Count(access, ".qvx?"), 5u) << access;
+  EXPECT_EQ(Count(access, ".qvx?"), kGameArchives.size()) << access;
   {
     const size_t line = access.find("GET /res/res/js/core.qvx?");
     ASSERT_NE(line, std::string::npos);
@@ -602,7 +708,7 @@ TEST_F(BootE2eTest, TheSameContentServedByNginxWithGzipAndCachingHeadersBootsAli
   log = RunHost("3", &code);
   EXPECT_EQ(code, 0) << log;
   EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
-  EXPECT_EQ(Count(ReadFile(dir.path() / "nginx-access.log"), ".qvx?"), 5u);
+  EXPECT_EQ(Count(ReadFile(dir.path() / "nginx-access.log"), ".qvx?"), kGameArchives.size());
 }
 
 class GameServerE2eTest : public BootE2eTest, public ::testing::WithParamInterface<bool> {};
@@ -618,12 +724,12 @@ TEST_P(GameServerE2eTest, TheScriptsHoldAFramedConversationWithTheDemoGameServer
   ASSERT_NE(gamePort, webPort);
   // The game's scripts frame a ping in the demo protocol (a 4-byte little-endian length, then
   // JSON), cut the server's messages out of what arrives, and say goodbye after the pong.
-  auto lander = ReadFile(src() / "res" / "js" / "lander.js");
+  auto lander = ReadFile(this->lander());
   lander += R"JS(
 (function () {
-  var sm = Z.SocketManager.Inst;
-  var pending = [];
-  function frame(obj) {
+  var sm = host.Zarvo.SocketManager.Inst!;
+  var pending: number[] = [];
+  function frame(obj: object) {
     var body = unescape(encodeURIComponent(JSON.stringify(obj)));
     var out = new Uint8Array(4 + body.length);
     var n = body.length;
@@ -639,7 +745,7 @@ TEST_P(GameServerE2eTest, TheScriptsHoldAFramedConversationWithTheDemoGameServer
     if (BREAK_FIRST && opens === 1) sm.SendToServer(new Uint8Array(4).buffer);
     else sm.SendToServer(frame({ t: 'ping', id: 7 }));
   };
-  sm.onReceive = function (buf) {
+  sm.onReceive = function (buf: ArrayBuffer) {
     var b = new Uint8Array(buf);
     for (var i = 0; i < b.length; i++) pending.push(b[i]);
     while (pending.length >= 4) {
@@ -652,7 +758,7 @@ TEST_P(GameServerE2eTest, TheScriptsHoldAFramedConversationWithTheDemoGameServer
       if (msg.t === 'pong') sm.SendToServer(frame({ t: 'bye' }));
     }
   };
-  sm.onClose = function (code) {
+  sm.onClose = function (code: number) {
     console.log('net: closed with code ' + code);
     pending = [];
     if (BREAK_FIRST && opens === 1) sm.Connect('127.0.0.1', GAME_PORT);
@@ -664,7 +770,7 @@ TEST_P(GameServerE2eTest, TheScriptsHoldAFramedConversationWithTheDemoGameServer
     lander.replace(at, 9, gamePort);
   for (size_t at; (at = lander.find("BREAK_FIRST")) != std::string::npos;)
     lander.replace(at, 11, breakFirst ? "true" : "false");
-  WriteFile(src() / "res" / "js" / "lander.js", lander);
+  WriteFile(this->lander(), lander);
   Pack("1.0.1");
   Serve();
   Process game;
@@ -707,18 +813,18 @@ TEST_F(BootE2eTest, TheScriptsCallTheDemoServersJsonEndpoints) {
   ASSERT_FALSE(webPort.empty());
   ASSERT_NE(gamePort, webPort);
   const std::string web = "http://127.0.0.1:" + webPort + "/";
-  auto lander = ReadFile(src() / "res" / "js" / "lander.js");
-  lander += "\nvar Http = Z.HttpManager;\n"
-            "Http.Get('" + web + "api/notice', function (r) {\n"
+  auto lander = ReadFile(this->lander());
+  lander += "\nvar Http = host.Zarvo.HttpManager;\n"
+            "Http.Get('" + web + "api/notice', function (r: any) {\n"
             "  var notice = r.IsSuccess ? JSON.parse(r.data) : null;\n"
             "  console.log('http: notice ' + r.code + ' ' + (notice ? notice.title + ' / ' +\n"
             "      notice.lines.length + ' lines / ' + notice.lines[0] : r.state));\n"
             "});\n"
             "Http.Post('" + web + "api/echo', JSON.stringify({ role: 'pilot', level: 3 }),\n"
-            "  function (r) { console.log('http: echo ' + r.code + ' ' + r.data); });\n"
-            "Http.Get('" + web + "api/missing', function (r) {\n"
+            "  function (r: any) { console.log('http: echo ' + r.code + ' ' + r.data); });\n"
+            "Http.Get('" + web + "api/missing', function (r: any) {\n"
             "  console.log('http: missing ' + r.code + ' ' + r.IsSuccess); }, 0);\n";
-  WriteFile(src() / "res" / "js" / "lander.js", lander);
+  WriteFile(this->lander(), lander);
   Pack("1.0.1");
   Serve();
   Process game;

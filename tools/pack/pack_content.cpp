@@ -8,6 +8,8 @@
 //   SRC/other files    plain files, copied as they are.
 //   OUT/vs.bytes       the manifest over everything above; OUT/version.txt, OUT/app_version.txt;
 //                      OUT/vs.bytes.sig with --key; OUT/game.apk with --package.
+//   --scripts DIR      a TypeScript project compiled first (pack_scripts.h): its JavaScript
+//                      outputs join the sources under res/js/ as if they were files of SRC.
 // Asset kinds by file name: .png/.jpg/.jpeg textures, .skel skeletons, .ui UI packages, all
 // else texts. Files whose names begin with "." are left out. The same sources always give the
 // same bytes.
@@ -21,6 +23,7 @@
 
 #include "pack_files.h"
 #include "pack_manifest_io.h"
+#include "pack_scripts.h"
 #include "platform/engine/archive.h"
 #include "verb.h"
 #include "version/signature.h"
@@ -68,19 +71,30 @@ struct Build {
   std::map<std::string, fs::path> plain;                             // url -> source file
 };
 
-bool Plan(const fs::path& src, Build& build, std::string& error) {
-  std::vector<fs::path> files;
+// `compiled`: files made from the sources (the scripts' JavaScript), taken as files of `src`.
+bool Plan(const fs::path& src, const std::vector<pack::CompiledScript>& compiled, Build& build,
+          std::string& error) {
+  std::vector<std::pair<fs::path, fs::path>> files;  // (path relative to src, file)
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(src, ec); !ec && it != fs::end(it); it.increment(ec)) {
-    if (it->is_regular_file()) files.push_back(it->path());
+    if (it->is_regular_file()) files.emplace_back(fs::relative(it->path(), src), it->path());
   }
   if (ec) {
     error = "cannot list " + src.string() + ": " + ec.message();
     return false;
   }
+  for (const auto& script : compiled) {
+    const fs::path rel(script.rel);
+    for (const auto& [existing, file] : files) {
+      if (Lower(existing.generic_string()) == Lower(script.rel)) {
+        error = existing.generic_string() + " is both a file of the sources and an output of the scripts";
+        return false;
+      }
+    }
+    files.emplace_back(rel, script.file);
+  }
   std::sort(files.begin(), files.end());
-  for (const auto& file : files) {
-    const fs::path relPath = fs::relative(file, src);
+  for (const auto& [relPath, file] : files) {
     if (Hidden(relPath)) continue;
     const std::string rel = relPath.generic_string();
     if (pack::IsVersionFile(rel)) {
@@ -131,6 +145,7 @@ bool Plan(const fs::path& src, Build& build, std::string& error) {
 
 int RunContent(const std::vector<std::string>& args) {
   std::string src, out, version, appVersion = "0.0.0", key, package;
+  pack::ScriptOptions scripts;
   for (size_t i = 0; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
     if (args[i] == "-o" && hasValue) out = args[++i];
@@ -138,6 +153,10 @@ int RunContent(const std::vector<std::string>& args) {
     else if (args[i] == "--app-version" && hasValue) appVersion = args[++i];
     else if (args[i] == "--key" && hasValue) key = args[++i];
     else if (args[i] == "--package" && hasValue) package = args[++i];
+    else if (args[i] == "--scripts" && hasValue) scripts.project = args[++i];
+    else if (args[i] == "--types" && hasValue) scripts.types = args[++i];
+    else if (args[i] == "--tsc" && hasValue) scripts.tsc = args[++i];
+    else if (args[i] == "--node" && hasValue) scripts.node = args[++i];
     else if (src.empty() && args[i].rfind("-", 0) != 0) src = args[i];
     else {
       std::cerr << "zarvo-pack content: unexpected argument " << args[i] << "\n";
@@ -162,9 +181,20 @@ int RunContent(const std::vector<std::string>& args) {
       return 1;
     }
   }
-  Build build;
+  if (scripts.project.empty() && (!scripts.types.empty() || !scripts.tsc.empty())) {
+    std::cerr << "zarvo-pack content: --types and --tsc go with --scripts DIR\n";
+    return 2;
+  }
   std::string error;
-  if (!Plan(src, build, error)) {
+  // The scripts compile before anything is written: a type error leaves OUT as it was.
+  pack::ScratchDir scratch;
+  std::vector<pack::CompiledScript> compiled;
+  if (!scripts.project.empty() && !pack::CompileScripts(scripts, scratch, compiled, error)) {
+    std::cerr << "zarvo-pack content: " << error << "\n";
+    return 1;
+  }
+  Build build;
+  if (!Plan(src, compiled, build, error)) {
     std::cerr << "zarvo-pack content: " << error << "\n";
     return 1;
   }
@@ -227,14 +257,18 @@ int RunContent(const std::vector<std::string>& args) {
     return 1;
   }
   std::cout << out << ": version " << version << ", " << build.archives.size() << " archives, "
-            << build.plain.size() << " plain files" << (privatePem.empty() ? "" : ", signed") << "\n";
+            << build.plain.size() << " plain files" << (privatePem.empty() ? "" : ", signed");
+  if (!compiled.empty()) std::cout << ", " << compiled.size() << " compiled scripts";
+  std::cout << "\n";
   return 0;
 }
 
 }  // namespace
 
 ZARVO_PACK_VERB(content,
-                "content SRC -o OUT [--version TEXT] [--app-version TEXT] [--package FILE] [--key KEY.pem]",
+                "content SRC -o OUT [--version TEXT] [--app-version TEXT] [--package FILE] [--key KEY.pem]\n"
+                "          [--scripts DIR [--types FILE.d.ts] [--tsc FILE] [--node FILE]]",
                 "a whole content root: archives for res/, plain files, vs.bytes, version.txt, "
-                "app_version.txt, and vs.bytes.sig with a key",
+                "app_version.txt, and vs.bytes.sig with a key; --scripts compiles a TypeScript "
+                "project (strict, against --types) into res/js/ first",
                 RunContent);

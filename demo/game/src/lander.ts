@@ -1,0 +1,104 @@
+// lander: the demo game's second module. Once core has the helper modules and the settings, it
+// builds the game: the notice and the logo through the load manager, music and click sounds,
+// the connection to the game server, the web server's notice over HTTP, the role report after
+// the login, and one deliberate script error for the report collector. It ends the
+// resource-update screen when the game is ready.
+{
+  const Z = host.Zarvo;
+  const LM = Z.LoadManager.Inst!;
+  const Sound = Z.SoundManager.Inst!;
+
+  // The lobby's parts report in here; the update screen ends when all are in.
+  const parts = new Set<string>(['notice']);
+  const partReady = (name: string): void => {
+    if (!parts.delete(name)) return;
+    if (parts.size > 0) return;
+    const view = Z.ResUpdateView.Inst;
+    if (view) view.Hide();
+    console.log('lander: the game is running');
+  };
+
+  console.log('lander: loading the notice and the logo');
+
+  LM.LoadTxt('res/txt/notice', (url: string, text: unknown) => {
+    if (typeof text !== 'string' || !text) return console.error('lander: ' + url + ' did not load');
+    const first = game.modules ? game.modules.util.firstLine(text) : text;
+    console.log('lander: notice says "' + first + '"');
+    partReady('notice');
+  });
+
+  LM.LoadImage('res/img/logo', (url: string, image: unknown) => {
+    const tex = image ? (image as host.Zarvo.ImageAsset).Tex : null;
+    if (!tex) return console.error('lander: ' + url + ' did not load');
+    console.log('lander: logo loaded' + (tex.width ? ' (' + tex.width + 'x' + tex.height + ')' : ''));
+  }, 30);
+
+  const gsap = typeof window !== 'undefined' ? window.gsap : undefined;
+  if (gsap) {
+    const ship = { y: 100 };
+    gsap.to(ship, {
+      y: 0,
+      duration: 1.5,
+      ease: 'power2.out',
+      onComplete: () => console.log('lander: touched down, y = ' + ship.y),
+    });
+    console.log('lander: descending with gsap ' + gsap.version);
+  } else {
+    console.warn('lander: gsap is not in the built-in assets');
+  }
+
+  Sound.PlayMusic('bgm');
+  console.log('sound: music "bgm" playing');
+
+  game.whenReady((m, config) => {
+    // The web server's JSON endpoint.
+    if (!config.web) console.log('http: no web server in the settings');
+    else Z.HttpManager.Get(config.web + 'api/notice', (res: host.Zarvo.HttpResponse | null) => {
+      if (!res || !res.IsSuccess) {
+        console.warn('http: the notice did not come (' + (res ? 'state ' + res.state + ', code ' + res.code : 'no answer') + ')');
+      } else {
+        try {
+          const notice = JSON.parse(res.data) as { title: string; players: number; lines: string[] };
+          console.log('http: notice "' + notice.title + '", ' + notice.lines.length + ' lines, ' +
+                      notice.players + ' players online: ' + notice.lines[0]);
+        } catch (e) {
+          console.warn('http: the notice is not JSON: ' + m.util.errorText(e));
+        }
+      }
+    });
+
+    // The game server.
+    if (!config.servers.length) return console.log('net: no game server in the settings; playing offline');
+    const connection = new m.net.GameConnection(config.servers[0], {
+      welcome: (motd: string) => {
+        console.log('net: welcome "' + motd + '"');
+      },
+      chat: (from: string, text: string) => console.log('chat: ' + from + ': ' + text),
+      pong: (id: number) => console.log('net: pong ' + id),
+    });
+    connection.start();
+  });
+
+  // The role report, once the channel has logged the player in.
+  game.whenLoggedIn((user: host.channel.UserInfo) => {
+    const sdk = Z.SdkEventHandle.Inst!;
+    const role = new host.channel.RoleInfo();
+    role.serverID = '1';
+    role.serverName = 'local';
+    role.gameRoleID = 'r' + user.uid;
+    role.gameRoleName = user.userName + '-pilot';
+    role.gameRoleLevel = '1';
+    role.vipLevel = '0';
+    role.gameRoleBalance = '100';
+    role.roleCreateTime = String(Math.floor(Date.now() / 1000));
+    sdk.reportCreateRole(role);
+    sdk.reportEnterGame(role);
+    console.log('lander: role "' + role.gameRoleName + '" reported (create, enter game)');
+  });
+
+  // The demo's one deliberate script error: it reaches the engine log and, through the log
+  // hook, the report collector. Nothing else depends on it.
+  setTimeout(() => {
+    throw new Error('demo: the deliberate script error, for the report collector');
+  }, 1500);
+}

@@ -1,0 +1,171 @@
+// zarvo-pack content --scripts: a TypeScript project compiled by npm's TypeScript compiler,
+// checked strictly against the host's declarations (zarvo-host --emit-dts), packed as plain
+// JavaScript under res/js/, and refused with the compiler's messages on a type error. Both
+// programs run as real processes; the packed module runs in a real script environment.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "binding/binding_fixture.h"
+#include "platform/engine/archive.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using zarvo::test::ReadFile;
+using zarvo::test::TempDir;
+using zarvo::test::WriteFile;
+
+// Runs `argv` with both output streams into `log`; its exit code, or -1.
+int RunProgram(const std::vector<std::string>& argv, const fs::path& log, std::string& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  output = ReadFile(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const char* kConfig = R"({
+  "compilerOptions": { "target": "es2020", "module": "commonjs", "lib": ["es2020"], "types": [],
+                       "rootDir": "src", "strict": false },
+  "include": ["src/**/*.ts"]
+})";
+
+// A game module that uses host types the declarations describe.
+const char* kGoodMain = R"(
+const colour: { r: number, g: number, b: number, a: number } = host.Zarvo.ColorUtils.GetColor('#ff8800');
+const text: string = host.Zarvo.ColorUtils.GetColorHtml(colour);
+(globalThis as unknown as { packed: string }).packed = 'packed ' + text + ' ' + (host.Zarvo.LoadManager.Inst !== null);
+)";
+
+class PackScriptsTest : public zarvo::test::BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    ASSERT_TRUE(fs::is_regular_file(tsc)) << tsc << " is missing: ./run setup installs npm's typescript";
+    std::string out;
+    ASSERT_EQ(RunProgram({ZARVO_HOST_BIN, "--emit-dts", types.string()}, tmp.path() / "dts.log", out), 0) << out;
+    WriteFile(game / "tsconfig.json", kConfig);
+    WriteFile(src / "res/txt/hello.txt", "hello");
+  }
+  int Pack(std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv = {ZARVO_PACK_BIN, "content", src.string(), "-o", out.string(),
+                                     "--version", "1", "--scripts", game.string(),
+                                     "--types", types.string(), "--tsc", tsc.string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return RunProgram(argv, tmp.path() / "pack.log", output);
+  }
+  // The text of the one asset of the archive `rel` in the packed output.
+  std::string Asset(const std::string& rel) {
+    auto archive = eng::Archive::LoadFromFile((out / rel).string(), 0);
+    if (!archive || archive->entries().empty()) return "(no archive " + rel + ")";
+    auto bytes = archive->Payload(archive->entries()[0]);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  TempDir tmp;
+  const fs::path tsc = fs::path(ZARVO_SOURCE_DIR) / "node_modules/typescript/bin/tsc";
+  const fs::path game = tmp.path() / "game", src = tmp.path() / "content", out = tmp.path() / "out";
+  const fs::path types = tmp.path() / "zarvo.d.ts";
+  std::string output;
+};
+
+TEST_F(PackScriptsTest, AGoodProjectPacksAsPlainJavaScriptThatRunsOnTheHost) {
+  WriteFile(game / "src/main.ts", kGoodMain);
+  WriteFile(game / "src/parts/shape.ts", "export function area(w: number, h: number): number { return w * h; }\n");
+  ASSERT_EQ(Pack(), 0) << output;
+  EXPECT_NE(output.find("2 compiled scripts"), std::string::npos) << output;
+
+  // Each output lands where a .js source of the same path would: res/js/<path>.qvx.
+  const std::string main = Asset("res/js/main.qvx");
+  EXPECT_EQ(main.find(": string"), std::string::npos) << "type annotations left in:\n" << main;
+  EXPECT_NE(main.find("GetColorHtml"), std::string::npos) << main;
+  EXPECT_NE(Asset("res/js/parts/shape.qvx").find("exports.area = area"), std::string::npos);
+  EXPECT_TRUE(fs::exists(out / "res/txt/hello.qvx"));
+  const std::string manifest = ReadFile(out / "vs.bytes");
+  EXPECT_FALSE(manifest.empty());
+
+  Eval(main);
+  EXPECT_EQ(Eval("globalThis.packed"), "packed #FF8800 true");
+}
+
+struct Refusal {
+  const char* name;
+  const char* source;
+  const char* message;  // a piece of the compiler's message
+};
+
+class PackScriptsRefusalTest : public PackScriptsTest, public ::testing::WithParamInterface<Refusal> {};
+
+// Whatever the project's own settings say (this one turns strict off), the pack is strict and
+// checks the host calls against the declarations; nothing of OUT changes on a refusal.
+TEST_P(PackScriptsRefusalTest, ATypeErrorRefusesThePackWithTheCompilersMessage) {
+  WriteFile(game / "src/main.ts", kGoodMain);
+  ASSERT_EQ(Pack(), 0) << output;
+  const std::string before = ReadFile(out / "vs.bytes");
+
+  WriteFile(game / "src/main.ts", GetParam().source);
+  EXPECT_EQ(Pack(), 1) << output;
+  EXPECT_NE(output.find("do not compile"), std::string::npos) << output;
+  EXPECT_NE(output.find("src/main.ts("), std::string::npos) << output;
+  EXPECT_NE(output.find(GetParam().message), std::string::npos) << output;
+  EXPECT_EQ(ReadFile(out / "vs.bytes"), before);
+  EXPECT_NE(Asset("res/js/main.qvx").find("GetColorHtml"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, PackScriptsRefusalTest,
+    ::testing::Values(
+        Refusal{"WrongType", "const n: number = host.Zarvo.ColorUtils.GetColorHtml({r: 1, g: 0, b: 0, a: 1});\n",
+                "error TS2322: Type 'string' is not assignable to type 'number'"},
+        Refusal{"UnknownHostMember", "host.Zarvo.LoadManager.Inst!.LoadEverything();\n",
+                "error TS2339: Property 'LoadEverything' does not exist on type 'LoadManager'"},
+        Refusal{"WrongArguments", "host.Zarvo.SocketManager.Inst!.Connect(8702, '127.0.0.1');\n",
+                "error TS2345"},
+        Refusal{"ImplicitAny", "function twice(x) { return x * 2; }\nconsole.log(twice(2));\n",
+                "error TS7006: Parameter 'x' implicitly has an 'any' type"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackScriptsTest, AScriptThatIsAlsoASourceFileIsRefused) {
+  WriteFile(game / "src/main.ts", kGoodMain);
+  WriteFile(src / "res/js/main.js", "console.log('old');");
+  EXPECT_EQ(Pack(), 1) << output;
+  EXPECT_NE(output.find("res/js/main.js is both a file of the sources and an output of the scripts"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(PackScriptsTest, AMissingCompilerOrDeclarationsIsSaidPlainly) {
+  WriteFile(game / "src/main.ts", kGoodMain);
+  EXPECT_EQ(RunProgram({ZARVO_PACK_BIN, "content", src.string(), "-o", out.string(), "--scripts", game.string(),
+                 "--types", types.string(), "--tsc", (tmp.path() / "none/tsc").string()},
+                tmp.path() / "pack.log", output),
+            1);
+  EXPECT_NE(output.find("npm's TypeScript compiler was not found"), std::string::npos) << output;
+  EXPECT_EQ(RunProgram({ZARVO_PACK_BIN, "content", src.string(), "-o", out.string(), "--scripts", game.string(),
+                 "--types", (tmp.path() / "none.d.ts").string(), "--tsc", tsc.string()},
+                tmp.path() / "pack.log", output),
+            1);
+  EXPECT_NE(output.find("do not exist (zarvo-host --emit-dts FILE writes them)"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
