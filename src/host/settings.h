@@ -9,6 +9,7 @@
 //   trusted_certs        PEM file of the certificates trusted by own-handler HTTPS
 //   manifest_public_key  Ed25519 public key (PEM or hex) that signs "vs.bytes"
 //   installer_command    program that installs a downloaded package
+//   max_download_bytes, low_speed_limit, low_speed_time   bounds of web requests (web_limits.h)
 //   refuse_restart       "true": the platform side refuses restarts
 //   version_check_attempts     tries of "app_version.txt" before the restart offer (6)
 //   version_check_retry_delay  seconds before its first retry, doubled for each later one (1)

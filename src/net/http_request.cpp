@@ -1,6 +1,7 @@
 #include "net/http_request.h"
 
 #include "host/timer.h"
+#include "host/web_limits.h"
 #include "net/certificate_handler.h"
 #include "platform/engine/texture.h"
 
@@ -23,6 +24,7 @@ std::unique_ptr<eng::WebRequest> HttpRequest::NewAttempt() const {
   auto attempt = std::make_unique<eng::WebRequest>(_url, _method);
   // URLs here come from the scripts: only http and https, never the local file system.
   attempt->set_fileUrls(false);
+  ApplyWebLimits(*attempt);
   return attempt;
 }
 

@@ -8,6 +8,7 @@
 
 #include "host/global.h"
 #include "host/timer.h"
+#include "host/web_limits.h"
 #include "platform/engine/archive.h"
 #include "platform/engine/log.h"
 #include "platform/engine/web_request.h"
@@ -186,18 +187,23 @@ eng::Task BaseLoader::LoadWeb() {
   auto self = Self();
   _state = LoadState::LoadWeb;
   auto req = std::make_shared<eng::WebRequest>(WithTimeStamp(_serverUrl));
+  ApplyWebLimits(*req);
   _transfer = req;
   req->Send();
   co_await *req;
   co_await LoadCbLimitYield::Inst();
   _transfer.reset();
   _request = req;
-  if (req->isHttpError() || req->isNetworkError()) {
+  // Only a 200 is the file: a redirect (never followed) or an empty 204 is not.
+  if (req->isHttpError() || req->isNetworkError() || req->responseCode() != 200) {
     // A warning, not an error: the load manager retries, and a server that is down must not
     // turn every attempt into an error report.
     if (!_aborted)
       eng::Log::Warning("download failed: " + _serverUrl + " (" +
-                        (req->isNetworkError() ? req->error() : "HTTP " + std::to_string(req->responseCode())) + ")");
+                        (req->isNetworkError() || !req->error().empty()
+                             ? req->error()
+                             : "HTTP " + std::to_string(req->responseCode())) +
+                        ")");
     LoadFail(_aborted ? LoadFailType::Abort : LoadFailType::LoadWebFail);
   } else if (!_loadAb) {
     SaveToLocal(req->bytes());

@@ -9,6 +9,7 @@
 #include "host/global.h"
 #include "host/timer.h"
 #include "host/ui_manager.h"
+#include "host/web_limits.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/web_request.h"
@@ -96,20 +97,25 @@ void AppUpdateView::ShowProgress(uint64_t size, float v) {
 eng::Task AppUpdateView::LoadApk() {
   // One attempt: a failed download offers the restart instead of trying again.
   eng::WebRequest request(Global::CdnRoot + ApkName);
+  ApplyWebLimits(request);
+  // The package's size is known: a longer body is refused as it arrives.
+  request.set_maxBytes(std::max<uint64_t>(_size, 1));
   request.Send();
   while (!request.isDone()) {
     ShowProgress(request.downloadedBytes(), request.progress());
     co_await eng::NextFrame{};
   }
   const auto& bytes = request.bytes();
-  bool good = !request.isHttpError() && !request.isNetworkError() && bytes.size() == _size;
+  bool good = !request.isHttpError() && !request.isNetworkError() && request.responseCode() == 200 &&
+              bytes.size() == _size;
   if (good && Sha256Hex(bytes.data(), bytes.size()) != _sha256) {
     eng::Log::Error("package update: " + std::string(ApkName) + " does not match its SHA-256; not installed");
     good = false;
   }
   if (!good) {
-    if (request.isHttpError() || request.isNetworkError())
-      eng::Log::Error("package update: download failed: " + request.error());
+    if (request.isHttpError() || request.isNetworkError() || request.responseCode() != 200)
+      eng::Log::Error("package update: download failed: " +
+                      (request.error().empty() ? "HTTP " + std::to_string(request.responseCode()) : request.error()));
     else if (bytes.size() != _size)
       eng::Log::Error("package update: " + std::to_string(bytes.size()) + " bytes instead of " +
                       std::to_string(_size));

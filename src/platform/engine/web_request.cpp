@@ -82,6 +82,11 @@ std::string Trim(const std::string& s) {
 size_t WebRequest::Impl::OnBody(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<WebRequest*>(user);
   const size_t n = size * count;
+  if (r->_maxBytes > 0 && r->_bytes.size() + n > r->_maxBytes) {
+    // A body without end (or one larger than declared) stops at the bound, not in the memory.
+    r->_tooLarge = true;
+    return 0;  // libcurl ends the transfer with a write error
+  }
   r->_bytes.insert(r->_bytes.end(), data, data + n);
   return n;
 }
@@ -91,11 +96,18 @@ size_t WebRequest::Impl::OnHeader(char* data, size_t size, size_t count, void* u
   const size_t n = size * count;
   const std::string line = Trim(std::string(data, n));
   if (StartsWith(line, "HTTP/")) {
-    // A new response begins (after a redirect or an interim answer): forget the earlier one.
+    // A new response begins (after an interim answer): forget the earlier one.
     r->_statusLine = line;
     r->_responseHeaders.clear();
     r->_expectedBytes = -1;
+    r->_headerBytes = n;
     return n;
+  }
+  r->_headerBytes += n;
+  if (r->_headerBytes > MaxHeaderBytes) {
+    // Header lines without end would otherwise fill the header table.
+    r->_headersTooLarge = true;
+    return 0;
   }
   const auto colon = line.find(':');
   if (colon == std::string::npos) return n;
@@ -188,9 +200,23 @@ void WebRequest::Impl::FinishTransfer(WebRequest* q, CURLcode c) {
     q->_networkError = true;
     std::string text = q->_impl->errorBuffer[0] ? q->_impl->errorBuffer : curl_easy_strerror(c);
     if (q->_certRefused) text = "Certificate refused by the handler: " + text;
+    if (q->_tooLarge || c == CURLE_FILESIZE_EXCEEDED)
+      text = "Response body larger than the limit of " + std::to_string(q->_maxBytes) + " bytes";
+    if (q->_headersTooLarge)
+      text = "Response headers larger than the limit of " + std::to_string(MaxHeaderBytes) + " bytes";
+    if (c == CURLE_OPERATION_TIMEDOUT && q->_lowSpeedTime > 0 && text.find("too slow") != std::string::npos)
+      text = "Transfer too slow: less than " + std::to_string(q->_lowSpeedLimit) + " bytes per second for " +
+             std::to_string(q->_lowSpeedTime) + " seconds";
     q->_error = text;
+    // What arrived of a failed body is not an answer.
+    std::vector<uint8_t>().swap(q->_bytes);
   } else if (status >= 400) {
     q->_error = q->_statusLine.empty() ? "HTTP error " + std::to_string(status) : q->_statusLine;
+  } else if (status >= 300 && status < 400) {
+    char* location = nullptr;
+    curl_easy_getinfo(q->_impl->easy, CURLINFO_REDIRECT_URL, &location);
+    const std::string where = location ? location : q->GetResponseHeader("location");
+    q->_error = "Redirect not followed: HTTP " + std::to_string(status) + (where.empty() ? "" : " to " + where);
   }
   q->Finish();
 }
@@ -290,9 +316,13 @@ WebRequest& WebRequest::Send() {
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 32L);
+  // No redirect is followed (see the header): the answer of the named server is the answer.
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  if (_maxBytes > 0) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(_maxBytes));
+  if (_lowSpeedLimit > 0 && _lowSpeedTime > 0) {
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, long(_lowSpeedLimit));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(_lowSpeedTime));
+  }
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, _impl->errorBuffer);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnBody);

@@ -13,6 +13,14 @@
 // URL is read from the file system and finishes in the first frame after Send. A request that is
 // destroyed, aborted or disposed while in flight leaves the poll at once.
 //
+// Bounds against a hostile or broken server, each a setting of the request: the body may not
+// outgrow `maxBytes` (a larger declared Content-Length fails before any body byte, a stream
+// without end fails when it passes the bound), the response headers may not pass
+// MaxHeaderBytes, and a transfer slower than `lowSpeedLimit` bytes per second for
+// `lowSpeedTime` seconds is given up. Each ends the request as a network error saying which
+// bound it hit. Redirects are never followed: a 3xx answer is the answer, its error() names the
+// place it pointed to, so a server cannot send a request on to another host.
+//
 // TLS: the peer's certificate chain and host name are always verified; without a certificate
 // handler against the system's trusted roots, with one against the handler's trusted set, and
 // then the handler sees the verified leaf certificate and may still refuse it. There is no way
@@ -72,6 +80,22 @@ class WebRequest : public AsyncOperation {
   const std::string& contentType() const { return _contentType; }
   void SetRequestHeader(const std::string& name, const std::string& value);
   const std::vector<std::pair<std::string, std::string>>& requestHeaders() const { return _headers; }
+  // The largest body accepted, in bytes (0: no bound). The body is held in memory whole.
+  static constexpr uint64_t DefaultMaxBytes = uint64_t(256) << 20;
+  void set_maxBytes(uint64_t bytes) { _maxBytes = bytes; }
+  uint64_t maxBytes() const { return _maxBytes; }
+  // The largest total of response header lines accepted.
+  static constexpr size_t MaxHeaderBytes = 256 * 1024;
+  // Slower than `bytesPerSecond` for `seconds` in a row ends the transfer (0 for either: no
+  // low-speed bound).
+  static constexpr int DefaultLowSpeedLimit = 64;
+  static constexpr int DefaultLowSpeedTime = 30;
+  void set_lowSpeed(int bytesPerSecond, int seconds) {
+    _lowSpeedLimit = bytesPerSecond < 0 ? 0 : bytesPerSecond;
+    _lowSpeedTime = seconds < 0 ? 0 : seconds;
+  }
+  int lowSpeedLimit() const { return _lowSpeedLimit; }
+  int lowSpeedTime() const { return _lowSpeedTime; }
   // Whole-transfer limit in seconds; 0: none.
   void set_timeout(int seconds) { _timeout = seconds < 0 ? 0 : seconds; }
   int timeout() const { return _timeout; }
@@ -124,6 +148,9 @@ class WebRequest : public AsyncOperation {
   std::string _contentType;
   std::vector<std::pair<std::string, std::string>> _headers;
   int _timeout = 0;
+  uint64_t _maxBytes = DefaultMaxBytes;
+  int _lowSpeedLimit = DefaultLowSpeedLimit;
+  int _lowSpeedTime = DefaultLowSpeedTime;
   bool _fileUrls = true;
   std::unique_ptr<CertificateHandler> _certHandler;
 
@@ -137,6 +164,9 @@ class WebRequest : public AsyncOperation {
   std::map<std::string, std::string> _responseHeaders;
   std::string _statusLine;
   bool _certRefused = false;
+  bool _tooLarge = false;         // the body passed maxBytes
+  size_t _headerBytes = 0;        // header bytes of this response so far
+  bool _headersTooLarge = false;  // they passed MaxHeaderBytes
   std::unique_ptr<Impl> _impl;
 };
 
