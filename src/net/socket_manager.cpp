@@ -36,6 +36,7 @@ struct IoThread {
 // main thread), so the queue keeps arrival order.
 struct BlockQueue {
   moodycamel::ConcurrentQueue<std::vector<uint8_t>> blocks;
+  std::atomic<size_t> bytes{0};  // the bytes of the blocks in the queue
 };
 
 struct Connection {
@@ -50,6 +51,7 @@ struct Connection {
   std::mutex reportLock;                     // guards detached against a report in progress
   std::atomic<bool> detached{false};         // set by Close: completions report to nobody
   bool failed = false;                       // I/O thread: the one failure report was made
+  bool paused = false;                       // under reportLock: no receive runs, the queue is full
   std::atomic<bool> openDelivered{false};    // the open step has run on the main thread
 
   // I/O thread only: the send FIFO; the front is being written.
@@ -233,6 +235,7 @@ void SocketManager::StartReceiveMessage(const std::shared_ptr<Connection>& c) {
 void SocketManager::OnReceiveCompleted(const std::shared_ptr<Connection>& c, int code, size_t count) {
   if (code == 0 && count > 0) {
     OnReceive(c, std::vector<uint8_t>(c->receiveBuffer->begin(), c->receiveBuffer->begin() + count));
+    if (PauseIfFull(c)) return;  // the drain starts the next receive once there is room
     StartReceiveMessage(c);
     return;
   }
@@ -242,7 +245,33 @@ void SocketManager::OnReceiveCompleted(const std::shared_ptr<Connection>& c, int
 void SocketManager::OnReceive(const std::shared_ptr<Connection>& c, std::vector<uint8_t> bytes) {
   std::lock_guard guard(c->reportLock);
   if (c->detached) return;
+  c->queue->bytes += bytes.size();
   c->queue->blocks.enqueue(std::move(bytes));
+}
+
+bool SocketManager::PauseIfFull(const std::shared_ptr<Connection>& c) {
+  std::lock_guard guard(c->reportLock);
+  if (c->detached) return true;  // closed: its socket is going, nothing more is received
+  if (c->queue->bytes < MaxQueuedBytes) return false;
+  c->paused = true;
+  return true;
+}
+
+void SocketManager::ResumeIfRoom() {
+  auto c = _socket;
+  if (!c || !_io) return;
+  {
+    std::lock_guard guard(c->reportLock);
+    if (!c->paused || c->detached || c->queue->bytes >= MaxQueuedBytes) return;
+    c->paused = false;
+  }
+  asio::post(_io->io, [this, c] {
+    {
+      std::lock_guard guard(c->reportLock);
+      if (c->detached) return;
+    }
+    StartReceiveMessage(c);
+  });
 }
 
 void SocketManager::OnClose(const std::shared_ptr<Connection>& c, int code) {
@@ -330,13 +359,20 @@ void SocketManager::FrameStep() {
   if (!onReceive) return;
   if (_socket && !_socket->openDelivered) return;  // blocks wait for their connection's onOpen
   auto queue = _msgQueue;
+  // What had arrived when the drain began; a block counts in full, so the budget always ends.
+  const size_t budget = queue->bytes;
+  size_t delivered = 0;
   std::vector<uint8_t> block;
-  while (onReceive && queue == _msgQueue && queue->blocks.try_dequeue(block)) {
+  while (delivered < budget && onReceive && queue == _msgQueue && queue->blocks.try_dequeue(block)) {
+    delivered += block.size();
+    queue->bytes -= block.size();
     onReceive(jsb::ByteBuffer::Make(std::move(block)));
     block = {};
   }
+  if (queue == _msgQueue) ResumeIfRoom();
 }
 
 size_t SocketManager::pendingBlocks() const { return _msgQueue->blocks.size_approx(); }
+size_t SocketManager::pendingBytes() const { return _msgQueue->bytes; }
 
 }  // namespace Zarvo

@@ -42,6 +42,11 @@ class SocketManager : public Singleton<SocketManager> {
   static constexpr const char* FullName = "Zarvo.SocketManager";
   // The size of the one receive buffer of a connection (0xFFFF).
   static constexpr size_t ReceiveBufferSize = 65535;
+  // The most received bytes held for the scripts. When the queue holds this much, the I/O
+  // thread stops receiving until the drain has taken it below again: a server that floods the
+  // connection meets TCP's own backpressure instead of filling the memory, and no frame hands
+  // over more than about this much. Static setting; the scripts see no difference but pacing.
+  static inline size_t MaxQueuedBytes = size_t(8) << 20;
 
   SocketManager();
   ~SocketManager();
@@ -70,11 +75,14 @@ class SocketManager : public Singleton<SocketManager> {
   bool connected() const { return _connected.load(); }
 
   // Called by Timer first in every frame: hands each received block, oldest first, to
-  // onReceive. While onReceive is unset the blocks stay queued.
+  // onReceive: the blocks that had arrived when it began (those arriving meanwhile wait for the
+  // next frame, so a flood cannot hold one frame forever). While onReceive is unset the blocks
+  // stay queued.
   void FrameStep();
 
-  // For tests and benchmarks: blocks waiting in the received queue.
+  // For tests and benchmarks: blocks and bytes waiting in the received queue.
   size_t pendingBlocks() const;
+  size_t pendingBytes() const;
 
   // The Windows Sockets number for a platform (POSIX errno) error; 0 stays 0; an error the
   // numbering has no name for is -1 (the generic socket error).
@@ -90,6 +98,10 @@ class SocketManager : public Singleton<SocketManager> {
   void OnClose(const std::shared_ptr<net_detail::Connection>& c, int errorCode);
   void OnReceive(const std::shared_ptr<net_detail::Connection>& c, std::vector<uint8_t> bytes);
   void StartSend(const std::shared_ptr<net_detail::Connection>& c);
+  // After a block was queued: true (and the connection paused) when the queue is full.
+  bool PauseIfFull(const std::shared_ptr<net_detail::Connection>& c);
+  // Main thread, after a drain: starts receiving again when a paused queue has room.
+  void ResumeIfRoom();
   // Main thread: the queued steps.
   void RunOpenStep(const std::shared_ptr<net_detail::Connection>& c);
   void RunCloseStep(const std::shared_ptr<net_detail::Connection>& c, int errorCode);
