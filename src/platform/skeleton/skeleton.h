@@ -1,11 +1,13 @@
-// The skeletal animation layer: skeleton data with its atlases, and the materials each atlas
-// draws its pages with. Built from an archive's skeleton assets.
+// The skeletal animation layer's data: skeleton data with its atlases, the materials each atlas
+// draws its pages with, and the skeleton's bones, slots, regions and animations. Built from an
+// archive's skeleton assets. docs/formats.md describes the JSON and the atlas description.
 //
-// A skeleton asset (kind "skeleton") is JSON: {"atlases": ["hero.atlas", ...], ...}. Each name
-// is a text asset of the same archive holding an atlas description: page blocks separated by
-// blank lines, each starting with the name of its page image, a texture of the archive. One
-// material per page, with the page's texture and the shader "Sprites/Default". The rest of the
-// JSON (bones, slots, animations) is kept as the skeleton's json text.
+// A skeleton asset (kind "skeleton") is JSON: {"atlases": ["hero.atlas", ...], "bones": [...],
+// "slots": [...], "animations": {...}}. Each atlas name is a text asset of the same archive
+// holding an atlas description: page blocks separated by blank lines, each starting with the
+// name of its page image (a texture of the archive) and listing its regions
+// ("region NAME X Y W H [PIVOTX PIVOTY]"). One material per page, with the page's texture and
+// the shader "Sprites/Default"; the asset holder gives them the program's skeleton shader.
 // Main thread only.
 #pragma once
 
@@ -16,6 +18,7 @@
 #include "platform/engine/archive.h"
 #include "platform/engine/asset.h"
 #include "platform/engine/material.h"
+#include "platform/skeleton/model.h"
 
 namespace skel {
 
@@ -37,9 +40,12 @@ class Atlas : public eng::Asset {
 
 class SkeletonData : public eng::Asset {
  public:
+  static constexpr const char* FullName = "skel.SkeletonData";
+
   // Skeleton data of every skeleton asset of the archive, in archive order. Assets that do not
-  // read (bad JSON, a missing atlas or page) are left out with a log error. The archive tracks
-  // what is made here, so unloading it with its objects destroys them.
+  // read (bad JSON, a missing atlas or page, a bone or slot that does not fit) are left out
+  // with a log error. The archive tracks what is made here, so unloading it with its objects
+  // destroys them.
   static std::vector<std::shared_ptr<SkeletonData>> LoadAll(eng::Archive& archive);
   // One skeleton from its JSON and the archive holding its atlases; none (with `error`) when
   // it does not read.
@@ -49,15 +55,38 @@ class SkeletonData : public eng::Asset {
   const std::string& json() const { return _json; }
   const std::vector<std::shared_ptr<Atlas>>& atlases() const { return _atlases; }
 
+  // The setup pose, parents before children; slots in drawing order.
+  const std::vector<BoneData>& bones() const { return _bones; }
+  const std::vector<SlotData>& slots() const { return _slots; }
+  // Every region of every atlas, in atlas and description order.
+  const std::vector<AtlasRegion>& regions() const { return _regions; }
+  const std::vector<std::shared_ptr<const Animation>>& animations() const { return _animations; }
+
+  // Index by name, or -1.
+  int FindBone(const std::string& name) const;
+  int FindSlot(const std::string& name) const;
+  int FindRegion(const std::string& name) const;
+  // None when there is no animation of that name (or the data was destroyed).
+  std::shared_ptr<const Animation> FindAnimation(const std::string& name) const;
+  // The material a region is drawn with, or none once the atlases are gone.
+  std::shared_ptr<eng::Material> MaterialOf(const AtlasRegion& region) const;
+
   // Shaders of the runtime, registered on first use.
   static void RegisterShaders();
 
  protected:
+  // Drops the atlases (and their materials) and the animations. Poses and animation states
+  // made from this data keep working and draw nothing.
   void OnDestroyed() override;
 
  private:
+  friend struct ModelReader;
   std::string _json;
   std::vector<std::shared_ptr<Atlas>> _atlases;
+  std::vector<BoneData> _bones;
+  std::vector<SlotData> _slots;
+  std::vector<AtlasRegion> _regions;
+  std::vector<std::shared_ptr<const Animation>> _animations;
 };
 
 }  // namespace skel

@@ -107,6 +107,33 @@ class SdlPainter : public Painter {
     Blit(s, tex, part, local, tint, false);
   }
 
+  void DrawTriangles(const DrawState& s, NTexture* tex, const std::vector<TexturedVertex>& vertices,
+                     const std::vector<int>& indices) override {
+    if (!tex || vertices.empty() || indices.empty() || indices.size() % 3 != 0) return;
+    for (int i : indices)
+      if (i < 0 || static_cast<size_t>(i) >= vertices.size()) return;
+    auto bmp = tex->bitmap();
+    if (!bmp || bmp->width == 0 || bmp->height == 0 || s.alpha <= 0) return;
+    SDL_Texture* t = Upload(bmp, s.filter);
+    if (!t) return;
+    Clip(s);
+    // The upload is shared with Blit, which leaves its tint on it.
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+    Rect region = tex->region();
+    const float bw = static_cast<float>(bmp->width), bh = static_cast<float>(bmp->height);
+    _vertices.resize(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      const TexturedVertex& v = vertices[i];
+      SDL_Vertex& o = _vertices[i];
+      o.position = {s.x + v.x * s.scaleX, s.y + v.y * s.scaleY};
+      o.color = {Q(v.color.r), Q(v.color.g), Q(v.color.b), Q(v.color.a * s.alpha)};
+      o.tex_coord = {(region.x + v.u * region.width) / bw, (region.y + v.v * region.height) / bh};
+    }
+    SDL_RenderGeometry(_r, t, _vertices.data(), static_cast<int>(_vertices.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+  }
+
  private:
   SDL_FRect ToScreen(const DrawState& s, Rect r) const {
     return {s.x + r.x * s.scaleX, s.y + r.y * s.scaleY, r.width * s.scaleX, r.height * s.scaleY};
@@ -172,6 +199,7 @@ class SdlPainter : public Painter {
   }
 
   SDL_Renderer* _r;
+  std::vector<SDL_Vertex> _vertices;
   bool _clipped = false;
   SDL_Rect _clip{};
 };

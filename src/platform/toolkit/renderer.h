@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/toolkit/texture.h"
 #include "platform/toolkit/types.h"
@@ -26,6 +27,14 @@ struct DrawState {
   Rect clip;                     // screen pixels, when clipped
 };
 
+// A corner of a textured triangle: a point in the object's own units, a place on the texture
+// (0..1 over its region) and a colour that multiplies the texture's.
+struct TexturedVertex {
+  float x = 0, y = 0;
+  float u = 0, v = 0;
+  Color color = Color::White();
+};
+
 // The drawing operations display objects use (implemented over SDL_Renderer).
 class Painter {
  public:
@@ -36,6 +45,10 @@ class Painter {
   virtual void DrawTexture(const DrawState& s, NTexture* tex, Rect local, Color tint) = 0;
   // Draws the part `src` (texture pixels) of `tex` into `local`.
   virtual void DrawTexturePart(const DrawState& s, NTexture* tex, Rect src, Rect local, Color tint) = 0;
+  // Draws triangles of `tex` (three indices into `vertices` each), blended with straight alpha.
+  // Indices outside `vertices` leave the whole call undrawn.
+  virtual void DrawTriangles(const DrawState& s, NTexture* tex, const std::vector<TexturedVertex>& vertices,
+                             const std::vector<int>& indices) = 0;
 };
 
 class Renderer {

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include "skeleton_support.h"
 #include "support/engine_fixture.h"
 
 namespace {
 
 using zarvo::test::EngineTest;
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+using zarvo::test::Bytes;
 
 std::vector<uint8_t> Png(int w, int h) {
   std::vector<uint8_t> pixels(size_t(w) * h * 4, 0xff), out;
@@ -69,5 +70,139 @@ TEST_F(SkeletonTest, SkeletonsThatDoNotReadAreLeftOutWithAnError) {
   EXPECT_TRUE(Logged(eng::LogType::Error, "atlas missing.atlas is not in the archive"));
   EXPECT_TRUE(Logged(eng::LogType::Error, "page gone.png"));
 }
+
+}  // namespace
+
+namespace {
+
+using zarvo::test::EngineTest;
+using zarvo::test::kAtlas;
+using zarvo::test::kSkeleton;
+using zarvo::test::SkeletonArchive;
+
+using SkeletonReadTest = EngineTest;
+
+TEST_F(SkeletonReadTest, ReadsBonesSlotsRegionsAndAnimations) {
+  auto archive = SkeletonArchive();
+  ASSERT_TRUE(archive);
+  auto all = skel::SkeletonData::LoadAll(*archive);
+  ASSERT_EQ(all.size(), 1u);
+  auto& d = *all[0];
+
+  ASSERT_EQ(d.bones().size(), 2u);
+  EXPECT_EQ(d.bones()[0].parent, -1);
+  EXPECT_EQ(d.bones()[1].parent, 0);
+  EXPECT_EQ(d.bones()[1].x, 10);
+  EXPECT_EQ(d.bones()[1].length, 20);
+  EXPECT_EQ(d.bones()[1].scaleX, 1);
+
+  ASSERT_EQ(d.regions().size(), 2u);
+  const auto& red = d.regions()[d.FindRegion("red")];
+  EXPECT_EQ(red.width, 8);
+  EXPECT_EQ(red.pivotX, 4);  // no pivot given: the centre
+  EXPECT_EQ(red.pivotY, 4);
+  const auto& green = d.regions()[d.FindRegion("green")];
+  EXPECT_EQ(green.x, 8);
+  EXPECT_EQ(green.pivotX, 0);
+  EXPECT_EQ(green.pageWidth, 16);
+  EXPECT_EQ(d.MaterialOf(green)->mainTexture()->width(), 16);
+
+  ASSERT_EQ(d.slots().size(), 2u);
+  EXPECT_EQ(d.slots()[1].bone, 1);
+  EXPECT_EQ(d.slots()[1].attachment, d.FindRegion("green"));
+
+  ASSERT_EQ(d.animations().size(), 4u);
+  auto hop = d.FindAnimation("hop");
+  ASSERT_TRUE(hop);
+  EXPECT_EQ(hop->duration, 1);
+  ASSERT_EQ(hop->bones.size(), 1u);
+  ASSERT_EQ(hop->bones[0].translate.size(), 3u);
+  EXPECT_EQ(hop->bones[0].translate[1].curve, skel::Curve::Stepped);
+  EXPECT_EQ(hop->bones[0].translate[1].value[1], -20);
+  ASSERT_EQ(hop->events.size(), 2u);
+  EXPECT_EQ(hop->events[1].name, "down");
+  auto fade = d.FindAnimation("fade");
+  ASSERT_EQ(fade->slots.size(), 1u);
+  EXPECT_EQ(fade->slots[0].attachment[1].region, -1);
+  EXPECT_FLOAT_EQ(fade->slots[0].color[1].value[3], 0);
+  EXPECT_EQ(d.FindAnimation("stretch")->duration, 2);  // "duration" wins over the last key
+  EXPECT_FALSE(d.FindAnimation("nothing"));
+}
+
+struct BadSkeleton {
+  const char* what;
+  std::string json;
+  std::string atlas;
+  const char* error;
+};
+void PrintTo(const BadSkeleton& c, std::ostream* os) { *os << c.what; }
+
+std::string With(const std::string& from, const std::string& to) {
+  std::string s = kSkeleton;
+  auto at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
+}
+
+class SkeletonRefusalTest : public EngineTest, public ::testing::WithParamInterface<BadSkeleton> {};
+
+TEST_P(SkeletonRefusalTest, IsLeftOutWithAnErrorNamingTheFault) {
+  const auto& c = GetParam();
+  auto archive = SkeletonArchive(c.json, c.atlas);
+  ASSERT_TRUE(archive);
+  EXPECT_TRUE(skel::SkeletonData::LoadAll(*archive).empty());
+  EXPECT_TRUE(Logged(eng::LogType::Error, "skeleton hero.skel: ")) << c.what;
+  EXPECT_TRUE(Logged(eng::LogType::Error, c.error)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SkeletonRefusalTest,
+    ::testing::Values(
+        BadSkeleton{"unknown parent", With(R"("parent": "root")", R"("parent": "hip")"), kAtlas,
+                    R"(bone "arm": its parent "hip" is not a bone listed before it)"},
+        BadSkeleton{"parent after child",
+                    With(R"({"name": "root"},)", R"({"name": "root", "parent": "arm"},)"), kAtlas,
+                    R"(bone "root": its parent "arm" is not a bone listed before it)"},
+        BadSkeleton{"bone named twice", With(R"({"name": "arm", )", R"({"name": "root", )"), kAtlas,
+                    R"(bone "root" is named twice)"},
+        BadSkeleton{"bone without a name", With(R"({"name": "root"})", R"({"x": 1})"), kAtlas, "bone 0 has no name"},
+        BadSkeleton{"slot on a missing bone", With(R"("bone": "arm")", R"("bone": "leg")"), kAtlas,
+                    R"(slot "hand": bone "leg" is missing)"},
+        BadSkeleton{"unknown region", With(R"("attachment": "red")", R"("attachment": "blue")"), kAtlas,
+                    R"(slot "body": no atlas has a region "blue")"},
+        BadSkeleton{"bad colour", With(R"("color": "ffffffff")", R"("color": "white")"), kAtlas,
+                    R"(slot "hand" color is not a colour)"},
+        BadSkeleton{"a number that is a text", With(R"("x": 10)", R"("x": "10")"), kAtlas,
+                    R"(bone "arm".x is not a number)"},
+        BadSkeleton{"a number out of range", With(R"("x": 10)", R"("x": 1e300)"), kAtlas,
+                    R"(bone "arm".x is out of range)"},
+        BadSkeleton{"keys out of time order", With("[0.5, 90], [1, 0]", "[1, 90], [0.5, 0]"), kAtlas,
+                    R"(animation "swing" bone "arm" rotate[2] comes before the key ahead of it)"},
+        BadSkeleton{"a key with too few values", With("[0.5, 90]", "[0.5]"), kAtlas, "rotate[1] is not a key"},
+        BadSkeleton{"a curve that is not step", With(R"(-20, "step"])", R"(-20, "bezier"])"), kAtlas,
+                    "ends in something other than \"step\""},
+        BadSkeleton{"a negative time", With("[0, 0], [0.5, 90]", "[-1, 0], [0.5, 90]"), kAtlas, "has a negative time"},
+        BadSkeleton{"animation of a missing bone", With(R"({"arm": {"rotate")", R"({"leg": {"rotate")"), kAtlas,
+                    R"(animation "swing" bone "leg" is missing)"},
+        BadSkeleton{"animation of a missing slot", With(R"({"hand": {"color")", R"({"eye": {"color")"), kAtlas,
+                    R"(animation "fade" slot "eye" is missing)"},
+        BadSkeleton{"attachment key of a missing region", With(R"([0.5, null])", R"([0.5, "blue"])"), kAtlas,
+                    R"(no atlas has a region "blue")"},
+        BadSkeleton{"bones not a list", R"({"atlases": ["page.atlas"], "bones": {"root": {}}})", kAtlas,
+                    "\"bones\" is not a list"},
+        BadSkeleton{"region outside its page", kSkeleton, "page.png\nregion red 0 0 8 8\nregion green 8 0 9 8\n",
+                    "region green does not lie inside its page page.png"},
+        BadSkeleton{"region line without numbers", kSkeleton, "page.png\nregion red 0 0 eight 8\n",
+                    "atlas page.atlas: line 2: \"eight\" is not a number"},
+        BadSkeleton{"region line too short", kSkeleton, "page.png\nregion red 0 0 8\n",
+                    "a region is \"region NAME X Y W H [PIVOTX PIVOTY]\""},
+        BadSkeleton{"region named twice", kSkeleton, "page.png\nregion red 0 0 8 8\nregion red 8 0 8 8\n",
+                    "region red is named twice"}),
+    [](const ::testing::TestParamInfo<BadSkeleton>& info) {
+      std::string n;
+      for (char ch : std::string(info.param.what)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return n;
+    });
 
 }  // namespace

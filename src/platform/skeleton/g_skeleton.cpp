@@ -1,0 +1,111 @@
+#include "platform/skeleton/g_skeleton.h"
+
+#include <cmath>
+
+#include "platform/engine/log.h"
+#include "platform/engine/time.h"
+#include "platform/toolkit/renderer.h"
+
+namespace skel {
+
+// ---- SkeletonDisplay -------------------------------------------------------------------------
+
+gui::NTexture* SkeletonDisplay::TextureOf(const std::shared_ptr<eng::Texture2D>& texture) {
+  for (auto& [engineTexture, wrapper] : _textures)
+    if (engineTexture == texture) return wrapper.get();
+  _textures.emplace_back(texture, std::make_shared<gui::NTexture>(texture));
+  return _textures.back().second.get();
+}
+
+void SkeletonDisplay::Draw(gui::Painter& painter, const gui::DrawState& state) {
+  for (auto& batch : _mesh) {
+    if (!eng::IsSet(batch.material) || !eng::IsSet(batch.material->mainTexture())) continue;
+    gui::NTexture* tex = TextureOf(batch.material->mainTexture());
+    if (tex->disposed()) continue;
+    _vertices.resize(batch.vertices.size());
+    for (size_t i = 0; i < batch.vertices.size(); ++i) {
+      const MeshVertex& v = batch.vertices[i];
+      _vertices[i] = {v.x, v.y, v.u, v.v, {v.color.r, v.color.g, v.color.b, v.color.a}};
+    }
+    painter.DrawTriangles(state, tex, _vertices, batch.indices);
+  }
+  gui::Container::Draw(painter, state);
+}
+
+// ---- GSkeleton -------------------------------------------------------------------------------
+
+void GSkeleton::CreateDisplayObject() {
+  auto display = std::make_shared<SkeletonDisplay>();
+  display->set_touchable(false);
+  // Weak: the display object may outlive this object in someone's hands.
+  std::weak_ptr<GObject> self = weak_from_this();
+  display->onUpdate = [self] {
+    auto obj = self.lock();
+    auto* sk = static_cast<GSkeleton*>(obj.get());
+    if (sk && !sk->isDisposed() && !sk->freeze) sk->Advance(eng::Time::deltaTime());
+  };
+  set_displayObject(display);
+}
+
+void GSkeleton::set_skeletonData(std::shared_ptr<SkeletonData> data) {
+  if (_state) _state->ClearTracks();
+  _data = std::move(data);
+  _skeleton = _data ? std::make_unique<Skeleton>(_data) : nullptr;
+  _state = _data ? std::make_shared<AnimationState>(_data) : nullptr;
+  if (display()) display()->ForgetTextures();
+  if (_skeleton && rawWidth() == 0 && rawHeight() == 0) {
+    auto box = _skeleton->Bounds();
+    SetSourceSize(box[2], box[3]);
+    SetSize(box[2], box[3]);
+  }
+  Refresh();
+}
+
+std::string GSkeleton::animationName() const {
+  auto entry = _state ? _state->GetCurrent(0) : nullptr;
+  return entry ? entry->animationName() : std::string();
+}
+
+void GSkeleton::set_animationName(const std::string& name) {
+  if (!_state) {
+    eng::Log::Error("GSkeleton: no skeleton data to play \"" + name + "\" with");
+    return;
+  }
+  if (name.empty()) _state->ClearTrack(0);
+  else _state->SetAnimation(0, name, loop);
+  Refresh();
+}
+
+void GSkeleton::set_timeScale(float scale) {
+  if (!std::isfinite(scale) || scale < 0) {
+    eng::Log::Error("GSkeleton: the time scale must be a finite number, 0 or more");
+    return;
+  }
+  _timeScale = scale;
+}
+
+void GSkeleton::Advance(float dt) {
+  if (!_state) return;
+  // Held here: a callback run by Update may give this object new data, and so a new state.
+  auto state = _state;
+  state->Update(dt * _timeScale);
+  Refresh();
+}
+
+void GSkeleton::Refresh() {
+  if (_state && _skeleton) _state->Apply(*_skeleton);
+  if (display()) display()->SetMesh(_skeleton ? _skeleton->BuildMesh() : std::vector<MeshBatch>{});
+}
+
+void GSkeleton::Dispose() {
+  if (isDisposed()) return;
+  if (_state) _state->ClearTracks();
+  if (display()) {
+    display()->onUpdate = nullptr;
+    display()->SetMesh({});
+    display()->ForgetTextures();
+  }
+  GObject::Dispose();
+}
+
+}  // namespace skel

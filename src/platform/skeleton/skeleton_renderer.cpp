@@ -1,0 +1,75 @@
+#include "platform/skeleton/skeleton_renderer.h"
+
+#include <cmath>
+
+#include "platform/engine/log.h"
+#include "platform/engine/time.h"
+
+namespace skel {
+
+void SkeletonRenderer::set_skeletonData(std::shared_ptr<SkeletonData> data) {
+  _data = std::move(data);
+  Initialize();
+}
+
+void SkeletonRenderer::Initialize() {
+  _skeleton = _data ? std::make_unique<Skeleton>(_data) : nullptr;
+  _mesh.clear();
+  BuildMesh();
+}
+
+void SkeletonRenderer::BuildMesh() {
+  if (_skeleton) _mesh = _skeleton->BuildMesh();
+  else _mesh.clear();
+}
+
+SkeletonAnimation* SkeletonAnimation::Create(std::shared_ptr<SkeletonData> data, const std::string& name) {
+  auto* object = eng::GameObject::Create(name);
+  auto* animation = object->AddComponent<SkeletonAnimation>();
+  animation->set_skeletonData(std::move(data));
+  return animation;
+}
+
+void SkeletonAnimation::Initialize() {
+  if (_state) _state->ClearTracks();
+  _state = _data ? std::make_shared<AnimationState>(_data) : nullptr;
+  SkeletonRenderer::Initialize();
+}
+
+std::string SkeletonAnimation::animationName() const {
+  auto entry = _state ? _state->GetCurrent(0) : nullptr;
+  return entry ? entry->animationName() : std::string();
+}
+
+void SkeletonAnimation::set_animationName(const std::string& name) {
+  if (!_state) {
+    eng::Log::Error("SkeletonAnimation: no skeleton data to play \"" + name + "\" with");
+    return;
+  }
+  if (name.empty()) {
+    _state->ClearTrack(0);
+    return;
+  }
+  _state->SetAnimation(0, name, loop);
+}
+
+void SkeletonAnimation::set_timeScale(float scale) {
+  if (!std::isfinite(scale) || scale < 0) {
+    eng::Log::Error("SkeletonAnimation: the time scale must be a finite number, 0 or more");
+    return;
+  }
+  _timeScale = scale;
+}
+
+void SkeletonAnimation::Advance(float dt) {
+  if (!_state || !_skeleton) return;
+  // Held here: a callback run by Update may give the component new data, and so a new state.
+  auto state = _state;
+  state->Update(dt * _timeScale);
+  // A callback may have given the component new data (and a new pose).
+  if (_state && _skeleton) _state->Apply(*_skeleton);
+}
+
+void SkeletonAnimation::Update() { Advance(eng::Time::deltaTime()); }
+
+}  // namespace skel
