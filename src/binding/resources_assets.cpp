@@ -4,6 +4,7 @@
 #include "platform/engine/archive.h"
 #include "platform/engine/texture.h"
 #include "platform/skeleton/skeleton.h"
+#include "platform/toolkit/texture.h"
 #include "resources/asset_holders.h"
 #include "resources/deflate_utils.h"
 
@@ -22,7 +23,9 @@ ZARVO_BINDING(ImageAsset) {
   t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<ImageAsset>(std::move(ab)); });
   t.Method("Dispose", &ImageAsset::Dispose);
   t.ReadOnly("Tex", &ImageAsset::Tex);
+  t.ReadOnly("NTex", &ImageAsset::NTex);
   t.Field("ab", &ImageAsset::ab);
+  t.Field("spriteTex", &ImageAsset::spriteTex);
 }
 
 ZARVO_BINDING(AtlasAsset) {

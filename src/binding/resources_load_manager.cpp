@@ -4,6 +4,48 @@
 #include "resources/load_manager.h"
 
 namespace Zarvo {
+namespace {
+// The load manager's UI packages by url, as scripts see them: a plain object from url to
+// `gui.UIPackage`.
+struct PackageTable {
+  std::unordered_map<std::string, gui::UIPackage*> table;
+};
+}  // namespace
+}  // namespace Zarvo
+
+namespace jsb {
+template <>
+struct Conv<Zarvo::PackageTable> {
+  static bool Accepts(Env*, v8::Local<v8::Value> v) { return v->IsObject() || v->IsNullOrUndefined(); }
+  // Entries whose value is not a live package are left out.
+  static Zarvo::PackageTable From(Env* env, v8::Local<v8::Value> v) {
+    Zarvo::PackageTable out;
+    if (!v->IsObject()) return out;
+    auto obj = v.As<v8::Object>();
+    auto ctx = env->context();
+    v8::Local<v8::Array> keys;
+    if (!obj->GetOwnPropertyNames(ctx).ToLocal(&keys)) return out;
+    for (uint32_t i = 0; i < keys->Length(); ++i) {
+      v8::Local<v8::Value> key, value;
+      if (!keys->Get(ctx, i).ToLocal(&key) || !obj->Get(ctx, key).ToLocal(&value)) continue;
+      if (!Conv<std::shared_ptr<Zarvo::PackageRef>>::Accepts(env, value)) continue;
+      auto ref = Conv<std::shared_ptr<Zarvo::PackageRef>>::From(env, value);
+      if (auto* p = ref ? gui::UIPackage::GetById(ref->id) : nullptr) out.table[ToStd(env->isolate(), key)] = p;
+    }
+    return out;
+  }
+  static v8::Local<v8::Value> To(Env* env, const Zarvo::PackageTable& t) {
+    auto obj = v8::Object::New(env->isolate());
+    for (auto& [url, p] : t.table)
+      Ignore(obj->Set(env->context(), Str(env->isolate(), url),
+                      Conv<std::shared_ptr<Zarvo::PackageRef>>::To(env, Zarvo::PackageRef::Of(p))));
+    return obj;
+  }
+  static std::string Dts() { return "{ [url: string]: host.gui.UIPackage }"; }
+};
+}  // namespace jsb
+
+namespace Zarvo {
 
 ZARVO_BINDING(LoadManager) {
   using H = ResHandler;
@@ -40,6 +82,8 @@ ZARVO_BINDING(LoadManager) {
   t.StaticReadOnly("ClearTime", [] { return LoadManager::ClearTime; });
   t.Field("OnClearRes", &LoadManager::OnClearRes);
   t.Field("OnLoadFinish", &LoadManager::OnLoadFinish);
+  t.Property("package", [](LoadManager& m) { return PackageTable{m.package}; },
+             [](LoadManager& m, PackageTable t) { m.package = std::move(t.table); });
 }
 
 }  // namespace Zarvo

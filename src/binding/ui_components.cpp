@@ -11,6 +11,7 @@
 #include "binding/ui_color.h"
 #include "platform/toolkit/byte_buffer.h"
 #include "platform/toolkit/gobject.h"
+#include "platform/toolkit/widgets.h"
 #include "ui/components/color_utils.h"
 #include "ui/components/z_button.h"
 #include "ui/components/z_color_filter.h"
@@ -28,23 +29,15 @@ namespace {
 
 size_t Position(double beginPos) { return beginPos < 0 ? 0 : static_cast<size_t>(beginPos); }
 
-template <class T>
+// A host UI class over its toolkit class B: scripts see every member of B too.
+template <class B, class T>
 void UiObject(jsb::Class<T>& t) {
-  t.template Base<gui::GObject>();
+  t.template Base<B>();
   t.Constructor([] { return gui::New<T>(); });
   t.DisposedWhen([](T& o) { return o.isDisposed(); });
 }
 
 }  // namespace
-
-// The toolkit's object, as far as the host's classes need it: its id and name.
-ZARVO_BINDING_NAMED(gui::GObject, "gui.GObject") {
-  t.DisposedWhen([](gui::GObject& o) { return o.isDisposed(); });
-  t.ReadOnly("id", [](gui::GObject& o) { return o.id(); });
-  t.Property("name", [](gui::GObject& o) { return o.name(); },
-             [](gui::GObject& o, std::string name) { o.set_name(std::move(name)); });
-  t.Method("Dispose", [](gui::GObject& o) { o.Dispose(); });
-}
 
 ZARVO_BINDING(ColorUtils) {
   t.Constructor([] { return std::make_shared<ColorUtils>(); });
@@ -53,7 +46,7 @@ ZARVO_BINDING(ColorUtils) {
 }
 
 ZARVO_BINDING(ZLoader) {
-  UiObject(t);
+  UiObject<gui::GLoader>(t);
   t.Property("yColor", [](ZLoader& l) { return l.yColor(); },
              [](ZLoader& l, std::optional<std::string> v) { l.set_yColor(v); });
   t.StaticField("LoadAction", &ZLoader::LoadAction);
@@ -63,12 +56,12 @@ ZARVO_BINDING(ZLoader) {
 }
 
 ZARVO_BINDING(ZImage) {
-  UiObject(t);
+  UiObject<gui::GImage>(t);
   t.Method("ConstructFromResource", [](ZImage& i) { i.ConstructFromResource(); });
 }
 
 ZARVO_BINDING(ZTextField) {
-  UiObject(t);
+  UiObject<gui::GTextField>(t);
   t.Property("fontSize", [](ZTextField& f) { return f.fontSize(); },
              [](ZTextField& f, int32_t size) { f.set_fontSize(size); });
   t.Property("font", [](ZTextField& f) { return f.font(); },
@@ -80,37 +73,39 @@ ZARVO_BINDING(ZTextField) {
 }
 
 ZARVO_BINDING(ZComponent) {
-  UiObject(t);
+  UiObject<gui::GComponent>(t);
   t.Method("SetViewRect", [](ZComponent& c, float x, float y, float w, float h) { c.SetViewRect(x, y, w, h); });
   t.Method("RemoveViewRect", [](ZComponent& c) { c.RemoveViewRect(); });
 }
 
 ZARVO_BINDING(ZList) {
-  UiObject(t);
+  UiObject<gui::GList>(t);
   t.Method("Setup_BeforeAdd", [](ZList& l, gui::ByteBuffer& buffer, double beginPos) {
     l.Setup_BeforeAdd(buffer, Position(beginPos));
   });
 }
 
 ZARVO_BINDING(ZTree) {
-  UiObject(t);
+  UiObject<gui::GTree>(t);
   t.Method("Setup_BeforeAdd", [](ZTree& l, gui::ByteBuffer& buffer, double beginPos) {
     l.Setup_BeforeAdd(buffer, Position(beginPos));
   });
 }
 
 ZARVO_BINDING(ZButton) {
-  UiObject(t);
+  UiObject<gui::GButton>(t);
   t.Method("ConstructFromResource", [](ZButton& b) { b.ConstructFromResource(); });
   t.Property("icon", [](ZButton& b) { return b.icon(); },
              [](ZButton& b, std::string url) { b.set_icon(url); });
 }
 
 ZARVO_BINDING(ZPopMenu) {
+  t.Base<gui::PopupMenu>();
   t.Constructor([] { return std::make_shared<ZPopMenu>(); });
 }
 
 ZARVO_BINDING(ZColorFilter) {
+  t.Base<gui::ColorFilter>();
   t.Constructor([] { return std::make_shared<ZColorFilter>(); });
   // A script's array of numbers arrives as a new array; the filter keeps that one.
   t.Method("SetMatrix", [](ZColorFilter& f, std::vector<float> numbers) {
@@ -125,6 +120,7 @@ ZARVO_BINDING(ZColorFilter) {
 }
 
 ZARVO_BINDING(ZEventContext) {
+  t.Base<gui::EventContext>();
   t.Constructor([] { return std::make_shared<ZEventContext>(); });
   t.ReadOnly("source", [](ZEventContext& e) { return e.sourcePtr(); });
   t.ReadOnly("keyCode", [](ZEventContext& e) { return e.keyCode(); });

@@ -5,16 +5,20 @@
 
 #include "platform/jsbridge/env.h"
 
+namespace gui {
+class GObject;
+}
+
 namespace Zarvo {
 
-// UI objects, tree nodes, components and colours are the toolkit's; until its types are bound
-// they travel as their host handles, so their shapes are registered with the handle types the
-// bindings use for them.
+// UI objects are the toolkit's `gui::GObject` (a list's item renderer); tree nodes, components
+// and colours travel as their host handles, so their shapes are registered with the handle
+// types the bindings use for them.
 void ScriptSettings::OnInit(jsb::Env& env) {
   env.UseCallbackShape<void(int32_t)>();                 // socket error code
   env.UseCallbackShape<void(float)>();
   env.UseCallbackShape<void(int32_t)>();
-  env.UseCallbackShape<void(int32_t, void*)>();          // (integer, UI object)
+  env.UseCallbackShape<void(int32_t, gui::GObject*)>();  // (integer, UI object)
   env.UseCallbackShape<void(void*, bool)>();             // (tree node, bool)
   env.UseCallbackShape<void(void*, void*)>();            // (tree node, component)
   env.UseCallbackShape<void(bool)>();

@@ -78,7 +78,8 @@ struct ParamOf {
 };
 template <class A>
 struct ParamOf<A, std::enable_if_t<std::is_lvalue_reference_v<A> &&
-                                   IsHostClass<std::remove_cvref_t<A>>>> {
+                                   IsHostClass<std::remove_cvref_t<A>> &&
+                                   !HasValueConv<std::remove_cvref_t<A>>>> {
   using X = std::remove_reference_t<A>;
   using Store = X*;
   static X& Pass(Store& s) {
@@ -99,7 +100,8 @@ struct ShapeOf<std::function<S>> {
 template <class R>
 v8::Local<v8::Value> ResultTo(Env* env, R&& r) {
   using Raw = std::remove_reference_t<R>;
-  if constexpr (std::is_lvalue_reference_v<R> && IsHostClass<std::remove_cv_t<Raw>>)
+  if constexpr (std::is_lvalue_reference_v<R> && IsHostClass<std::remove_cv_t<Raw>> &&
+                !HasValueConv<std::remove_cv_t<Raw>>)
     return Conv<std::remove_cv_t<Raw>*>::To(env, const_cast<std::remove_cv_t<Raw>*>(&r));
   else
     return Conv<std::remove_cvref_t<R>>::To(env, r);
@@ -108,7 +110,8 @@ v8::Local<v8::Value> ResultTo(Env* env, R&& r) {
 template <class R>
 std::string ResultDts() {
   if constexpr (std::is_void_v<R> || std::is_same_v<R, AttachResult>) return "void";
-  else if constexpr (std::is_lvalue_reference_v<R> && IsHostClass<std::remove_cvref_t<R>>)
+  else if constexpr (std::is_lvalue_reference_v<R> && IsHostClass<std::remove_cvref_t<R>> &&
+                     !HasValueConv<std::remove_cvref_t<R>>)
     return Conv<std::remove_cvref_t<R>*>::Dts();
   else return Conv<std::remove_cvref_t<R>>::Dts();
 }
@@ -216,7 +219,14 @@ struct Tail<std::tuple<H, T...>> {
 template <class T>
 class Class {
  public:
-  explicit Class(TypeInfo& info) : _info(info) {}
+  explicit Class(TypeInfo& info) : _info(info) {
+    if constexpr (requires(T* p) { p->weak_from_this(); })
+      _info.shareOf = [](void* p) -> std::shared_ptr<void> {
+        auto shared = static_cast<T*>(p)->weak_from_this().lock();
+        if (!shared) return nullptr;
+        return std::shared_ptr<void>(shared, p);
+      };
+  }
   TypeInfo& info() { return _info; }
 
   template <class B>
@@ -224,6 +234,8 @@ class Class {
     static_assert(std::is_base_of_v<B, T>);
     _info.baseCppType = std::type_index(typeid(B));
     _info.toBase = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
+    if constexpr (std::is_polymorphic_v<B>)
+      _info.fromBase = [](void* p) -> void* { return dynamic_cast<T*>(static_cast<B*>(p)); };
     return *this;
   }
   Class& ByValue() {

@@ -72,6 +72,10 @@ constexpr bool IsHostClass = std::is_class_v<T> && !std::is_same_v<T, std::strin
 template <class T, class = void>
 struct Conv;
 
+// A class converted by value (colours, text formats, vectors): its own Conv, not a wrapper.
+template <class T>
+concept HasValueConv = requires { &Conv<T>::From; };
+
 template <>
 struct Conv<bool> {
   static bool Accepts(Env*, v8::Local<v8::Value> v) { return v->IsBoolean(); }
@@ -173,11 +177,15 @@ T* HostFrom(Env* env, v8::Local<v8::Value> v, std::shared_ptr<void>* owner = nul
 // The registered most-derived type of a polymorphic object, with its pointer.
 template <class T>
 std::pair<const TypeInfo*, void*> DynamicTypeOf(Env* env, T* p) {
+  using U = std::remove_cv_t<T>;
+  U* q = const_cast<U*>(p);
   if constexpr (std::is_polymorphic_v<T>) {
-    if (const TypeInfo* d = env->types().Find(std::type_index(typeid(*p))))
-      return {d, dynamic_cast<void*>(const_cast<std::remove_cv_t<T>*>(p))};
+    std::type_index dynamic(typeid(*p));
+    if (const TypeInfo* d = env->types().Find(dynamic)) return {d, dynamic_cast<void*>(q)};
+    // A class of its own (a generated screen class): seen as its deepest registered base.
+    return env->types().Derived(dynamic, TypeOf<U>(env), q);
   }
-  return {TypeOf<std::remove_cv_t<T>>(env), const_cast<std::remove_cv_t<T>*>(p)};
+  return {TypeOf<U>(env), q};
 }
 
 template <class T>
@@ -190,6 +198,9 @@ v8::Local<v8::Value> HostTo(Env* env, T* p, std::shared_ptr<void> owner) {
     lifetime = p->lifetime();
     tracked = true;
   }
+  // An object shared by its owners (a UI object, owned by its parent) stays alive while a
+  // script holds it, however it was handed over.
+  if (!owner && type->shareOf) owner = type->shareOf(ptr);
   return env->Wrap(type, ptr, std::move(owner), std::move(lifetime), tracked);
 }
 

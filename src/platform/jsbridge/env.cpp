@@ -507,7 +507,7 @@ void Env::Dispose() {
   {
     v8::Isolate::Scope isolateScope(_isolate);
     auto holders = _holders;
-    for (ScriptFunctionHolder* h : holders) h->Release();
+    for (ScriptValueHolder* h : holders) h->Release();
     _holders.clear();
     for (auto& [key, w] : _wrappers) {
       w->handle.Reset();
@@ -636,21 +636,21 @@ void Env::RunStartupScripts() {
 
 // --- script functions held by the host ---
 
-ScriptFunctionHolder::ScriptFunctionHolder(Env* env, v8::Local<v8::Function> fn)
-    : _env(env), _token(env->token()), _fn(env->isolate(), fn) {
+ScriptValueHolder::ScriptValueHolder(Env* env, v8::Local<v8::Value> value)
+    : _env(env), _token(env->token()), _value(env->isolate(), value) {
   env->RegisterHolder(this);
 }
 
-ScriptFunctionHolder::~ScriptFunctionHolder() {
+ScriptValueHolder::~ScriptValueHolder() {
   if (alive()) {
     v8::Isolate::Scope is(_env->isolate());
-    _fn.Reset();
+    _value.Reset();
     _env->UnregisterHolder(this);
   }
 }
 
-void ScriptFunctionHolder::Release() {
-  _fn.Reset();
+void ScriptValueHolder::Release() {
+  _value.Reset();
   _env = nullptr;
 }
 

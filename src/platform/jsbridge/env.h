@@ -45,6 +45,7 @@ class ScriptError : public std::runtime_error {
 };
 
 struct Wrapper;
+class ScriptValueHolder;
 class ScriptFunctionHolder;
 
 // Prepares V8 once per process (flags, platform). Called by Env::Create; safe to call again.
@@ -130,8 +131,8 @@ class Env : public std::enable_shared_from_this<Env> {
   // Writes the exception caught by `tc` to the engine log (for callbacks nobody waits on).
   void LogException(v8::TryCatch& tc, std::string_view where);
 
-  void RegisterHolder(ScriptFunctionHolder* h) { _holders.insert(h); }
-  void UnregisterHolder(ScriptFunctionHolder* h) { _holders.erase(h); }
+  void RegisterHolder(ScriptValueHolder* h) { _holders.insert(h); }
+  void UnregisterHolder(ScriptValueHolder* h) { _holders.erase(h); }
 
  private:
   Env(std::shared_ptr<ModuleLoader> loader);
@@ -165,22 +166,22 @@ class Env : public std::enable_shared_from_this<Env> {
   std::unordered_map<const TypeInfo*, v8::Global<v8::FunctionTemplate>> _templates;
   std::map<std::pair<const TypeInfo*, void*>, Wrapper*> _wrappers;
   std::unordered_map<const ByteBuffer*, v8::Global<v8::ArrayBuffer>> _buffers;
-  std::set<ScriptFunctionHolder*> _holders;
+  std::set<ScriptValueHolder*> _holders;
   std::map<int32_t, Timer> _timers;
   int32_t _nextTimer = 1;
   std::vector<std::string> _typeNames;  // kept alive for the lazy namespace getters
 };
 
-// A script function held by the host (a hook, a handler). Calls do nothing once its
-// environment is disposed. Main thread only.
-class ScriptFunctionHolder {
+// A script value held by the host (the free data of a UI object). Reads give undefined once
+// its environment is disposed. Main thread only.
+class ScriptValueHolder {
  public:
-  ScriptFunctionHolder(Env* env, v8::Local<v8::Function> fn);
-  ~ScriptFunctionHolder();
-  ScriptFunctionHolder(const ScriptFunctionHolder&) = delete;
-  ScriptFunctionHolder& operator=(const ScriptFunctionHolder&) = delete;
+  ScriptValueHolder(Env* env, v8::Local<v8::Value> value);
+  virtual ~ScriptValueHolder();
+  ScriptValueHolder(const ScriptValueHolder&) = delete;
+  ScriptValueHolder& operator=(const ScriptValueHolder&) = delete;
   Env* env() const { return _env; }
-  v8::Local<v8::Function> Get() const { return _fn.Get(_env->isolate()); }
+  v8::Local<v8::Value> Value() const { return _value.Get(_env->isolate()); }
   bool alive() const { return _env != nullptr && !_token.expired(); }
   // Called by Env::Dispose.
   void Release();
@@ -188,7 +189,15 @@ class ScriptFunctionHolder {
  private:
   Env* _env;
   std::weak_ptr<void> _token;
-  v8::Global<v8::Function> _fn;
+  v8::Global<v8::Value> _value;
+};
+
+// A script function held by the host (a hook, a handler). Calls do nothing once its
+// environment is disposed. Main thread only.
+class ScriptFunctionHolder : public ScriptValueHolder {
+ public:
+  ScriptFunctionHolder(Env* env, v8::Local<v8::Function> fn) : ScriptValueHolder(env, fn) {}
+  v8::Local<v8::Function> Get() const { return Value().As<v8::Function>(); }
 };
 
 }  // namespace jsb

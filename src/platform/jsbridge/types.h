@@ -69,6 +69,12 @@ struct TypeInfo {
   const TypeInfo* base = nullptr;
   std::type_index baseCppType = std::type_index(typeid(void));
   void* (*toBase)(void*) = nullptr;  // this type's pointer -> base's pointer
+  // The base's pointer -> this type's pointer when the object is one (polymorphic bases), else
+  // null; finds the registered type of an object whose own class is not registered.
+  void* (*fromBase)(void*) = nullptr;
+  // For objects shared through std::shared_ptr that know it (enable_shared_from_this): a share
+  // of the object, which its wrapper keeps however the object was handed to the script.
+  std::shared_ptr<void> (*shareOf)(void*) = nullptr;
   bool byValue = false;
   bool rejectedConstructor = false;
   Member constructor;  // name: "<full name> constructor"
@@ -137,6 +143,31 @@ class TypeRegister {
     auto it = _byName.find(fullName);
     return it == _byName.end() ? nullptr : Build(*it->second);
   }
+  // The deepest registered type below `known` that the object at `ptr` (a pointer of type
+  // `known`) is an instance of, with its pointer; for objects whose own class is not
+  // registered (a generated subclass of a bound class). `dynamic` names the object's class and
+  // keys the answer, which is remembered.
+  std::pair<const TypeInfo*, void*> Derived(std::type_index dynamic, const TypeInfo* known, void* ptr) {
+    auto key = std::make_pair(dynamic, known);
+    auto it = _derived.find(key);
+    if (it == _derived.end()) {
+      const TypeInfo* best = known;
+      int bestDepth = 0;
+      for (auto& e : _order) {
+        const TypeInfo* t = Build(*e);
+        if (t == known || !t->IsA(known)) continue;
+        int depth = 0;
+        for (const TypeInfo* c = t; c != known; c = c->base) ++depth;
+        if (depth > bestDepth && DownCast(t, known, ptr)) {
+          best = t;
+          bestDepth = depth;
+        }
+      }
+      it = _derived.emplace(key, best).first;
+    }
+    void* p = DownCast(it->second, known, ptr);
+    return p ? std::make_pair(it->second, p) : std::make_pair(known, ptr);
+  }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (auto& e : _order) names.push_back(e->fullName);
@@ -164,7 +195,15 @@ class TypeRegister {
     }
     return &e.info;
   }
+  // `ptr` (of type `from`, a base of `to`) as a `to`, or null when the object is not one.
+  static void* DownCast(const TypeInfo* to, const TypeInfo* from, void* ptr) {
+    if (to == from) return ptr;
+    if (!to->base || !to->fromBase) return nullptr;
+    void* basePtr = DownCast(to->base, from, ptr);
+    return basePtr ? to->fromBase(basePtr) : nullptr;
+  }
   std::vector<std::unique_ptr<Entry>> _order;
+  std::map<std::pair<std::type_index, const TypeInfo*>, const TypeInfo*> _derived;
   std::unordered_map<std::string, Entry*> _byName;
   std::unordered_map<std::type_index, Entry*> _byType;
 };
@@ -181,11 +220,17 @@ struct Wrapper {
 
   // The host pointer as `target`, or throws ScriptException when the object is gone.
   void* Get(const TypeInfo* target) const {
-    if (!ptr || (tracked && lifetime.expired()) || (type->isDisposed && type->isDisposed(ptr)))
+    if (!ptr || (tracked && lifetime.expired()) || Disposed())
       throw ScriptException(type->fullName + ": the object was destroyed or disposed");
     void* p = type->CastTo(ptr, target);
     if (!p) throw ScriptException(type->fullName + " is not a " + target->fullName);
     return p;
+  }
+  // The nearest test of disposal along the type's bases says.
+  bool Disposed() const {
+    for (const TypeInfo* t = type; t; t = t->base)
+      if (t->isDisposed) return t->isDisposed(type->CastTo(ptr, t));
+    return false;
   }
 };
 

@@ -218,6 +218,34 @@ void GList::set_selectedIndex(int i) {
     if (auto* b = dynamic_cast<GButton*>(GetChildAt(k))) b->set_selected(static_cast<int>(k) == _selectedIndex);
 }
 
+void GList::set_numItems(int count) {
+  if (count < 0) count = 0;
+  while (numItems() > count) RemoveChildToPool(GetChildAt(numChildren() - 1));
+  while (numItems() < count)
+    if (!AddItemFromPool()) break;  // no default item to make: as many as there are
+  if (!itemRenderer) return;
+  // The renderer may change the list; only items that still exist are handed over.
+  auto renderer = itemRenderer;
+  for (int i = 0; i < count && static_cast<size_t>(i) < numChildren(); ++i) renderer(i, GetChildAt(i));
+  RefreshLayout();
+}
+
+void GList::ScrollToView(int index) {
+  if (!_scrollPane || index < 0 || static_cast<size_t>(index) >= numChildren()) return;
+  GObject* item = GetChildAt(index);
+  float x = _scrollPane->posX(), y = _scrollPane->posY();
+  if (_layout == Layout::SingleColumn) {
+    float top = item->y(), bottom = item->y() + item->height();
+    if (top < y) y = top;
+    else if (bottom > y + _scrollPane->viewHeight()) y = bottom - _scrollPane->viewHeight();
+  } else {
+    float left = item->x(), right = item->x() + item->width();
+    if (left < x) x = left;
+    else if (right > x + _scrollPane->viewWidth()) x = right - _scrollPane->viewWidth();
+  }
+  _scrollPane->SetPos(x, y);
+}
+
 void GList::OnCreated() {
   GComponent::OnCreated();
   // Clicks bubble through the list: the child they came through is the clicked item.

@@ -97,6 +97,14 @@ class GList : public GComponent {
   void RemoveChildrenToPool();
   int selectedIndex() const { return _selectedIndex; }
   void set_selectedIndex(int i);
+  // Filling a list by count: setting numItems adds items from the pool (the default item) or
+  // returns the last ones to it until there are that many, then calls itemRenderer (when set)
+  // with each index and item, in order. Reading gives the number of items.
+  std::function<void(int, GObject*)> itemRenderer;
+  int numItems() const { return static_cast<int>(numChildren()); }
+  void set_numItems(int count);
+  // Scrolls the pane (when the list scrolls) the least distance that shows the whole item.
+  void ScrollToView(int index);
   // Lays the items out again.
   void RefreshLayout();
 

@@ -1,0 +1,105 @@
+// The engine's value types (`host.eng.Vector2`, `Vector3`, `Rect`, `Color`), passed by copy,
+// and the player preferences.
+#include "binding/engine_values.h"
+
+#include "binding/binding.h"
+#include "platform/engine/player_prefs.h"
+
+namespace Zarvo {
+
+ZARVO_BINDING_NAMED(eng::Vector2, "eng.Vector2") {
+  using V = eng::Vector2;
+  t.ByValue();
+  t.Constructor([](float x, float y) { return std::make_shared<V>(V{x, y}); }, jsb::Defaults(0.0f, 0.0f));
+  t.Field("x", &V::x);
+  t.Field("y", &V::y);
+  t.Method("Set", [](V& v, float x, float y) { v = V{x, y}; });
+  t.ReadOnly("magnitude", &V::magnitude);
+  t.ReadOnly("sqrMagnitude", &V::sqrMagnitude);
+  t.ReadOnly("normalized", &V::normalized);
+  t.Method("Add", [](V& v, V o) { return v + o; });
+  t.Method("Sub", [](V& v, V o) { return v - o; });
+  t.Method("Scale", [](V& v, float k) { return v * k; });
+  t.Method("Equals", [](V& v, V o) { return v == o; });
+  t.Method("toString", [](V& v) { return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ")"; });
+  t.StaticReadOnly("zero", [] { return V{}; });
+  t.StaticReadOnly("one", [] { return V{1, 1}; });
+  t.StaticMethod("Dot", &V::Dot);
+  t.StaticMethod("Distance", &V::Distance);
+  t.StaticMethod("Lerp", &V::Lerp);
+}
+
+ZARVO_BINDING_NAMED(eng::Vector3, "eng.Vector3") {
+  using V = eng::Vector3;
+  t.ByValue();
+  t.Constructor([](float x, float y, float z) { return std::make_shared<V>(V{x, y, z}); },
+                jsb::Defaults(0.0f, 0.0f, 0.0f));
+  t.Field("x", &V::x);
+  t.Field("y", &V::y);
+  t.Field("z", &V::z);
+  t.Method("Set", [](V& v, float x, float y, float z) { v = V{x, y, z}; });
+  t.ReadOnly("magnitude", &V::magnitude);
+  t.ReadOnly("sqrMagnitude", &V::sqrMagnitude);
+  t.ReadOnly("normalized", &V::normalized);
+  t.Method("Add", [](V& v, V o) { return v + o; });
+  t.Method("Sub", [](V& v, V o) { return v - o; });
+  t.Method("Scale", [](V& v, float k) { return v * k; });
+  t.Method("Equals", [](V& v, V o) { return v == o; });
+  t.Method("toString", [](V& v) {
+    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+  });
+  t.StaticReadOnly("zero", [] { return V{}; });
+  t.StaticReadOnly("one", [] { return V{1, 1, 1}; });
+  t.StaticMethod("Dot", &V::Dot);
+  t.StaticMethod("Cross", &V::Cross);
+  t.StaticMethod("Distance", &V::Distance);
+  t.StaticMethod("Lerp", &V::Lerp);
+}
+
+ZARVO_BINDING_NAMED(eng::Rect, "eng.Rect") {
+  using R = eng::Rect;
+  t.Constructor([](float x, float y, float w, float h) { return std::make_shared<R>(R{x, y, w, h}); },
+                jsb::Defaults(0.0f, 0.0f, 0.0f, 0.0f));
+  t.Field("x", &R::x);
+  t.Field("y", &R::y);
+  t.Field("width", &R::width);
+  t.Field("height", &R::height);
+  t.ReadOnly("xMax", &R::xMax);
+  t.ReadOnly("yMax", &R::yMax);
+  t.Method("Contains", [](R& r, eng::Vector2 p) { return r.Contains(p); });
+  t.Method("Overlaps", [](R& r, R o) { return r.Overlaps(o); });
+}
+
+ZARVO_BINDING_NAMED(eng::Color, "eng.Color") {
+  using C = eng::Color;
+  t.Constructor([](float r, float g, float b, float a) { return std::make_shared<C>(C{r, g, b, a}); },
+                jsb::Defaults(0.0f, 0.0f, 0.0f, 1.0f));
+  t.Field("r", &C::r);
+  t.Field("g", &C::g);
+  t.Field("b", &C::b);
+  t.Field("a", &C::a);
+  t.StaticReadOnly("white", [] { return C{1, 1, 1, 1}; });
+  t.StaticReadOnly("black", [] { return C{0, 0, 0, 1}; });
+  t.StaticReadOnly("clear", [] { return C{0, 0, 0, 0}; });
+  t.StaticReadOnly("red", [] { return C{1, 0, 0, 1}; });
+  t.StaticReadOnly("green", [] { return C{0, 1, 0, 1}; });
+  t.StaticReadOnly("blue", [] { return C{0, 0, 1, 1}; });
+  t.StaticMethod("Lerp", &C::Lerp);
+}
+
+ZARVO_BINDING_NAMED(eng::PlayerPrefs, "eng.PlayerPrefs") {
+  using P = eng::PlayerPrefs;
+  t.StaticMethod("SetInt", &P::SetInt);
+  t.StaticMethod("GetInt", [](const std::string& k, int32_t d) { return P::GetInt(k, d); }, jsb::Defaults(int32_t{0}));
+  t.StaticMethod("SetFloat", &P::SetFloat);
+  t.StaticMethod("GetFloat", [](const std::string& k, float d) { return P::GetFloat(k, d); }, jsb::Defaults(0.0f));
+  t.StaticMethod("SetString", &P::SetString);
+  t.StaticMethod("GetString", [](const std::string& k, const std::string& d) { return P::GetString(k, d); },
+                 jsb::Defaults(std::string()));
+  t.StaticMethod("HasKey", &P::HasKey);
+  t.StaticMethod("DeleteKey", &P::DeleteKey);
+  t.StaticMethod("DeleteAll", &P::DeleteAll);
+  t.StaticMethod("Save", &P::Save);
+}
+
+}  // namespace Zarvo
