@@ -166,7 +166,7 @@ class BootE2eTest : public ::testing::Test {
                                      "-o", content().string(), "--version", version,
                                      "--scripts", game().string(),
                                      "--types", (dir.path() / "zarvo.d.ts").string(),
-                                     "--tsc", ZARVO_TSC};
+                                     "--tsc", ZARVO_TSC, "--ui", (game() / "ui").string()};
     if (!key.empty()) {
       args.push_back("--key");
       args.push_back(key);

@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "binding/binding_fixture.h"
 #include "platform/engine/archive.h"
+#include "version/manifest.h"
 
 extern char** environ;
 
@@ -166,6 +168,48 @@ TEST_F(PackScriptsTest, AMissingCompilerOrDeclarationsIsSaidPlainly) {
             1);
   EXPECT_NE(output.find("do not exist (zarvo-host --emit-dts FILE writes them)"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(out));
+}
+
+// --ui: UI package sources compile into archives the load manager reads as UI packages; the
+// background package's atlases also become archives of their own under res/ui/bg/.
+TEST_F(PackScriptsTest, UiPackageSourcesBecomeArchivesAndTheBackgroundAtlasesTheirOwn) {
+  WriteFile(game / "src/main.ts", kGoodMain);
+  WriteFile(game / "ui/lobby.ui.json", R"({"id": "lbytest1", "name": "Lobby",
+    "images": [{"id": "dot0", "name": "dot", "color": "#FF0000", "width": 8, "height": 8}],
+    "components": [{"id": "main1", "name": "Main", "width": 100, "height": 50, "children": [
+      {"type": "loader", "name": "sky", "url": "ui://bgtest01sky0", "width": 100, "height": 50}]}]})");
+  WriteFile(game / "ui/bg.ui.json", R"({"id": "bgtest01", "name": "bg",
+    "images": [{"id": "sky0", "name": "sky", "color": "#3070C0", "width": 64, "height": 32}]})");
+  ASSERT_EQ(Pack({"--ui", (game / "ui").string()}), 0) << output;
+
+  auto lobby = eng::Archive::LoadFromFile((out / "res/ui/lobby.qvx").string(), 0);
+  ASSERT_NE(lobby, nullptr);
+  ASSERT_EQ(lobby->entries().size(), 2u);
+  EXPECT_EQ(lobby->entries()[0].kind, eng::ArchiveAssetKind::Texture);
+  EXPECT_EQ(lobby->entries()[0].name, "Lobby_atlas0.png");
+  EXPECT_EQ(lobby->entries()[1].kind, eng::ArchiveAssetKind::UiPackage);
+  const auto description = lobby->Payload(lobby->entries()[1]);
+  ASSERT_GE(description.size(), 4u);
+  EXPECT_EQ(std::string(description.begin(), description.begin() + 4), "ZUIP");
+
+  EXPECT_TRUE(fs::exists(out / "res/ui/bg.qvx"));
+  auto atlas = eng::Archive::LoadFromFile((out / "res/ui/bg/bg_atlas0.png.qvx").string(), 0);
+  ASSERT_NE(atlas, nullptr);
+  ASSERT_EQ(atlas->entries().size(), 1u);
+  EXPECT_EQ(atlas->entries()[0].name, "bg_atlas0.png");
+  EXPECT_EQ(atlas->entries()[0].kind, eng::ArchiveAssetKind::Texture);
+  EXPECT_FALSE(fs::exists(out / "res/ui/lobby/lobby_atlas0.png.qvx"));
+  const auto manifest = Zarvo::ReadManifest(ReadFile(out / "vs.bytes"));
+  ASSERT_TRUE(manifest.ok) << manifest.error;
+  std::vector<std::string> paths;
+  for (auto& e : manifest.entries) paths.push_back(e.path);
+  EXPECT_NE(std::find(paths.begin(), paths.end(), "res/ui/bg/bg_atlas0.png"), paths.end());
+  EXPECT_NE(std::find(paths.begin(), paths.end(), "res/ui/lobby"), paths.end());
+
+  // A broken source refuses the whole pack.
+  WriteFile(game / "ui/broken.ui.json", R"({"id": "brk", "name": "broken", "images": [{"id": "x", "file": "../outside.png"}]})");
+  EXPECT_EQ(Pack({"--ui", (game / "ui").string()}), 1) << output;
+  EXPECT_NE(output.find("broken.ui.json"), std::string::npos) << output;
 }
 
 }  // namespace

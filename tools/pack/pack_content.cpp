@@ -10,6 +10,8 @@
 //                      OUT/vs.bytes.sig with --key; OUT/game.apk with --package.
 //   --scripts DIR      a TypeScript project compiled first (pack_scripts.h): its JavaScript
 //                      outputs join the sources under res/js/ as if they were files of SRC.
+//   --ui DIR           UI package sources (DIR/*.ui.json) compiled into res/ui/<name>.qvx; the
+//                      package "bg" also into res/ui/bg/<atlas>.qvx (pack_scripts.h).
 // Asset kinds by file name: .png/.jpg/.jpeg textures, .skel skeletons, .ui UI packages, all
 // else texts. Files whose names begin with "." are left out. The same sources always give the
 // same bytes.
@@ -72,7 +74,7 @@ struct Build {
 };
 
 // `compiled`: files made from the sources (the scripts' JavaScript), taken as files of `src`.
-bool Plan(const fs::path& src, const std::vector<pack::CompiledScript>& compiled, Build& build,
+bool Plan(const fs::path& src, const std::vector<pack::CompiledSource>& compiled, Build& build,
           std::string& error) {
   std::vector<std::pair<fs::path, fs::path>> files;  // (path relative to src, file)
   std::error_code ec;
@@ -94,6 +96,12 @@ bool Plan(const fs::path& src, const std::vector<pack::CompiledScript>& compiled
     files.emplace_back(rel, script.file);
   }
   std::sort(files.begin(), files.end());
+  for (size_t i = 1; i < files.size(); ++i) {
+    if (files[i - 1].first == files[i].first) {
+      error = files[i].first.generic_string() + " is made twice";
+      return false;
+    }
+  }
   for (const auto& [relPath, file] : files) {
     if (Hidden(relPath)) continue;
     const std::string rel = relPath.generic_string();
@@ -146,6 +154,7 @@ bool Plan(const fs::path& src, const std::vector<pack::CompiledScript>& compiled
 int RunContent(const std::vector<std::string>& args) {
   std::string src, out, version, appVersion = "0.0.0", key, package;
   pack::ScriptOptions scripts;
+  std::string uiSources;
   for (size_t i = 0; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
     if (args[i] == "-o" && hasValue) out = args[++i];
@@ -157,6 +166,7 @@ int RunContent(const std::vector<std::string>& args) {
     else if (args[i] == "--types" && hasValue) scripts.types = args[++i];
     else if (args[i] == "--tsc" && hasValue) scripts.tsc = args[++i];
     else if (args[i] == "--node" && hasValue) scripts.node = args[++i];
+    else if (args[i] == "--ui" && hasValue) uiSources = args[++i];
     else if (src.empty() && args[i].rfind("-", 0) != 0) src = args[i];
     else {
       std::cerr << "zarvo-pack content: unexpected argument " << args[i] << "\n";
@@ -188,8 +198,13 @@ int RunContent(const std::vector<std::string>& args) {
   std::string error;
   // The scripts compile before anything is written: a type error leaves OUT as it was.
   pack::ScratchDir scratch;
-  std::vector<pack::CompiledScript> compiled;
+  std::vector<pack::CompiledSource> compiled;
   if (!scripts.project.empty() && !pack::CompileScripts(scripts, scratch, compiled, error)) {
+    std::cerr << "zarvo-pack content: " << error << "\n";
+    return 1;
+  }
+  const size_t scriptCount = compiled.size();
+  if (!uiSources.empty() && !pack::CompileUiSources(uiSources, scratch, compiled, error)) {
     std::cerr << "zarvo-pack content: " << error << "\n";
     return 1;
   }
@@ -258,7 +273,8 @@ int RunContent(const std::vector<std::string>& args) {
   }
   std::cout << out << ": version " << version << ", " << build.archives.size() << " archives, "
             << build.plain.size() << " plain files" << (privatePem.empty() ? "" : ", signed");
-  if (!compiled.empty()) std::cout << ", " << compiled.size() << " compiled scripts";
+  if (scriptCount) std::cout << ", " << scriptCount << " compiled scripts";
+  if (!uiSources.empty()) std::cout << ", UI packages from " << uiSources;
   std::cout << "\n";
   return 0;
 }
@@ -267,8 +283,8 @@ int RunContent(const std::vector<std::string>& args) {
 
 ZARVO_PACK_VERB(content,
                 "content SRC -o OUT [--version TEXT] [--app-version TEXT] [--package FILE] [--key KEY.pem]\n"
-                "          [--scripts DIR [--types FILE.d.ts] [--tsc FILE] [--node FILE]]",
+                "          [--scripts DIR [--types FILE.d.ts] [--tsc FILE] [--node FILE]] [--ui DIR]",
                 "a whole content root: archives for res/, plain files, vs.bytes, version.txt, "
                 "app_version.txt, and vs.bytes.sig with a key; --scripts compiles a TypeScript "
-                "project (strict, against --types) into res/js/ first",
+                "project (strict, against --types) into res/js/ first; --ui compiles DIR/*.ui.json into res/ui/",
                 RunContent);

@@ -89,7 +89,7 @@ ScratchDir::~ScratchDir() {
 }
 
 bool CompileScripts(const ScriptOptions& options, const ScratchDir& scratch,
-                    std::vector<CompiledScript>& out, std::string& error) {
+                    std::vector<CompiledSource>& out, std::string& error) {
   std::error_code ec;
   const fs::path project = fs::absolute(options.project, ec);
   const fs::path config = project / "tsconfig.json";
@@ -153,7 +153,7 @@ bool CompileScripts(const ScriptOptions& options, const ScratchDir& scratch,
             "), nothing was packed:\n" + (messages.empty() ? std::string("(no messages)") : messages);
     return false;
   }
-  std::vector<CompiledScript> compiled;
+  std::vector<CompiledSource> compiled;
   for (auto it = fs::recursive_directory_iterator(outDir, ec); !ec && it != fs::end(it); it.increment(ec)) {
     if (!it->is_regular_file() || it->path().extension() != ".js") continue;
     compiled.push_back({"res/js/" + fs::relative(it->path(), outDir).generic_string(), it->path()});

@@ -21,8 +21,8 @@ struct ScriptOptions {
   std::string node = "node";      // the Node.js program (a name is looked up on PATH)
 };
 
-// One compiled module: its path as a content source ("res/js/core.js") and its file.
-struct CompiledScript {
+// One compiled file: its path as a content source ("res/js/core.js") and its file.
+struct CompiledSource {
   std::string rel;
   std::filesystem::path file;
 };
@@ -44,6 +44,14 @@ class ScratchDir {
 // Compiles the project into `scratch`; the outputs stay there for as long as `scratch` lives.
 // False with `error` (the compiler's messages on a type error) when nothing may be packed.
 bool CompileScripts(const ScriptOptions& options, const ScratchDir& scratch,
-                    std::vector<CompiledScript>& out, std::string& error);
+                    std::vector<CompiledSource>& out, std::string& error);
+
+// The UI package sources of `folder` (each `*.ui.json`, compiled like `zarvo-pack ui`) into
+// `scratch`, as content sources: the package NAME becomes the archive res/ui/<name>.qvx (its
+// description and atlases; LoadManager.LoadFui("res/ui/<name>")). The atlases of the
+// background package "bg" also become archives of their own, res/ui/bg/<atlas file>.qvx, where
+// the host's background images load them from. False with `error` on the first fault.
+bool CompileUiSources(const std::filesystem::path& folder, const ScratchDir& scratch,
+                      std::vector<CompiledSource>& out, std::string& error);
 
 }  // namespace pack
