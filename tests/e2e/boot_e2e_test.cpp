@@ -222,8 +222,9 @@ class BootE2eTest : public ::testing::Test {
 std::string FreePort(const fs::path& work);
 
 // The archives the demo game loads on its way to the lobby.
-const std::vector<std::string> kGameArchives = {"js/core", "js/lander", "js/util", "js/framing", "js/net",
-                                                "txt/notice", "img/logo"};
+const std::vector<std::string> kGameArchives = {"js/core",   "js/lander",   "js/util", "js/framing",
+                                                "js/net",    "js/chat",     "js/lobby", "txt/notice",
+                                                "img/logo",  "ui/bg",       "ui/lobby", "ui/bg/bg_atlas0.png"};
 
 // The whole road of the demo game from a fresh data folder: the boot's stages, the game's
 // modules in order, the lobby, the login and role report through the channel, the framed
@@ -266,8 +267,12 @@ TEST_F(BootE2eTest, BootsTheDemoFromAFreshDataFolderToTheRunningGame) {
       "version check: entering the game with resource version 1.0.1",
       "core: the game scripts start",
       "lander: loading the notice and the logo",
-      "core: helper modules ready (util, framing, net)",
+      "core: helper modules ready (util, framing, net, chat, lobby)",
+      "lobby: 10 missions in a scrolling list",
+      "lander: the lobby is on the stage",
+      "lander: the lobby is ready; the update screen is closed",
       "lander: the game is running",
+      "update screen: removed",
       "游戏退出了！！",
   };
   size_t last = 0;
@@ -309,7 +314,9 @@ TEST_F(BootE2eTest, BootsTheDemoFromAFreshDataFolderToTheRunningGame) {
     ASSERT_NE(at, std::string::npos) << line << " (in order)\n" << log;
     last = at;
   }
+  // The server's chat lines reach the lobby's rich-text chat panel; their emotes get a face.
   EXPECT_NE(At(log, "chat: server: "), std::string::npos) << "no chat line\n" << log;
+  EXPECT_NE(At(log, "lobby: emote \"smile\" shown"), std::string::npos) << log;
   EXPECT_EQ(Count(log, "net: the connection closed"), 0u) << log;
   const auto served = ReadFile(gameLog);
   EXPECT_NE(served.find("game: player 1 connected"), std::string::npos) << served;

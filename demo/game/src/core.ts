@@ -4,11 +4,12 @@
 {
   const Z = host.Zarvo;
   const LM = Z.LoadManager.Inst!;
-  const helperModules: (keyof DemoModules)[] = ['util', 'framing', 'net'];
+  const helperModules: (keyof DemoModules)[] = ['util', 'framing', 'net', 'chat', 'lobby'];
   const configUrl = 'config/demo.json';
 
   const waiting: ((modules: DemoModules, config: DemoConfig) => void)[] = [];
   const waitingLogin: ((user: host.channel.UserInfo) => void)[] = [];
+  const frameHooks: ((ms: number) => void)[] = [];
   const g: DemoGame = {
     frames: 0,
     elapsed: 0,
@@ -18,6 +19,9 @@
     whenReady(fn) {
       if (g.modules && g.config) fn(g.modules, g.config);
       else waiting.push(fn);
+    },
+    everyFrame(fn) {
+      frameHooks.push(fn);
     },
     whenLoggedIn(fn) {
       if (g.user) fn(g.user);
@@ -31,6 +35,7 @@
   Z.Timer.Inst!.updateAction = (ms: number) => {
     g.frames += 1;
     g.elapsed += ms;
+    for (const fn of frameHooks) fn(ms);
     if (g.frames % 120 === 0)
       console.log('core: ' + (g.modules ? g.modules.util.describe(g) : g.frames + ' frames'));
   };
@@ -60,6 +65,8 @@
         util: require('res/js/util'),
         framing: require('res/js/framing'),
         net: require('res/js/net'),
+        chat: require('res/js/chat'),
+        lobby: require('res/js/lobby'),
       };
       console.log('core: helper modules ready (' + helperModules.join(', ') + ')');
       maybeReady();

@@ -5,12 +5,17 @@ interface DemoModules {
   util: typeof import('./util');
   framing: typeof import('./framing');
   net: typeof import('./net');
+  chat: typeof import('./chat');
+  lobby: typeof import('./lobby');
 }
 
 interface DemoConfig {
   title: string;
   servers: { name: string; host: string; port: number }[];
   web: string;
+  // A scripted tour for pictures of the screens: the chat's first link is clicked this many
+  // milliseconds after the lobby is up.
+  tour?: { clickLinkAfter: number };
 }
 
 interface DemoGame {
@@ -21,6 +26,8 @@ interface DemoGame {
   user: host.channel.UserInfo | null;
   // Runs `fn` once the helper modules and the game's settings are in (at once when they are).
   whenReady(fn: (modules: DemoModules, config: DemoConfig) => void): void;
+  // Calls `fn` every frame with the frame time in milliseconds.
+  everyFrame(fn: (ms: number) => void): void;
   // Runs `fn` once the player has logged in through the channel.
   whenLoggedIn(fn: (user: host.channel.UserInfo) => void): void;
 }

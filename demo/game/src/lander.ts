@@ -1,20 +1,22 @@
 // lander: the demo game's second module. Once core has the helper modules and the settings, it
-// builds the game: the notice and the logo through the load manager, music and click sounds,
-// the connection to the game server, the web server's notice over HTTP, the role report after
-// the login, and one deliberate script error for the report collector. It ends the
-// resource-update screen when the game is ready.
+// builds the game: the lobby screen from the demo's UI packages (lobby.ts), the notice and the
+// logo through the load manager, music and click sounds, the connection to the game server whose
+// chat lines fill the lobby's chat panel, the web server's notice over HTTP, the role report
+// after the login, and one deliberate script error for the report collector. It ends the
+// resource-update screen when the lobby is ready.
 {
   const Z = host.Zarvo;
   const LM = Z.LoadManager.Inst!;
   const Sound = Z.SoundManager.Inst!;
 
   // The lobby's parts report in here; the update screen ends when all are in.
-  const parts = new Set<string>(['notice']);
+  const parts = new Set<string>(['notice', 'lobby']);
   const partReady = (name: string): void => {
     if (!parts.delete(name)) return;
     if (parts.size > 0) return;
     const view = Z.ResUpdateView.Inst;
     if (view) view.Hide();
+    console.log('lander: the lobby is ready; the update screen is closed');
     console.log('lander: the game is running');
   };
 
@@ -51,6 +53,35 @@
   console.log('sound: music "bgm" playing');
 
   game.whenReady((m, config) => {
+    let lobby: import('./lobby').Lobby | null = null;
+    let connection: import('./net').GameConnection | null = null;
+    const chatLines: [string, string][] = [];
+    const sayHello = (): void => {
+      const name = game.user ? game.user.userName : 'pilot';
+      if (connection && connection.connected) connection.say(name, 'Hello from the lobby! <face>smile</face>');
+      else if (lobby) lobby.setStatus('Not connected to the game server.');
+    };
+    m.lobby.Lobby.load({ say: sayHello }, (built) => {
+      if (!built) return;
+      lobby = built;
+      game.everyFrame((ms: number) => built.tick(ms));
+      for (const [from, text] of chatLines.splice(0)) built.chat(from, text);
+      built.setStatus('Welcome to ' + config.title + '.');
+      console.log('lander: the lobby is on the stage');
+      partReady('lobby');
+      if (config.tour) {
+        setTimeout(() => {
+          console.log('lander: the tour clicks the chat\'s first link');
+          built.clickFirstLink();
+        }, config.tour.clickLinkAfter);
+      }
+    });
+    const showChat = (from: string, text: string): void => {
+      console.log('chat: ' + from + ': ' + text);
+      if (lobby) lobby.chat(from, text);
+      else chatLines.push([from, text]);
+    };
+
     // The web server's JSON endpoint.
     if (!config.web) console.log('http: no web server in the settings');
     else Z.HttpManager.Get(config.web + 'api/notice', (res: host.Zarvo.HttpResponse | null) => {
@@ -61,6 +92,7 @@
           const notice = JSON.parse(res.data) as { title: string; players: number; lines: string[] };
           console.log('http: notice "' + notice.title + '", ' + notice.lines.length + ' lines, ' +
                       notice.players + ' players online: ' + notice.lines[0]);
+          for (const line of notice.lines) showChat('notice', line);
         } catch (e) {
           console.warn('http: the notice is not JSON: ' + m.util.errorText(e));
         }
@@ -69,11 +101,12 @@
 
     // The game server.
     if (!config.servers.length) return console.log('net: no game server in the settings; playing offline');
-    const connection = new m.net.GameConnection(config.servers[0], {
+    connection = new m.net.GameConnection(config.servers[0], {
       welcome: (motd: string) => {
         console.log('net: welcome "' + motd + '"');
+        if (lobby) lobby.setStatus('Connected: ' + motd);
       },
-      chat: (from: string, text: string) => console.log('chat: ' + from + ': ' + text),
+      chat: showChat,
       pong: (id: number) => console.log('net: pong ' + id),
     });
     connection.start();

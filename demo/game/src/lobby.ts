@@ -1,0 +1,152 @@
+// lobby: the lobby screen, built from the demo's UI packages (demo/game/ui): the night sky and
+// moon hills of the background package "bg" in loaders, a scrolling list of missions, buttons
+// with icons that click, a tinted beacon, the chat panel of rich text with emotes and a link
+// that opens the shop panel.
+import { ChatLog, offerFor, ShopLink } from './chat';
+
+const Z = host.Zarvo;
+const gui = host.gui;
+
+export interface LobbyActions {
+  // The player pressed "Say": the game sends a chat line.
+  say(): void;
+}
+
+function child(parent: host.gui.GComponent, name: string): host.gui.GObject {
+  const found = parent.GetChild(name);
+  if (!found) throw new Error('lobby: the package has no child "' + name + '"');
+  return found;
+}
+
+function component(parent: host.gui.GComponent, name: string): host.gui.GComponent {
+  const c = child(parent, name).asCom;
+  if (!c) throw new Error('lobby: "' + name + '" is not a component');
+  return c;
+}
+
+export class Lobby {
+  readonly view: host.gui.GComponent;
+  private readonly chatField: host.Zarvo.ZRichTextField;
+  private readonly shop: host.gui.GComponent;
+  private readonly status: host.gui.GTextField | null;
+  private readonly log = new ChatLog(7);
+  private beaconTint = 0;
+
+  private constructor(view: host.gui.GComponent, private readonly actions: LobbyActions) {
+    this.view = view;
+    const chat = component(view, 'chat');
+    this.chatField = child(chat, 'log') as host.Zarvo.ZRichTextField;
+    this.shop = component(view, 'shop');
+    this.status = child(view, 'status').asTextField;
+  }
+
+  // Loads the background package and the lobby package through the load manager, then builds
+  // the screen on the stage. `done` gets the lobby, or null when a package did not load.
+  static load(actions: LobbyActions, done: (lobby: Lobby | null) => void): void {
+    const LM = Z.LoadManager.Inst!;
+    let waiting = 2;
+    let failed = false;
+    const arrived = (url: string, pkg: unknown): void => {
+      if (!pkg) {
+        failed = true;
+        console.error('lobby: the UI package ' + url + ' did not load');
+      }
+      if (--waiting > 0) return;
+      if (failed) return done(null);
+      done(Lobby.build(actions));
+    };
+    LM.LoadFui('res/ui/bg', arrived, -1);
+    LM.LoadFui('res/ui/lobby', arrived, -1);
+  }
+
+  private static build(actions: LobbyActions): Lobby | null {
+    const made = gui.UIPackage.CreateObject('lobby', 'Lobby');
+    const view = made ? made.asCom : null;
+    if (!view) {
+      console.error('lobby: the package "lobby" has no component "Lobby"');
+      return null;
+    }
+    const root = gui.GRoot.inst!;
+    view.SetSize(root.width, root.height);
+    root.AddChild(view);
+    const lobby = new Lobby(view, actions);
+    lobby.wire();
+    return lobby;
+  }
+
+  private wire(): void {
+    const Sound = Z.SoundManager.Inst!;
+    const click = (what: string, then: () => void) => () => {
+      Sound.PlaySound('click', 1);
+      console.log('lobby: ' + what + ' clicked');
+      then();
+    };
+    child(this.view, 'btnPlay').onClick(click('play', () => this.setStatus('Launch window opens soon.')));
+    child(this.view, 'btnShop').onClick(click('shop', () => this.openShop('fuel')));
+    child(this.view, 'btnChat').onClick(click('say', () => this.actions.say()));
+    child(this.shop, 'close').onClick(click('close', () => (this.shop.visible = false)));
+
+    const missions = child(this.view, 'missions').asList;
+    if (missions) {
+      for (let i = 0; i < missions.numChildren; i++) {
+        const row = missions.GetChildAt(i);
+        const label = row ? row.asLabel : null;
+        if (label) label.icon = i % 3 === 0 ? 'ui://lbydemo1star0' : 'ui://lbydemo1play0';
+      }
+      missions.selectedIndex = 0;
+      console.log('lobby: ' + missions.numChildren + ' missions in a scrolling list');
+    }
+
+    // The beacon is a loader tinted through the host's colour text.
+    const beacon = child(this.view, 'beacon') as host.Zarvo.ZLoader;
+    beacon.yColor = '#FFC040';
+
+    // Rich text: links open the shop, emotes get a face, and every layout is reported.
+    Z.ZRichTextField.LinkAction = (type: string, params: string | null) => {
+      console.log('lobby: link "' + type + '" clicked (' + (params ?? '') + ')');
+      Sound.PlaySound('coin', 1);
+      if (type === ShopLink) this.openShop(params ?? '');
+      else if (type === 'buy') this.setStatus('Bought: ' + (params ?? '') + '. Thank you, pilot.');
+    };
+    Z.ZRichTextField.LinkAnimActionPlay = (item: host.Zarvo.ZComponent | null, effect: string) => {
+      const face = gui.UIPackage.CreateObject('lobby', 'Emote');
+      const holder = item;
+      if (face && holder) holder.AddChild(face);
+      console.log('lobby: emote "' + effect + '" shown');
+    };
+    Z.ZRichTextField.LinkAnimActionHide = (item: host.Zarvo.ZComponent | null) => {
+      const holder = item;
+      if (holder) holder.RemoveChildren(true);
+    };
+  }
+
+  // A new chat line (rich-text markup).
+  chat(from: string, markup: string): void {
+    this.chatField.text = this.log.add(from, markup);
+  }
+
+  // Clicks the chat's first link, as a player would (the scripted tour of the screenshots).
+  clickFirstLink(): void {
+    this.chatField.executeLink(0);
+  }
+
+  setStatus(text: string): void {
+    if (this.status) this.status.text = text;
+  }
+
+  openShop(item: string): void {
+    const offer = child(this.shop, 'offer') as host.Zarvo.ZRichTextField;
+    offer.text = offerFor(item);
+    this.shop.visible = true;
+    console.log('lobby: the shop panel is open (' + item + ')');
+  }
+
+  // Once a frame: the beacon pulses through tints.
+  tick(ms: number): void {
+    this.beaconTint += ms;
+    if (this.beaconTint < 700) return;
+    this.beaconTint = 0;
+    const beacon = child(this.view, 'beacon') as host.Zarvo.ZLoader;
+    beacon.yColor = beacon.yColor === '#FFC040' ? '#40C0FF' : '#FFC040';
+  }
+}
