@@ -8,6 +8,8 @@ ZARVO_SINGLETON_BASE(Logger)
 
 ZARVO_BINDING(Logger) {
   t.Base<Singleton<Logger>>();
+  // One per process: `new` gives it.
+  t.Constructor([] { return &Logger::Inst(); });
   t.Method("ReportError", &Logger::ReportError);
   t.Field("uid", &Logger::uid);
 }

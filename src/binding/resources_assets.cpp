@@ -33,6 +33,7 @@ ZARVO_BINDING(AtlasAsset) {
   t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<AtlasAsset>(std::move(ab)); });
   t.Method("Dispose", &AtlasAsset::Dispose);
   t.Field("ab", &AtlasAsset::ab);
+  t.Field("data", &AtlasAsset::data);
   t.Field("tex", &AtlasAsset::tex);
 }
 

@@ -49,6 +49,8 @@ ZARVO_BINDING(channel::ShareInfo) {
 }
 
 ZARVO_BINDING(SdkEventHandle) {
+  // The listener is a scene singleton: `new` gives it.
+  t.Constructor([] { return SdkEventHandle::Inst(); });
   t.StaticReadOnly("Inst", [] { return SdkEventHandle::Inst(); });
   t.StaticField("isInit", &SdkEventHandle::isInit);
   t.StaticField("waitInit", &SdkEventHandle::waitInit);

@@ -15,6 +15,8 @@ ZARVO_BINDING_NAMED(SoundChannelStateNames, "Zarvo.SoundChannelState") {
 }
 
 ZARVO_BINDING(SoundChannel) {
+  // A free channel of the script's own (its audio source joins the app's sound holder).
+  t.Constructor<>();
   t.Method("Stop", &SoundChannel::Stop);
   t.ReadOnly("state", [](SoundChannel& c) { return static_cast<int>(c.state()); });
   t.Property("volume", &SoundChannel::volume, &SoundChannel::set_volume);
@@ -28,6 +30,8 @@ ZARVO_SINGLETON_BASE(SoundManager)
 
 ZARVO_BINDING(SoundManager) {
   t.Base<Singleton<SoundManager>>();
+  // One per process: `new` gives it.
+  t.Constructor([] { return &SoundManager::Inst(); });
   t.Method("PlaySound", &SoundManager::PlaySound);
   t.Method("PlayMusic", &SoundManager::PlayMusic);
   // Null or undefined stops nothing.

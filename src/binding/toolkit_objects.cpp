@@ -13,6 +13,8 @@
 #include "binding/binding.h"
 #include "binding/toolkit_support.h"
 #include "binding/ui_color.h"
+#include "platform/jsbridge/byte_buffer.h"
+#include "platform/toolkit/byte_buffer.h"
 #include "platform/toolkit/color_filter.h"
 #include "platform/toolkit/gcomponent.h"
 #include "platform/toolkit/gloader.h"
@@ -88,6 +90,14 @@ ZARVO_BINDING_NAMED(gui::ColorFilter, "gui.ColorFilter") {
   t.Method("AdjustSaturation", &gui::ColorFilter::AdjustSaturation);
   t.Method("AdjustHue", &gui::ColorFilter::AdjustHue);
   t.Method("Tint", [](gui::ColorFilter& f, gui::Color c, float amount) { f.Tint(c, amount); });
+}
+
+// The toolkit's byte buffer (component set-up data), made from a script's bytes (a copy).
+ZARVO_BINDING_NAMED(gui::ByteBuffer, "gui.ByteBuffer") {
+  t.Constructor([](jsb::ByteBufferPtr bytes) {
+    return std::make_shared<gui::ByteBuffer>(bytes ? bytes->ToVector() : std::vector<uint8_t>{});
+  });
+  t.ReadOnly("length", [](gui::ByteBuffer& b) { return static_cast<double>(b.length()); });
 }
 
 ZARVO_BINDING_NAMED(gui::NTexture, "gui.NTexture") {
