@@ -1,5 +1,7 @@
 #include "platform/engine/thread_pool.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -27,7 +29,14 @@ Pool& P() {
   return p;
 }
 
+// SDL keeps per-thread state (the error text of SDL_SetError, set by a failed decode) that it
+// frees only for threads it made itself; a worker gives its share back when it ends.
+struct SdlThreadState {
+  ~SdlThreadState() { SDL_TLSCleanup(); }
+};
+
 void WorkerLoop() {
+  const SdlThreadState sdlState;
   auto& p = P();
   std::unique_lock guard(p.lock);
   for (;;) {

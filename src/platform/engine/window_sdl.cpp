@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <cstring>
 #include <map>
 
 #include "platform/engine/engine.h"
@@ -41,6 +42,15 @@ bool Window::Open(int width, int height, const char* title) {
     return false;
   }
   g_videoInit = true;
+  // Without a display (SDL's offscreen or dummy driver) there is no GPU to draw with: draw in
+  // software into the window's own pixels. Left alone, SDL would probe OpenGL (it loads Mesa
+  // through EGL for a test window and a GL renderer), which is slow, and Mesa keeps allocations
+  // it never frees when SDL unloads it. The environment's SDL_* variables still win.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  }
   g_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!g_window) {
