@@ -95,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   exchange.Close();
   Check(finished, "the request did not finish");
 
+  zarvo::fuzz::ShutdownAtExit();
   Check(request.bytes().size() <= kMaxBytes, "the body outgrew the size bound");
   Check(request.progress() == 1.0f, "a finished request shows progress 1");
   if (request.isNetworkError()) {
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const long code = request.responseCode();
-  Check(code >= 100 && code <= 999, "an answer has a three-digit status");
+  Check(code >= 100 && code <= 599, "an answer has an HTTP status");
   Check(request.isHttpError() == (code >= 400), "HTTP errors are the codes from 400");
   if (code >= 400) Check(!request.error().empty(), "an HTTP error says which");
   if (code == 200 && request.error().empty()) {

@@ -151,6 +151,35 @@ TEST_F(HostileHttpTest, EndlessHeaderLinesEndAtTheHeaderBound) {
   EXPECT_LE(server.mostOnOneConnection(), eng::WebRequest::MaxHeaderBytes + kSocketSlack);
 }
 
+TEST_F(HostileHttpTest, AStatusThatIsNoHttpStatusIsNoAnswer) {
+  struct Case {
+    const char* statusLine;
+    const char* error;
+  };
+  // libcurl reads each of these as a status it reports; none is one of HTTP's (100 to 599).
+  const Case cases[] = {
+      {"HTTP/2 13 Found", "Malformed HTTP status line: HTTP/2 13 Found"},
+      {"HTTP/1.1 600 Beyond", "Malformed HTTP status line: HTTP/1.1 600 Beyond"},
+      {"HTTP/1.1 999 \x01\x7f", "Malformed HTTP status line: HTTP/1.1 999 ??"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statusLine);
+    std::string line = c.statusLine;
+    HostileServer server([line](HostileServer::Connection& conn) {
+      conn.Write(line + "\r\nContent-Length: 4\r\n\r\nbody");
+    });
+    auto got = GetFrom(server.Url("/api/status"), ResponseType::Text);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->state, HttpState::NetError);
+    EXPECT_EQ(got->code, "0");
+    EXPECT_EQ(got->data, c.error);
+    bool payload = true;
+    ASSERT_TRUE(LoadFrom(server, "notes/status.txt", payload));
+    EXPECT_FALSE(payload);
+    EXPECT_FALSE(LocalExists("notes/status.txt"));
+  }
+}
+
 // ---- the slow drip ----------------------------------------------------------------------------
 
 TEST_F(HostileHttpTest, ASlowDripIsGivenUpByTheLowSpeedBound) {

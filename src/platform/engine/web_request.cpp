@@ -68,6 +68,20 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// A line from the server as it may appear in an error text: printable ASCII only, bounded.
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (out.size() >= 200) {
+      out += "...";
+      break;
+    }
+    const auto u = static_cast<unsigned char>(c);
+    out += u >= 0x20 && u < 0x7f ? c : '?';
+  }
+  return out;
+}
+
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
@@ -210,8 +224,14 @@ void WebRequest::Impl::FinishTransfer(WebRequest* q, CURLcode c) {
     q->_error = text;
     // What arrived of a failed body is not an answer.
     std::vector<uint8_t>().swap(q->_bytes);
+  } else if (status < 100 || status > 599) {
+    // Not an HTTP status (libcurl reads "HTTP/2 13" as 13): no usable answer.
+    q->_networkError = true;
+    q->_responseCode = 0;
+    q->_error = "Malformed HTTP status line: " + Printable(q->_statusLine);
+    std::vector<uint8_t>().swap(q->_bytes);
   } else if (status >= 400) {
-    q->_error = q->_statusLine.empty() ? "HTTP error " + std::to_string(status) : q->_statusLine;
+    q->_error = q->_statusLine.empty() ? "HTTP error " + std::to_string(status) : Printable(q->_statusLine);
   } else if (status >= 300 && status < 400) {
     char* location = nullptr;
     curl_easy_getinfo(q->_impl->easy, CURLINFO_REDIRECT_URL, &location);
