@@ -198,6 +198,12 @@ class ArchiveWebTest : public zarvo::test::EngineTest {
     http.Get("/a.qvx", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
     });
+    http.Get("/moved.qvx", [this](const httplib::Request&, httplib::Response& res) {
+      // The archive itself as the redirect's body: still not taken.
+      res.status = 302;
+      res.set_header("Location", "/a.qvx");
+      res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
+    });
     port = http.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { http.listen_after_bind(); });
     while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -224,6 +230,14 @@ TEST_F(ArchiveWebTest, OpensFromAWebUrlWithItsChecksum) {
   EXPECT_FALSE(missing->archive());
   EXPECT_TRUE(missing->isHttpError());
   EXPECT_EQ(missing->responseCode(), 404);
+}
+
+TEST_F(ArchiveWebTest, ARedirectIsNotFollowedAndItsBodyIsNoArchive) {
+  auto moved = eng::Archive::LoadFromUrl(Url("/moved.qvx"), 0);
+  ASSERT_TRUE(StepUntil([&] { return moved->isDone(); }));
+  EXPECT_FALSE(moved->archive());
+  EXPECT_EQ(moved->responseCode(), 302);
+  EXPECT_TRUE(Logged(eng::LogType::Error, "Redirect not followed: HTTP 302 to " + Url("/a.qvx")));
 }
 
 }  // namespace
