@@ -27,6 +27,12 @@ std::shared_ptr<Texture2D> Texture2D::Decode(std::span<const uint8_t> bytes, std
     return nullptr;
   }
   int w = 0, h = 0, channels = 0;
+  if (stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels) && (w > MaxSide || h > MaxSide)) {
+    if (error)
+      *error = "image too large: " + std::to_string(w) + "x" + std::to_string(h) + " (at most " +
+               std::to_string(MaxSide) + " a side)";
+    return nullptr;
+  }
   stbi_uc* data = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
   if (!data) {
     if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "image decode failed";

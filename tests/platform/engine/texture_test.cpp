@@ -53,6 +53,37 @@ TEST_F(TextureTest, BytesThatAreNotAnImageGiveNoTextureAndAReason) {
   EXPECT_FALSE(eng::Texture2D::Decode(png));
 }
 
+TEST_F(TextureTest, AnImageDeclaringAHugeSizeIsRefusedBeforeDecoding) {
+  // A real PNG whose header is changed to declare width x height (its pixel data stays 4x4).
+  auto declaring = [](uint32_t width, uint32_t height) {
+    auto png = Encode(false, 4, 4, 0x336699ff);
+    for (int i = 0; i < 4; ++i) {
+      png[16 + i] = uint8_t(width >> (24 - 8 * i));  // IHDR width, big-endian
+      png[20 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    return png;
+  };
+  struct Case {
+    uint32_t width, height;
+    const char* why;
+  };
+  const Case cases[] = {
+      {16000, 16000, "image too large: 16000x16000 (at most 8192 a side)"},  // 1 GB of pixels
+      {8193, 4, "image too large: 8193x4 (at most 8192 a side)"},
+      {4, 100000, "image too large: 4x100000 (at most 8192 a side)"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_FALSE(eng::Texture2D::Decode(declaring(c.width, c.height), &why));
+    EXPECT_EQ(why, c.why);
+  }
+  // At the bound the size is accepted (the short pixel data then fails to decode, as before).
+  std::string why;
+  EXPECT_FALSE(eng::Texture2D::Decode(declaring(8192, 4), &why));
+  EXPECT_EQ(why.find("too large"), std::string::npos) << why;
+  EXPECT_TRUE(eng::Texture2D::Decode(declaring(4, 4)));
+}
+
 TEST_F(TextureTest, DestroyedTextureCountsAsNotSetAndFreesItsPixels) {
   const int before = eng::Texture2D::LiveCount();
   auto tex = eng::Texture2D::Decode(Encode(false, 2, 2, 0x01020304));
