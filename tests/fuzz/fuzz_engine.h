@@ -63,12 +63,13 @@ inline void EnsureEngine() {
   eng::Engine::Start(options);
 }
 
-// Runs frames until `done`, for at most `capSeconds` of real time; false when the cap was hit.
-inline bool FramesUntil(const std::function<bool()>& done, double capSeconds = 20) {
+// Runs frames of `delta` game seconds until `done`, for at most `capSeconds` of real time;
+// false when the cap was hit.
+inline bool FramesUntil(const std::function<bool()>& done, double capSeconds = 20, float delta = 1.0f / 60.0f) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(capSeconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    eng::Engine::Frame(1.0f / 60.0f);
+    eng::Engine::Frame(delta);
     if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return true;

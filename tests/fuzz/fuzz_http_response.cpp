@@ -95,7 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   exchange.Close();
   Check(finished, "the request did not finish");
 
-  zarvo::fuzz::ShutdownAtExit();
   Check(request.bytes().size() <= kMaxBytes, "the body outgrew the size bound");
   Check(request.progress() == 1.0f, "a finished request shows progress 1");
   if (request.isNetworkError()) {

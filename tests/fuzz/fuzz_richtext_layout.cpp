@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_engine.h"
+#include "host/global.h"
+#include "resources/load_manager.h"
 #include "platform/toolkit/toolkit.h"
 #include "ui/components/ui_classes.h"
 #include "ui/richtext/rich_text_class.h"
@@ -39,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   zarvo::fuzz::EnsureEngine();
   static bool ready = [] {
+    // Images in the markup load through the load manager: from the fuzz folders, and from a
+    // content server that refuses at once (nothing leaves the machine).
+    Zarvo::Global::LocalRoot = (zarvo::fuzz::Folder() / "data").string() + "/";
+    Zarvo::Global::StreamPath = (zarvo::fuzz::Folder() / "assets").string() + "/";
+    Zarvo::Global::CdnRoot = "http://127.0.0.1:1/res/";
     Zarvo::RegisterUiClasses();
     Zarvo::RegisterRichTextClass();
     return true;
@@ -87,6 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(field->lineNum() == lines && Places(*field) == first, "the same text laid out differently");
 
   field->Dispose();
-  eng::Engine::Frame(1.0f / 60.0f);
+  // The images' loads end (refused, retried, given up) before the next input: nothing waits
+  // across inputs, and nothing is left in flight when the process ends.
+  auto& loads = Zarvo::LoadManager::Inst();
+  Check(zarvo::fuzz::FramesUntil(
+            [&] { return loads.WaitCount() == 0 && loads.LoadingCount() == 0 && loads.RetryCount() == 0; }, 20, 1.0f),
+        "the images' loads did not end");
   return 0;
 }
