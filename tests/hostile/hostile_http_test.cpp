@@ -85,6 +85,14 @@ TEST_F(HostileHttpTest, AnEndlessContentDownloadEndsAtTheSizeBound) {
   ASSERT_TRUE(StepUntil([&] { return server.finished() == 3; }, kPatientFrames));
   EXPECT_LE(server.mostOnOneConnection(), (4ull << 20) + kSocketSlack);
   EXPECT_GT(server.mostOnOneConnection(), 4ull << 20) << "the bound was reached, not some other error";
+
+  // The host goes on: a server that answers properly is read and cached.
+  HostileServer good([](HostileServer::Connection& c) {
+    c.Write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n42");
+  });
+  ASSERT_TRUE(LoadFrom(good, "notes/after.txt", payload));
+  EXPECT_TRUE(payload);
+  EXPECT_EQ(LoadManager::Inst().GetData<std::string>("notes/after.txt"), "42");
 }
 
 TEST_F(HostileHttpTest, AListedArchiveFromAnEndlessServerFailsEachTryAtTheBoundAndIsNeverCached) {
