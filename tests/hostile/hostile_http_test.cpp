@@ -188,6 +188,37 @@ TEST_F(HostileHttpTest, AStatusThatIsNoHttpStatusIsNoAnswer) {
   }
 }
 
+TEST_F(HostileHttpTest, OnlyLinesThatBeginWithAFieldNameAreResponseHeaders) {
+  struct Case {
+    const char* name;
+    std::string response;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;  // what the table must hold
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      // Found by the http_response fuzz target: libcurl ends the headers at a line that begins
+      // with "\r"; the table read "content-length: 5" from it, and its length disagreed with
+      // the body.
+      {"cr line", "HTTP/1.1 200 OK\r\nX-Before: 1\r\n\rContent-Length: 5\r\nX-After: 2\r\n\r\nhello world",
+       "X-After: 2\r\n\r\nhello world", {{"x-before", "1"}}, {"content-length", "x-after"}},
+      {"odd lines", "HTTP/1.1 200 OK\r\nX-Good:  d \r\n X-Folded: a\r\n\tX-Tab: b\r\nX Spaced: c\r\n: no name\r\n"
+                    "Content-Length: 2\r\n\r\nok",
+       "ok", {{"x-good", "d"}, {"content-length", "2"}}, {"x-folded", "x-tab", "x spaced", "x", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostileServer server([&c](HostileServer::Connection& conn) { conn.Write(c.response); });
+    eng::WebRequest request(server.Url("/headers"));
+    request.Send();
+    ASSERT_TRUE(StepUntil([&] { return request.isDone(); }, kPatientFrames));
+    ASSERT_FALSE(request.isNetworkError()) << request.error();
+    EXPECT_EQ(request.text(), c.body);
+    for (const auto& [name, value] : c.headers) EXPECT_EQ(request.GetResponseHeader(name), value) << name;
+    for (const auto& name : c.absent) EXPECT_EQ(request.responseHeaders().count(name), 0u) << name;
+  }
+}
+
 // ---- the slow drip ----------------------------------------------------------------------------
 
 TEST_F(HostileHttpTest, ASlowDripIsGivenUpByTheLowSpeedBound) {

@@ -123,9 +123,16 @@ size_t WebRequest::Impl::OnHeader(char* data, size_t size, size_t count, void* u
     r->_headersTooLarge = true;
     return 0;
   }
+  // Only a line that begins with a field name is a header: one that begins with white space
+  // or a control character is not one of its own (libcurl does not apply it either), and a
+  // name holds no white space.
+  const auto first = n > 0 ? static_cast<unsigned char>(data[0]) : 0;
+  if (first <= 0x20 || first == 0x7f) return n;
   const auto colon = line.find(':');
-  if (colon == std::string::npos) return n;
-  const std::string name = Lower(Trim(line.substr(0, colon)));
+  if (colon == std::string::npos || colon == 0) return n;
+  for (size_t i = 0; i < colon; ++i)
+    if (static_cast<unsigned char>(line[i]) <= 0x20 || line[i] == 0x7f) return n;
+  const std::string name = Lower(line.substr(0, colon));
   const std::string value = Trim(line.substr(colon + 1));
   r->_responseHeaders[name] = value;
   if (name == "content-length") {
