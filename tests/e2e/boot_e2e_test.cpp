@@ -224,7 +224,8 @@ std::string FreePort(const fs::path& work);
 // The archives the demo game loads on its way to the lobby.
 const std::vector<std::string> kGameArchives = {"js/core",   "js/lander",   "js/util", "js/framing",
                                                 "js/net",    "js/chat",     "js/lobby", "txt/notice",
-                                                "img/logo",  "ui/bg",       "ui/lobby", "ui/bg/bg_atlas0.png"};
+                                                "img/logo",  "ui/bg",       "ui/lobby", "ui/bg/bg_atlas0.png",
+                                                "sk/critter"};
 
 // The whole road of the demo game from a fresh data folder: the boot's stages, the game's
 // modules in order, the lobby, the login and role report through the channel, the framed
@@ -317,6 +318,8 @@ TEST_F(BootE2eTest, BootsTheDemoFromAFreshDataFolderToTheRunningGame) {
   // The server's chat lines reach the lobby's rich-text chat panel; their emotes get a face.
   EXPECT_NE(At(log, "chat: server: "), std::string::npos) << "no chat line\n" << log;
   EXPECT_NE(At(log, "lobby: emote \"smile\" shown"), std::string::npos) << log;
+  // The skeleton animation from its archive.
+  EXPECT_NE(At(log, "lobby: Pip the skeleton is on the stage, playing \"idle\""), std::string::npos) << log;
   EXPECT_EQ(Count(log, "net: the connection closed"), 0u) << log;
   const auto served = ReadFile(gameLog);
   EXPECT_NE(served.find("game: player 1 connected"), std::string::npos) << served;

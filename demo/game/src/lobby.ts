@@ -1,7 +1,7 @@
 // lobby: the lobby screen, built from the demo's UI packages (demo/game/ui): the night sky and
 // moon hills of the background package "bg" in loaders, a scrolling list of missions, buttons
 // with icons that click, a tinted beacon, the chat panel of rich text with emotes and a link
-// that opens the shop panel.
+// that opens the shop panel, and Pip, the skeleton animation of res/sk/critter.
 import { ChatLog, offerFor, ShopLink } from './chat';
 
 const Z = host.Zarvo;
@@ -31,6 +31,7 @@ export class Lobby {
   private readonly status: host.gui.GTextField | null;
   private readonly log = new ChatLog(7);
   private beaconTint = 0;
+  private pip: host.skel.GSkeleton | null = null;
 
   private constructor(view: host.gui.GComponent, private readonly actions: LobbyActions) {
     this.view = view;
@@ -71,6 +72,7 @@ export class Lobby {
     root.AddChild(view);
     const lobby = new Lobby(view, actions);
     lobby.wire();
+    lobby.loadPip();
     return lobby;
   }
 
@@ -81,7 +83,10 @@ export class Lobby {
       console.log('lobby: ' + what + ' clicked');
       then();
     };
-    child(this.view, 'btnPlay').onClick(click('play', () => this.setStatus('Launch window opens soon.')));
+    child(this.view, 'btnPlay').onClick(click('play', () => {
+      this.setStatus('Launch window opens soon.');
+      this.play('jump');
+    }));
     child(this.view, 'btnShop').onClick(click('shop', () => this.openShop('fuel')));
     child(this.view, 'btnChat').onClick(click('say', () => this.actions.say()));
     child(this.shop, 'close').onClick(click('close', () => (this.shop.visible = false)));
@@ -120,9 +125,34 @@ export class Lobby {
     };
   }
 
-  // A new chat line (rich-text markup).
+  // A new chat line (rich-text markup); Pip waves at it.
   chat(from: string, markup: string): void {
     this.chatField.text = this.log.add(from, markup);
+    if (from !== 'notice') this.play('wave');
+  }
+
+  // The skeleton from its archive, idling in the lobby's corner.
+  private loadPip(): void {
+    Z.LoadManager.Inst!.LoadSk('res/sk/critter', (url: string, asset: unknown) => {
+      const data = asset ? (asset as host.Zarvo.SkAsset).data : null;
+      if (!data) return console.error('lobby: the skeleton ' + url + ' did not load');
+      const pip = new host.skel.GSkeleton();
+      pip.skeletonData = data;
+      pip.loop = true;
+      pip.AnimationName = 'idle';
+      pip.SetPosition(70, 132);  // the skeleton's origin is the critter's feet
+      pip.SetScale(2, 2);
+      component(this.view, 'shipSpot').AddChild(pip);
+      this.pip = pip;
+      console.log('lobby: Pip the skeleton is on the stage, playing "idle"');
+    }, -1);
+  }
+
+  // One animation on Pip, then back to idling.
+  private play(animation: string): void {
+    const state = this.pip ? this.pip.AnimationState : null;
+    if (!state) return;
+    if (state.SetAnimation(0, animation, false)) state.AddAnimation(0, 'idle', true, 0);
   }
 
   // Clicks the chat's first link, as a player would (the scripted tour of the screenshots).
