@@ -262,15 +262,24 @@ TEST_F(BootE2eTest, BootsTheDemoFromAFreshDataFolderToTheRunningGame) {
 
   // The boot's stages in order: the SDK, the version check, then the game scripts, core before
   // lander, and the lobby ending the update screen.
+  // The update screen's ceilings mark the stages; the scripts' 150 ends it once the lobby is up.
   const std::vector<std::string> order = {
+      "update screen: ceiling 5 (",
       "sdk init success",
+      "update screen: ceiling 10 (",
       "version check: start",
+      "update screen: ceiling 15 (",
+      "update screen: ceiling 75 (",
+      "update screen: ceiling 80 (",
       "version check: entering the game with resource version 1.0.1",
+      "update screen: ceiling 85 (",
+      "update screen: ceiling 90 (",
       "core: the game scripts start",
       "lander: loading the notice and the logo",
       "core: helper modules ready (util, framing, net, chat, lobby)",
       "lobby: 10 missions in a scrolling list",
       "lander: the lobby is on the stage",
+      "update screen: ceiling 150 (",
       "lander: the lobby is ready; the update screen is closed",
       "lander: the game is running",
       "update screen: removed",
