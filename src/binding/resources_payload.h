@@ -46,7 +46,7 @@ struct Conv<Zarvo::ResHandler> {
     return Zarvo::ResHandler(call, env, static_cast<uintptr_t>(fn->GetIdentityHash()));
   }
   static v8::Local<v8::Value> To(Env* env, const Zarvo::ResHandler&) { return v8::Null(env->isolate()); }
-  static std::string Dts() { return "((url: string, data: any) => void)"; }
+  static std::string Dts() { return "((url: string, data: any) => void) | null"; }
 };
 
 }  // namespace jsb

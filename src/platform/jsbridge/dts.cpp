@@ -69,9 +69,15 @@ std::string EmitDeclarations(Env& env) {
   out << "declare namespace host {\n";
   Write(out, root, "  ");
   out << "}\n";
+  // `host` is a global (the bootstrap binds it) and a module: require('host') and
+  // `import host = require('host')` are typed too.
+  out << "declare module 'host' {\n  export = host;\n}\n";
+  out << "declare function require(path: 'host'): typeof host;\n";
   out << "declare function require(path: string): any;\n";
-  out << "declare const console: { log(...a: any[]): void; info(...a: any[]): void; "
-         "warn(...a: any[]): void; error(...a: any[]): void; debug(...a: any[]): void };\n";
+  // Interfaces and vars merge with other declarations of the same names (a DOM library).
+  out << "interface Console {\n  log(...a: any[]): void;\n  info(...a: any[]): void;\n"
+         "  warn(...a: any[]): void;\n  error(...a: any[]): void;\n  debug(...a: any[]): void;\n}\n";
+  out << "declare var console: Console;\n";
   out << "declare function setTimeout(fn: (...a: any[]) => void, ms?: number, ...a: any[]): number;\n";
   out << "declare function setInterval(fn: (...a: any[]) => void, ms?: number, ...a: any[]): number;\n";
   out << "declare function clearTimeout(id?: number): void;\n";

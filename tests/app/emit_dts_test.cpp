@@ -1,0 +1,97 @@
+// zarvo-host --emit-dts checked by npm's TypeScript compiler: the declarations compile strictly
+// together with a module that uses the host types, and refuse a module that misuses them.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "support/engine_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using zarvo::test::ReadFile;
+using zarvo::test::TempDir;
+
+// Runs `argv` (no shell) with both output streams into `log`; its exit code, or -1.
+int RunProgram(const std::vector<std::string>& argv, const fs::path& log, std::string& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  output = ReadFile(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// `node` on the PATH, or empty.
+fs::path FindNode() {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    fs::path candidate = fs::path(dir) / "node";
+    std::error_code ec;
+    if (!dir.empty() && fs::is_regular_file(candidate, ec)) return candidate;
+  }
+  return {};
+}
+
+class EmitDtsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    node = FindNode();
+    if (node.empty()) GTEST_SKIP() << "node is not installed (./run setup installs it)";
+    if (!fs::is_regular_file(tsc)) GTEST_SKIP() << tsc << " is missing (./run setup runs npm ci)";
+    std::string out;
+    ASSERT_EQ(RunProgram({ZARVO_HOST_BIN, "--emit-dts", dts.string()}, tmp.path() / "emit.log", out), 0) << out;
+  }
+  // tsc --noEmit --strict on the declarations and `module`; its exit code, output in `out`.
+  int Check(const fs::path& module, std::string& out) {
+    return RunProgram({node.string(), tsc.string(), "--noEmit", "--strict", "--pretty", "false", dts.string(), module.string()},
+               tmp.path() / "tsc.log", out);
+  }
+  TempDir tmp;
+  fs::path node;
+  const fs::path tsc = fs::path(ZARVO_SOURCE_DIR) / "node_modules/typescript/bin/tsc";
+  const fs::path dts = tmp.path() / "zarvo.d.ts";
+  const fs::path data = fs::path(ZARVO_SOURCE_DIR) / "tests/app/data";
+};
+
+TEST_F(EmitDtsTest, DeclarationsCompileStrictlyWithAModuleThatUsesThem) {
+  std::string out;
+  EXPECT_EQ(Check(data / "uses_host.ts", out), 0) << out;
+  const std::string text = ReadFile(dts);
+  // Hooks and callbacks are typed, optional arguments marked, statics static.
+  for (const char* part : {"itemRenderer: ((a0: number, a1: host.gui.GObject | null) => void) | null;",
+                           "Play(a0?: (() => void) | null, a1?: number, a2?: number): void;",
+                           "static readonly inst: host.gui.GRoot | null;",
+                           "class Vector2 {", "declare module 'host' {"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+TEST_F(EmitDtsTest, AModuleThatMisusesTheHostTypesIsRefused) {
+  std::string out;
+  EXPECT_NE(Check(data / "misuses_host.ts", out), 0) << out;
+  // One error per misuse line (2 to 6), and none in the declarations themselves.
+  for (int line = 2; line <= 6; ++line)
+    EXPECT_NE(out.find("misuses_host.ts(" + std::to_string(line) + ","), std::string::npos) << line << "\n" << out;
+  EXPECT_EQ(out.find("zarvo.d.ts("), std::string::npos) << out;
+}
+
+}  // namespace
