@@ -13,20 +13,20 @@ ZARVO_BINDING_NAMED(eng::Vector2, "eng.Vector2") {
   t.Constructor([](float x, float y) { return std::make_shared<V>(V{x, y}); }, jsb::Defaults(0.0f, 0.0f));
   t.Field("x", &V::x);
   t.Field("y", &V::y);
-  t.Method("Set", [](V& v, float x, float y) { v = V{x, y}; });
+  t.Method("Set", [](V& v, float x, float y) { v = V{x, y}; }).Params({"x", "y"});
   t.ReadOnly("magnitude", &V::magnitude);
   t.ReadOnly("sqrMagnitude", &V::sqrMagnitude);
   t.ReadOnly("normalized", &V::normalized);
-  t.Method("Add", [](V& v, V o) { return v + o; });
-  t.Method("Sub", [](V& v, V o) { return v - o; });
-  t.Method("Scale", [](V& v, float k) { return v * k; });
-  t.Method("Equals", [](V& v, V o) { return v == o; });
+  t.Method("Add", [](V& v, V o) { return v + o; }).Params({"other"});
+  t.Method("Sub", [](V& v, V o) { return v - o; }).Params({"other"});
+  t.Method("Scale", [](V& v, float k) { return v * k; }).Params({"factor"});
+  t.Method("Equals", [](V& v, V o) { return v == o; }).Params({"other"});
   t.Method("toString", [](V& v) { return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ")"; });
   t.StaticReadOnly("zero", [] { return V{}; });
   t.StaticReadOnly("one", [] { return V{1, 1}; });
-  t.StaticMethod("Dot", &V::Dot);
-  t.StaticMethod("Distance", &V::Distance);
-  t.StaticMethod("Lerp", &V::Lerp);
+  t.StaticMethod("Dot", &V::Dot).Params({"a", "b"});
+  t.StaticMethod("Distance", &V::Distance).Params({"a", "b"});
+  t.StaticMethod("Lerp", &V::Lerp).Params({"a", "b", "t"});
 }
 
 ZARVO_BINDING_NAMED(eng::Vector3, "eng.Vector3") {
@@ -37,23 +37,23 @@ ZARVO_BINDING_NAMED(eng::Vector3, "eng.Vector3") {
   t.Field("x", &V::x);
   t.Field("y", &V::y);
   t.Field("z", &V::z);
-  t.Method("Set", [](V& v, float x, float y, float z) { v = V{x, y, z}; });
+  t.Method("Set", [](V& v, float x, float y, float z) { v = V{x, y, z}; }).Params({"x", "y", "z"});
   t.ReadOnly("magnitude", &V::magnitude);
   t.ReadOnly("sqrMagnitude", &V::sqrMagnitude);
   t.ReadOnly("normalized", &V::normalized);
-  t.Method("Add", [](V& v, V o) { return v + o; });
-  t.Method("Sub", [](V& v, V o) { return v - o; });
-  t.Method("Scale", [](V& v, float k) { return v * k; });
-  t.Method("Equals", [](V& v, V o) { return v == o; });
+  t.Method("Add", [](V& v, V o) { return v + o; }).Params({"other"});
+  t.Method("Sub", [](V& v, V o) { return v - o; }).Params({"other"});
+  t.Method("Scale", [](V& v, float k) { return v * k; }).Params({"factor"});
+  t.Method("Equals", [](V& v, V o) { return v == o; }).Params({"other"});
   t.Method("toString", [](V& v) {
     return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
   });
   t.StaticReadOnly("zero", [] { return V{}; });
   t.StaticReadOnly("one", [] { return V{1, 1, 1}; });
-  t.StaticMethod("Dot", &V::Dot);
-  t.StaticMethod("Cross", &V::Cross);
-  t.StaticMethod("Distance", &V::Distance);
-  t.StaticMethod("Lerp", &V::Lerp);
+  t.StaticMethod("Dot", &V::Dot).Params({"a", "b"});
+  t.StaticMethod("Cross", &V::Cross).Params({"a", "b"});
+  t.StaticMethod("Distance", &V::Distance).Params({"a", "b"});
+  t.StaticMethod("Lerp", &V::Lerp).Params({"a", "b", "t"});
 }
 
 ZARVO_BINDING_NAMED(eng::Rect, "eng.Rect") {
@@ -66,8 +66,8 @@ ZARVO_BINDING_NAMED(eng::Rect, "eng.Rect") {
   t.Field("height", &R::height);
   t.ReadOnly("xMax", &R::xMax);
   t.ReadOnly("yMax", &R::yMax);
-  t.Method("Contains", [](R& r, eng::Vector2 p) { return r.Contains(p); });
-  t.Method("Overlaps", [](R& r, R o) { return r.Overlaps(o); });
+  t.Method("Contains", [](R& r, eng::Vector2 p) { return r.Contains(p); }).Params({"point"});
+  t.Method("Overlaps", [](R& r, R o) { return r.Overlaps(o); }).Params({"other"});
 }
 
 ZARVO_BINDING_NAMED(eng::Color, "eng.Color") {
@@ -84,20 +84,20 @@ ZARVO_BINDING_NAMED(eng::Color, "eng.Color") {
   t.StaticReadOnly("red", [] { return C{1, 0, 0, 1}; });
   t.StaticReadOnly("green", [] { return C{0, 1, 0, 1}; });
   t.StaticReadOnly("blue", [] { return C{0, 0, 1, 1}; });
-  t.StaticMethod("Lerp", &C::Lerp);
+  t.StaticMethod("Lerp", &C::Lerp).Params({"a", "b", "t"});
 }
 
 ZARVO_BINDING_NAMED(eng::PlayerPrefs, "eng.PlayerPrefs") {
   using P = eng::PlayerPrefs;
-  t.StaticMethod("SetInt", &P::SetInt);
-  t.StaticMethod("GetInt", [](const std::string& k, int32_t d) { return P::GetInt(k, d); }, jsb::Defaults(int32_t{0}));
-  t.StaticMethod("SetFloat", &P::SetFloat);
-  t.StaticMethod("GetFloat", [](const std::string& k, float d) { return P::GetFloat(k, d); }, jsb::Defaults(0.0f));
-  t.StaticMethod("SetString", &P::SetString);
+  t.StaticMethod("SetInt", &P::SetInt).Params({"key", "value"});
+  t.StaticMethod("GetInt", [](const std::string& k, int32_t d) { return P::GetInt(k, d); }, jsb::Defaults(int32_t{0})).Params({"key", "defaultValue"});
+  t.StaticMethod("SetFloat", &P::SetFloat).Params({"key", "value"});
+  t.StaticMethod("GetFloat", [](const std::string& k, float d) { return P::GetFloat(k, d); }, jsb::Defaults(0.0f)).Params({"key", "defaultValue"});
+  t.StaticMethod("SetString", &P::SetString).Params({"key", "value"});
   t.StaticMethod("GetString", [](const std::string& k, const std::string& d) { return P::GetString(k, d); },
-                 jsb::Defaults(std::string()));
-  t.StaticMethod("HasKey", &P::HasKey);
-  t.StaticMethod("DeleteKey", &P::DeleteKey);
+                 jsb::Defaults(std::string())).Params({"key", "defaultValue"});
+  t.StaticMethod("HasKey", &P::HasKey).Params({"key"});
+  t.StaticMethod("DeleteKey", &P::DeleteKey).Params({"key"});
   t.StaticMethod("DeleteAll", &P::DeleteAll);
   t.StaticMethod("Save", &P::Save);
 }

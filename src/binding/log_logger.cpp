@@ -10,7 +10,7 @@ ZARVO_BINDING(Logger) {
   t.Base<Singleton<Logger>>();
   // One per process: `new` gives it.
   t.Constructor([] { return &Logger::Inst(); });
-  t.Method("ReportError", &Logger::ReportError);
+  t.Method("ReportError", &Logger::ReportError).Params({"text"});
   t.Field("uid", &Logger::uid);
 }
 

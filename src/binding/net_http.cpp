@@ -19,14 +19,14 @@ ZARVO_BINDING(HttpManager) {
       [](const std::string& url, const std::string& data, Callback end, ResponseType type, bool isCert) {
         HttpManager::Post(url, data, std::move(end), type, isCert);
       },
-      jsb::Defaults(Callback(), ResponseType::Json, false));
+      jsb::Defaults(Callback(), ResponseType::Json, false)).Params({"url", "data", "end", "type", "isCert"});
   // Get(url, end [, type [, isCert]]).
   t.StaticMethod(
       "Get",
       [](const std::string& url, Callback end, ResponseType type, bool isCert) {
         HttpManager::Get(url, std::move(end), type, isCert);
       },
-      jsb::Defaults(ResponseType::Json, false));
+      jsb::Defaults(ResponseType::Json, false)).Params({"url", "end", "type", "isCert"});
 }
 
 ZARVO_BINDING(HttpResponse) {

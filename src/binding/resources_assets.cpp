@@ -60,7 +60,7 @@ ZARVO_BINDING(DeflateUtils) {
   t.StaticMethod("DecompressBytes", [](jsb::ByteBufferPtr data, int offset) {
     if (!data) throw jsb::ScriptException("DecompressBytes needs an ArrayBuffer");
     return DeflateUtils::DecompressBytes(data, offset);
-  }, jsb::Defaults(2));
+  }, jsb::Defaults(2)).Params({"data", "offset"});
 }
 
 }  // namespace Zarvo

@@ -52,13 +52,13 @@ ZARVO_BINDING(LoadManager) {
   // The singleton is the one the host uses; `new` gives it too.
   t.Constructor([] { return &LoadManager::Inst(); });
   t.StaticReadOnly("Inst", [] { return &LoadManager::Inst(); });
-  t.Method("GetData", [](LoadManager& m, const std::string& url) { return m.GetData(url); });
+  t.Method("GetData", [](LoadManager& m, const std::string& url) { return m.GetData(url); }).Params({"url"});
   t.Method("LoadJs", [](LoadManager& m, const std::string& url, H h) { m.LoadJs(url, std::move(h)); },
-           jsb::Defaults(H()));
+           jsb::Defaults(H())).Params({"url", "handler"});
   auto typed = [&t](const char* name, void (LoadManager::*load)(const std::string&, ResHandler, int32_t)) {
     t.Method(name, [load](LoadManager& m, const std::string& url, H h, int32_t clearTime) {
       (m.*load)(url, std::move(h), clearTime);
-    }, jsb::Defaults(H(), int32_t{-1}));
+    }, jsb::Defaults(H(), int32_t{-1})).Params({"url", "handler", "clearTime"});
   };
   typed("LoadFui", &LoadManager::LoadFui);
   typed("LoadImage", &LoadManager::LoadImage);
@@ -69,13 +69,13 @@ ZARVO_BINDING(LoadManager) {
   t.Method("Load", [](LoadManager& m, const std::string& url, int32_t type, H h, int32_t clearTime) {
     // Outside AssetType: refused by the load manager with a warning, no record made.
     m.Load(url, static_cast<AssetType>(type), std::move(h), clearTime);
-  }, jsb::Defaults(H(), int32_t{-1}));
-  t.Method("CancelLoad", &LoadManager::CancelLoad);
-  t.Method("AddRef", &LoadManager::AddRef);
-  t.Method("RemoveRef", &LoadManager::RemoveRef);
-  t.Method("ClearRef", &LoadManager::ClearRef);
-  t.Method("OnFileDelete", &LoadManager::OnFileDelete);
-  t.Method("HasCleared", &LoadManager::HasCleared);
+  }, jsb::Defaults(H(), int32_t{-1})).Params({"url", "type", "handler", "clearTime"});
+  t.Method("CancelLoad", &LoadManager::CancelLoad).Params({"url"});
+  t.Method("AddRef", &LoadManager::AddRef).Params({"url", "key"});
+  t.Method("RemoveRef", &LoadManager::RemoveRef).Params({"url", "key"});
+  t.Method("ClearRef", &LoadManager::ClearRef).Params({"url"});
+  t.Method("OnFileDelete", &LoadManager::OnFileDelete).Params({"url"});
+  t.Method("HasCleared", &LoadManager::HasCleared).Params({"url"});
   t.ReadOnly("WaitCount", &LoadManager::WaitCount);
   t.StaticReadOnly("MaxCount", [] { return LoadManager::MaxCount; });
   t.StaticReadOnly("ClearLoadTime", [] { return LoadManager::ClearLoadTime; });

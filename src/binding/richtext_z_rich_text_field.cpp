@@ -33,14 +33,14 @@ ZARVO_BINDING(ZRichTextField) {
   t.Constructor([] { return gui::New<ZRichTextField>(); });
   t.DisposedWhen([](ZRichTextField& f) { return f.isDisposed(); });
   t.Method("dispatchLink", [](ZRichTextField& f, const std::string& type,
-                              std::optional<std::string> params) { f.dispatchLink(type, params); });
+                              std::optional<std::string> params) { f.dispatchLink(type, params); }).Params({"type", "paramsStr"});
   t.Method("setChange", &ZRichTextField::setChange);
   t.Method("ensureSizeCorrect", &ZRichTextField::ensureSizeCorrect);
   t.Method("Setup_BeforeAdd", [](ZRichTextField& f, gui::ByteBuffer& buffer, double beginPos) {
     f.Setup_BeforeAdd(buffer, beginPos < 0 ? 0 : static_cast<size_t>(beginPos));
-  });
+  }).Params({"buffer", "beginPos"});
   t.Method("executeLink", [](ZRichTextField& f, int32_t idx) { f.executeLink(idx); },
-           jsb::Defaults(int32_t{0}));
+           jsb::Defaults(int32_t{0})).Params({"idx"});
   t.ReadOnly("textWidth", [](ZRichTextField& f) { return f.textWidth(); });
   t.ReadOnly("textHeight", [](ZRichTextField& f) { return f.textHeight(); });
   // The text the field shows, as its text object's text.

@@ -29,13 +29,13 @@ ZARVO_BINDING(MsgBoxView) {
       [](MsgBoxView& box, const std::string& msg, float refreshTime, MsgBoxView::Callback callback) {
         box.Show(msg, refreshTime, std::move(callback));
       },
-      jsb::Defaults(-1.0f, MsgBoxView::Callback()));
+      jsb::Defaults(-1.0f, MsgBoxView::Callback())).Params({"msg", "refreshTime", "callback"});
   t.Method("Hide", &MsgBoxView::Hide);
 }
 
 ZARVO_BINDING(MsgText) {
   t.Constructor<>();
-  t.StaticMethod("ShowMsg", &MsgText::ShowMsg);
+  t.StaticMethod("ShowMsg", &MsgText::ShowMsg).Params({"text"});
 }
 
 }  // namespace Zarvo

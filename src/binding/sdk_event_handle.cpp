@@ -64,19 +64,19 @@ ZARVO_BINDING(SdkEventHandle) {
   t.Method("channelType", &SdkEventHandle::channelType);
   t.Method("channelName", &SdkEventHandle::channelName);
   // Null role records are ignored.
-  t.Method("reportCreateRole", &SdkEventHandle::reportCreateRole);
-  t.Method("reportEnterGame", &SdkEventHandle::reportEnterGame);
-  t.Method("reportUpLv", &SdkEventHandle::reportUpLv);
+  t.Method("reportCreateRole", &SdkEventHandle::reportCreateRole).Params({"info"});
+  t.Method("reportEnterGame", &SdkEventHandle::reportEnterGame).Params({"info"});
+  t.Method("reportUpLv", &SdkEventHandle::reportUpLv).Params({"info"});
 
   // The plug-in's reports; a null record raises a script exception.
   t.Method("onInitSuccess", &SdkEventHandle::onInitSuccess);
-  t.Method("onInitFailed", &SdkEventHandle::onInitFailed);
-  t.Method("onLoginSuccess", &SdkEventHandle::onLoginSuccess);
-  t.Method("onLoginFailed", &SdkEventHandle::onLoginFailed);
-  t.Method("onSwitchAccountSuccess", &SdkEventHandle::onSwitchAccountSuccess);
+  t.Method("onInitFailed", &SdkEventHandle::onInitFailed).Params({"error"});
+  t.Method("onLoginSuccess", &SdkEventHandle::onLoginSuccess).Params({"user"});
+  t.Method("onLoginFailed", &SdkEventHandle::onLoginFailed).Params({"error"});
+  t.Method("onSwitchAccountSuccess", &SdkEventHandle::onSwitchAccountSuccess).Params({"user"});
   t.Method("onLogoutSuccess", &SdkEventHandle::onLogoutSuccess);
-  t.Method("onSucceed", &SdkEventHandle::onSucceed);
-  t.Method("onFailed", &SdkEventHandle::onFailed);
+  t.Method("onSucceed", &SdkEventHandle::onSucceed).Params({"infos"});
+  t.Method("onFailed", &SdkEventHandle::onFailed).Params({"message"});
   t.Method("onExitSuccess", &SdkEventHandle::onExitSuccess);
 }
 

@@ -32,10 +32,10 @@ ZARVO_BINDING(SoundManager) {
   t.Base<Singleton<SoundManager>>();
   // One per process: `new` gives it.
   t.Constructor([] { return &SoundManager::Inst(); });
-  t.Method("PlaySound", &SoundManager::PlaySound);
-  t.Method("PlayMusic", &SoundManager::PlayMusic);
+  t.Method("PlaySound", &SoundManager::PlaySound).Params({"path", "times"});
+  t.Method("PlayMusic", &SoundManager::PlayMusic).Params({"path"});
   // Null or undefined stops nothing.
-  t.Method("Stop", [](SoundManager& m, std::shared_ptr<SoundChannel> c) { m.Stop(std::move(c)); });
+  t.Method("Stop", [](SoundManager& m, std::shared_ptr<SoundChannel> c) { m.Stop(std::move(c)); }).Params({"channel"});
   t.Method("StopWithoutMain", &SoundManager::StopWithoutMain);
   t.Method("StopAll", &SoundManager::StopAll);
   t.Property("soundVolume", &SoundManager::soundVolume, &SoundManager::set_soundVolume);

@@ -47,25 +47,25 @@ T* As(gui::GObject& o) {
 ZARVO_BINDING_NAMED(gui::EventDispatcher, "gui.EventDispatcher") {
   t.Method("AddEventListener", [](gui::EventDispatcher& d, const std::string& type, ScriptListener l) {
     d.AddEventListener(type, l.callback, l.key());
-  });
+  }).Params({"type", "listener"});
   t.Method("RemoveEventListener", [](gui::EventDispatcher& d, const std::string& type, ScriptListener l) {
     d.RemoveEventListener(type, l.key());
-  });
+  }).Params({"type", "listener"});
   t.Method("RemoveEventListeners", [](gui::EventDispatcher& d, const std::string& type) {
     if (type.empty()) d.RemoveEventListeners();
     else d.RemoveEventListeners(type);
-  }, jsb::Defaults(std::string()));
+  }, jsb::Defaults(std::string())).Params({"type"});
   t.Method("hasEventListeners", [](gui::EventDispatcher& d, const std::string& type) {
     return d.hasEventListeners(type);
-  });
+  }).Params({"type"});
   // Calls this dispatcher's listeners (no bubbling) with the data; true when one prevented
   // the default.
   t.Method("DispatchEvent", [](gui::EventDispatcher& d, const std::string& type, ScriptData data) {
     return d.DispatchEvent(type, data.value);
-  }, jsb::Defaults(ScriptData{}));
+  }, jsb::Defaults(ScriptData{})).Params({"type", "data"});
   t.Method("BubbleEvent", [](gui::EventDispatcher& d, const std::string& type, ScriptData data) {
     return d.BubbleEvent(type, data.value);
-  }, jsb::Defaults(ScriptData{}));
+  }, jsb::Defaults(ScriptData{})).Params({"type", "data"});
 }
 
 ZARVO_BINDING_NAMED(gui::EventContext, "gui.EventContext") {
@@ -85,11 +85,11 @@ ZARVO_BINDING_NAMED(gui::EventContext, "gui.EventContext") {
 ZARVO_BINDING_NAMED(gui::ColorFilter, "gui.ColorFilter") {
   t.Constructor<>();
   t.Method("Reset", &gui::ColorFilter::Reset);
-  t.Method("AdjustBrightness", &gui::ColorFilter::AdjustBrightness);
-  t.Method("AdjustContrast", &gui::ColorFilter::AdjustContrast);
-  t.Method("AdjustSaturation", &gui::ColorFilter::AdjustSaturation);
-  t.Method("AdjustHue", &gui::ColorFilter::AdjustHue);
-  t.Method("Tint", [](gui::ColorFilter& f, gui::Color c, float amount) { f.Tint(c, amount); });
+  t.Method("AdjustBrightness", &gui::ColorFilter::AdjustBrightness).Params({"value"});
+  t.Method("AdjustContrast", &gui::ColorFilter::AdjustContrast).Params({"value"});
+  t.Method("AdjustSaturation", &gui::ColorFilter::AdjustSaturation).Params({"value"});
+  t.Method("AdjustHue", &gui::ColorFilter::AdjustHue).Params({"value"});
+  t.Method("Tint", [](gui::ColorFilter& f, gui::Color c, float amount) { f.Tint(c, amount); }).Params({"color", "amount"});
 }
 
 // The toolkit's byte buffer (component set-up data), made from a script's bytes (a copy).
@@ -118,12 +118,12 @@ ZARVO_BINDING_NAMED(gui::GObject, "gui.GObject") {
   t.Property("y", &gui::GObject::y, &gui::GObject::set_y);
   t.Property("width", &gui::GObject::width, &gui::GObject::set_width);
   t.Property("height", &gui::GObject::height, &gui::GObject::set_height);
-  t.Method("SetXY", [](gui::GObject& o, float x, float y) { o.SetPosition(x, y); });
-  t.Method("SetPosition", [](gui::GObject& o, float x, float y) { o.SetPosition(x, y); });
-  t.Method("SetSize", [](gui::GObject& o, float w, float h) { o.SetSize(w, h); });
+  t.Method("SetXY", [](gui::GObject& o, float x, float y) { o.SetPosition(x, y); }).Params({"x", "y"});
+  t.Method("SetPosition", [](gui::GObject& o, float x, float y) { o.SetPosition(x, y); }).Params({"x", "y"});
+  t.Method("SetSize", [](gui::GObject& o, float w, float h) { o.SetSize(w, h); }).Params({"width", "height"});
   t.Property("scaleX", &gui::GObject::scaleX, [](gui::GObject& o, float v) { o.SetScale(v, o.scaleY()); });
   t.Property("scaleY", &gui::GObject::scaleY, [](gui::GObject& o, float v) { o.SetScale(o.scaleX(), v); });
-  t.Method("SetScale", [](gui::GObject& o, float sx, float sy) { o.SetScale(sx, sy); });
+  t.Method("SetScale", [](gui::GObject& o, float sx, float sy) { o.SetScale(sx, sy); }).Params({"scaleX", "scaleY"});
   t.Property("alpha", &gui::GObject::alpha, &gui::GObject::set_alpha);
   t.Property("visible", &gui::GObject::visible, &gui::GObject::set_visible);
   t.Property("touchable", &gui::GObject::touchable, &gui::GObject::set_touchable);
@@ -140,11 +140,11 @@ ZARVO_BINDING_NAMED(gui::GObject, "gui.GObject") {
   t.Method("AddRelation", [](gui::GObject& o, gui::GObject& target, int32_t type) {
     if (type < 0 || type > 4) throw jsb::ScriptException("no relation type " + std::to_string(type));
     o.AddRelation(&target, static_cast<gui::RelationType>(type));
-  });
-  t.Method("RemoveRelations", [](gui::GObject& o, gui::GObject& target) { o.RemoveRelations(&target); });
+  }).Params({"target", "type"});
+  t.Method("RemoveRelations", [](gui::GObject& o, gui::GObject& target) { o.RemoveRelations(&target); }).Params({"target"});
   // Click listeners: the same function is added once; offClick takes it away again.
-  t.Method("onClick", [](gui::GObject& o, ScriptListener l) { o.onClick(l.callback, l.key()); });
-  t.Method("offClick", [](gui::GObject& o, ScriptListener l) { o.offClick(l.key()); });
+  t.Method("onClick", [](gui::GObject& o, ScriptListener l) { o.onClick(l.callback, l.key()); }).Params({"listener"});
+  t.Method("offClick", [](gui::GObject& o, ScriptListener l) { o.offClick(l.key()); }).Params({"listener"});
   // Typed views of the same object, or null.
   t.ReadOnly("asCom", [](gui::GObject& o) { return As<gui::GComponent>(o); });
   t.ReadOnly("asButton", [](gui::GObject& o) { return As<gui::GButton>(o); });
@@ -166,9 +166,9 @@ ZARVO_BINDING_NAMED(gui::ScrollPane, "gui.ScrollPane") {
   t.ReadOnly("contentHeight", &gui::ScrollPane::contentHeight);
   t.Property("posX", &gui::ScrollPane::posX, [](gui::ScrollPane& p, float x) { p.SetPos(x, p.posY()); });
   t.Property("posY", &gui::ScrollPane::posY, [](gui::ScrollPane& p, float y) { p.SetPos(p.posX(), y); });
-  t.Method("SetPos", &gui::ScrollPane::SetPos);
+  t.Method("SetPos", &gui::ScrollPane::SetPos).Params({"x", "y"});
   t.Property("percY", &gui::ScrollPane::percY, &gui::ScrollPane::set_percY);
-  t.Method("Scroll", &gui::ScrollPane::Scroll);
+  t.Method("Scroll", &gui::ScrollPane::Scroll).Params({"dy"});
 }
 
 ZARVO_BINDING_NAMED(gui::Transition, "gui.Transition") {
@@ -178,10 +178,10 @@ ZARVO_BINDING_NAMED(gui::Transition, "gui.Transition") {
   // Play([onComplete [, times [, delay]]]): once, at once, by default; times 0 plays forever.
   t.Method("Play", [](gui::Transition& tr, std::function<void()> onComplete, int32_t times, float delay) {
     tr.Play(std::move(onComplete), times, delay);
-  }, jsb::Defaults(std::function<void()>(), int32_t{1}, 0.0f));
+  }, jsb::Defaults(std::function<void()>(), int32_t{1}, 0.0f)).Params({"onComplete", "times", "delay"});
   // Stop([setToEnd [, complete]]): to the last keyframe, without the end callback, by default.
   t.Method("Stop", [](gui::Transition& tr, bool setToEnd, bool complete) { tr.Stop(setToEnd, complete); },
-           jsb::Defaults(true, false));
+           jsb::Defaults(true, false)).Params({"setToEnd", "complete"});
 }
 
 ZARVO_BINDING_NAMED(gui::GComponent, "gui.GComponent") {
@@ -189,35 +189,35 @@ ZARVO_BINDING_NAMED(gui::GComponent, "gui.GComponent") {
   t.Constructor([] { return gui::New<gui::GComponent>(); });
   t.DisposedWhen([](gui::GComponent& o) { return o.isDisposed(); });
   t.ReadOnly("numChildren", [](gui::GComponent& c) { return static_cast<int32_t>(c.numChildren()); });
-  t.Method("AddChild", [](gui::GComponent& c, gui::GObject& child) { return c.AddChild(Shared(child)); });
+  t.Method("AddChild", [](gui::GComponent& c, gui::GObject& child) { return c.AddChild(Shared(child)); }).Params({"child"});
   t.Method("AddChildAt", [](gui::GComponent& c, gui::GObject& child, int32_t index) {
     return c.AddChildAt(Shared(child), index < 0 ? 0 : static_cast<size_t>(index));
-  });
+  }).Params({"child", "index"});
   // RemoveChild(child [, dispose]): the child, which stays usable unless disposed.
   t.Method("RemoveChild", [](gui::GComponent& c, gui::GObject& child, bool dispose) {
     return c.RemoveChild(&child, dispose);
-  }, jsb::Defaults(false));
+  }, jsb::Defaults(false)).Params({"child", "dispose"});
   t.Method("RemoveChildAt", [](gui::GComponent& c, int32_t index, bool dispose) {
     return c.RemoveChildAt(Index(index), dispose);
-  }, jsb::Defaults(false));
+  }, jsb::Defaults(false)).Params({"index", "dispose"});
   t.Method("RemoveChildren", [](gui::GComponent& c, bool dispose) { c.RemoveChildren(dispose); },
-           jsb::Defaults(false));
-  t.Method("GetChild", [](gui::GComponent& c, const std::string& name) { return c.GetChild(name); });
-  t.Method("GetChildAt", [](gui::GComponent& c, int32_t index) { return c.GetChildAt(Index(index)); });
-  t.Method("GetChildById", [](gui::GComponent& c, const std::string& id) { return c.GetChildById(id); });
-  t.Method("GetChildIndex", [](gui::GComponent& c, gui::GObject* child) { return c.GetChildIndex(child); });
+           jsb::Defaults(false)).Params({"dispose"});
+  t.Method("GetChild", [](gui::GComponent& c, const std::string& name) { return c.GetChild(name); }).Params({"name"});
+  t.Method("GetChildAt", [](gui::GComponent& c, int32_t index) { return c.GetChildAt(Index(index)); }).Params({"index"});
+  t.Method("GetChildById", [](gui::GComponent& c, const std::string& id) { return c.GetChildById(id); }).Params({"id"});
+  t.Method("GetChildIndex", [](gui::GComponent& c, gui::GObject* child) { return c.GetChildIndex(child); }).Params({"child"});
   t.Method("SetChildIndex", [](gui::GComponent& c, gui::GObject& child, int32_t index) {
     c.SetChildIndex(&child, index < 0 ? 0 : static_cast<size_t>(index));
-  });
+  }).Params({"child", "index"});
   t.Method("GetTransition", [](gui::GComponent& c, const std::string& name) -> std::shared_ptr<gui::Transition> {
     for (auto& tr : c.transitions())
       if (tr->name() == name) return tr;
     return nullptr;
-  });
+  }).Params({"name"});
   t.Method("GetTransitionAt", [](gui::GComponent& c, int32_t index) -> std::shared_ptr<gui::Transition> {
     if (index < 0 || static_cast<size_t>(index) >= c.transitions().size()) return nullptr;
     return c.transitions()[static_cast<size_t>(index)];
-  });
+  }).Params({"index"});
   // Null unless the component scrolls. The pane keeps its component alive while held.
   t.ReadOnly("scrollPane", [](gui::GComponent& c) -> std::shared_ptr<gui::ScrollPane> {
     if (!c.scrollPane()) return nullptr;
@@ -235,9 +235,9 @@ ZARVO_BINDING_NAMED(gui::GRoot, "gui.GRoot") {
   t.ReadOnly("contentScaleFactor", &gui::GRoot::contentScaleFactor);
   t.ReadOnly("screenWidth", &gui::GRoot::screenWidth);
   t.ReadOnly("screenHeight", &gui::GRoot::screenHeight);
-  t.Method("SetContentScaleFactor", [](gui::GRoot& r, int32_t w, int32_t h) { r.SetContentScaleFactor(w, h); });
+  t.Method("SetContentScaleFactor", [](gui::GRoot& r, int32_t w, int32_t h) { r.SetContentScaleFactor(w, h); }).Params({"designWidth", "designHeight"});
   // The object under a screen point, or null.
-  t.Method("HitTest", [](gui::GRoot& r, float x, float y) { return r.HitTest(x, y); });
+  t.Method("HitTest", [](gui::GRoot& r, float x, float y) { return r.HitTest(x, y); }).Params({"screenX", "screenY"});
 }
 
 ZARVO_BINDING_NAMED(gui::GImage, "gui.GImage") {
@@ -252,7 +252,7 @@ ZARVO_BINDING_NAMED(gui::GGraph, "gui.GGraph") {
   t.Constructor([] { return gui::New<gui::GGraph>(); });
   t.Method("DrawRect", [](gui::GGraph& g, float w, float h, float lineSize, gui::Color line, gui::Color fill) {
     g.DrawRect(w, h, lineSize, line, fill);
-  });
+  }).Params({"width", "height", "lineSize", "lineColor", "fillColor"});
   t.Method("Clear", &gui::GGraph::Clear);
 }
 
@@ -263,19 +263,19 @@ ZARVO_BINDING_NAMED(gui::GGroup, "gui.GGroup") {
 
 ZARVO_BINDING_NAMED(PackageRef, "gui.UIPackage") {
   // AddPackage(path): a package of the built-in assets ("ui/lobby"), or null (logged).
-  t.StaticMethod("AddPackage", [](const std::string& path) { return PackageRef::Of(gui::UIPackage::AddPackage(path)); });
-  t.StaticMethod("GetById", [](const std::string& id) { return PackageRef::Of(gui::UIPackage::GetById(id)); });
-  t.StaticMethod("GetByName", [](const std::string& name) { return PackageRef::Of(gui::UIPackage::GetByName(name)); });
-  t.StaticMethod("RemovePackage", [](const std::string& idOrName) { gui::UIPackage::RemovePackage(idOrName); });
+  t.StaticMethod("AddPackage", [](const std::string& path) { return PackageRef::Of(gui::UIPackage::AddPackage(path)); }).Params({"path"});
+  t.StaticMethod("GetById", [](const std::string& id) { return PackageRef::Of(gui::UIPackage::GetById(id)); }).Params({"id"});
+  t.StaticMethod("GetByName", [](const std::string& name) { return PackageRef::Of(gui::UIPackage::GetByName(name)); }).Params({"name"});
+  t.StaticMethod("RemovePackage", [](const std::string& idOrName) { gui::UIPackage::RemovePackage(idOrName); }).Params({"idOrName"});
   // A new object of a package item (by package and item name), or null.
   t.StaticMethod("CreateObject", [](const std::string& pkg, const std::string& item) {
     return gui::UIPackage::CreateObject(pkg, item);
-  });
-  t.StaticMethod("CreateObjectFromURL", [](const std::string& url) { return gui::UIPackage::CreateObjectFromURL(url); });
+  }).Params({"pkgName", "resName"});
+  t.StaticMethod("CreateObjectFromURL", [](const std::string& url) { return gui::UIPackage::CreateObjectFromURL(url); }).Params({"url"});
   t.StaticMethod("GetItemURL", [](const std::string& pkg, const std::string& item) {
     return gui::UIPackage::GetItemURL(pkg, item);
-  });
-  t.StaticMethod("NormalizeURL", [](const std::string& url) { return gui::UIPackage::NormalizeURL(url); });
+  }).Params({"pkgName", "resName"});
+  t.StaticMethod("NormalizeURL", [](const std::string& url) { return gui::UIPackage::NormalizeURL(url); }).Params({"url"});
   t.StaticProperty("branch", [] { return gui::UIPackage::branch(); },
                    [](std::string name) { gui::UIPackage::set_branch(name); });
   t.StaticReadOnly("packages", [] {

@@ -56,20 +56,20 @@ ZARVO_BINDING_NAMED(gui::GList, "gui.GList") {
   t.Field("itemRenderer", &gui::GList::itemRenderer);
   t.Property("numItems", &gui::GList::numItems, &gui::GList::set_numItems);
   t.Method("AddItemFromPool", [](gui::GList& l, const std::string& url) { return l.AddItemFromPool(url); },
-           jsb::Defaults(std::string()));
+           jsb::Defaults(std::string())).Params({"url"});
   t.Method("RemoveChildToPool", [](gui::GList& l, gui::GObject& item) {
     if (item.parent() == &l) l.RemoveChildToPool(&item);
-  });
+  }).Params({"item"});
   t.Method("RemoveChildrenToPool", &gui::GList::RemoveChildrenToPool);
   t.Method("RefreshLayout", &gui::GList::RefreshLayout);
-  t.Method("ScrollToView", &gui::GList::ScrollToView);
+  t.Method("ScrollToView", &gui::GList::ScrollToView).Params({"index"});
   // Item clicks: the listener's context carries the item as `data`.
   t.Method("onClickItem", [](gui::GList& l, ScriptListener s) {
     l.AddEventListener(gui::Events::ClickItem, s.callback, s.key());
-  });
+  }).Params({"listener"});
   t.Method("offClickItem", [](gui::GList& l, ScriptListener s) {
     l.RemoveEventListener(gui::Events::ClickItem, s.key());
-  });
+  }).Params({"listener"});
 }
 
 ZARVO_BINDING_NAMED(gui::GTree, "gui.GTree") {
@@ -104,7 +104,7 @@ ZARVO_BINDING_NAMED(gui::GTextField, "gui.GTextField") {
   t.ReadOnly("textWidth", [](gui::GTextField& f) { return f.textWidth(); });
   t.ReadOnly("textHeight", [](gui::GTextField& f) { return f.textHeight(); });
   // Template variables: "{name}" in the text shows the value once FlushVars runs.
-  t.Method("SetVar", &gui::GTextField::SetVar);
+  t.Method("SetVar", &gui::GTextField::SetVar).Params({"name", "value"});
   t.Method("FlushVars", &gui::GTextField::FlushVars);
 }
 
@@ -149,10 +149,10 @@ ZARVO_BINDING_NAMED(gui::PopupMenu, "gui.PopupMenu") {
                 jsb::Defaults(std::string()));
   t.ReadOnly("contentPane", &gui::PopupMenu::contentPane);
   t.ReadOnly("list", &gui::PopupMenu::list);
-  t.Method("AddItem", &gui::PopupMenu::AddItem);
+  t.Method("AddItem", &gui::PopupMenu::AddItem).Params({"caption", "callback"});
   t.ReadOnly("itemCount", [](gui::PopupMenu& m) { return static_cast<int32_t>(m.itemCount()); });
   t.Method("ClearItems", &gui::PopupMenu::ClearItems);
-  t.Method("Show", &gui::PopupMenu::Show);
+  t.Method("Show", &gui::PopupMenu::Show).Params({"x", "y"});
   t.Method("Hide", &gui::PopupMenu::Hide);
 }
 

@@ -41,8 +41,8 @@ void UiObject(jsb::Class<T>& t) {
 
 ZARVO_BINDING(ColorUtils) {
   t.Constructor([] { return std::make_shared<ColorUtils>(); });
-  t.StaticMethod("GetColor", [](std::optional<std::string> color) { return ColorUtils::GetColor(color); });
-  t.StaticMethod("GetColorHtml", [](gui::Color color) { return ColorUtils::GetColorHtml(color); });
+  t.StaticMethod("GetColor", [](std::optional<std::string> color) { return ColorUtils::GetColor(color); }).Params({"color"});
+  t.StaticMethod("GetColorHtml", [](gui::Color color) { return ColorUtils::GetColorHtml(color); }).Params({"color"});
 }
 
 ZARVO_BINDING(ZLoader) {
@@ -74,7 +74,7 @@ ZARVO_BINDING(ZTextField) {
 
 ZARVO_BINDING(ZComponent) {
   UiObject<gui::GComponent>(t);
-  t.Method("SetViewRect", [](ZComponent& c, float x, float y, float w, float h) { c.SetViewRect(x, y, w, h); });
+  t.Method("SetViewRect", [](ZComponent& c, float x, float y, float w, float h) { c.SetViewRect(x, y, w, h); }).Params({"x", "y", "width", "height"});
   t.Method("RemoveViewRect", [](ZComponent& c) { c.RemoveViewRect(); });
 }
 
@@ -82,14 +82,14 @@ ZARVO_BINDING(ZList) {
   UiObject<gui::GList>(t);
   t.Method("Setup_BeforeAdd", [](ZList& l, gui::ByteBuffer& buffer, double beginPos) {
     l.Setup_BeforeAdd(buffer, Position(beginPos));
-  });
+  }).Params({"buffer", "beginPos"});
 }
 
 ZARVO_BINDING(ZTree) {
   UiObject<gui::GTree>(t);
   t.Method("Setup_BeforeAdd", [](ZTree& l, gui::ByteBuffer& buffer, double beginPos) {
     l.Setup_BeforeAdd(buffer, Position(beginPos));
-  });
+  }).Params({"buffer", "beginPos"});
 }
 
 ZARVO_BINDING(ZButton) {
@@ -110,9 +110,9 @@ ZARVO_BINDING(ZColorFilter) {
   // A script's array of numbers arrives as a new array; the filter keeps that one.
   t.Method("SetMatrix", [](ZColorFilter& f, std::vector<float> numbers) {
     f.SetMatrix(std::make_shared<std::vector<float>>(std::move(numbers)));
-  });
-  t.Method("AdjustColor", [](ZColorFilter& f, float b, float c, float s, float h) { f.AdjustColor(b, c, s, h); });
-  t.Method("AdjustTint", [](ZColorFilter& f, float r, float g, float b, float a) { f.AdjustTint(r, g, b, a); });
+  }).Params({"numbers"});
+  t.Method("AdjustColor", [](ZColorFilter& f, float b, float c, float s, float h) { f.AdjustColor(b, c, s, h); }).Params({"brightness", "contrast", "saturation", "hue"});
+  t.Method("AdjustTint", [](ZColorFilter& f, float r, float g, float b, float a) { f.AdjustTint(r, g, b, a); }).Params({"r", "g", "b", "a"});
   // The current matrix, for scripts that read it back.
   t.ReadOnly("matrix", [](ZColorFilter& f) {
     return std::vector<float>(f.matrix().begin(), f.matrix().end());

@@ -79,7 +79,8 @@ TEST_F(EmitDtsTest, DeclarationsCompileStrictlyWithAModuleThatUsesThem) {
   const std::string text = ReadFile(dts);
   // Hooks and callbacks are typed, optional arguments marked, statics static.
   for (const char* part : {"itemRenderer: ((a0: number, a1: host.gui.GObject | null) => void) | null;",
-                           "Play(a0?: (() => void) | null, a1?: number, a2?: number): void;",
+                           "Play(onComplete?: (() => void) | null, times?: number, delay?: number): void;",
+                           "AddChildAt(child: host.gui.GObject | null, index: number): host.gui.GObject | null;",
                            "static readonly inst: host.gui.GRoot | null;",
                            "class Vector2 {", "declare module 'host' {"})
     EXPECT_NE(text.find(part), std::string::npos) << part;

@@ -57,8 +57,9 @@ TEST_F(BindingTest, DeclarationsCoverTheBoundHostTypes) {
   for (const char* part : {"class Timer extends host.Zarvo.MonoSingleton$Zarvo_Timer$ {",
                            "updateAction: ((a0: number) => void) | null;",
                            "static readonly Inst: host.Zarvo.LoadManager | null;",
-                           "LoadImage(a0: string, a1?: ((url: string, data: any) => void), a2?: number): void;",
-                           "static DecompressBytes(a0: ArrayBuffer, a1?: number): ArrayBuffer;",
+                           "LoadImage(url: string, handler?: ((url: string, data: any) => void) | null, clearTime?: number): void;",
+                           "static DecompressBytes(data: ArrayBuffer, offset?: number): ArrayBuffer;",
+                           "Connect(host: string, port: number): void;",
                            "declare function require(path: string): any;"})
     EXPECT_NE(d.find(part), std::string::npos) << part << "\n" << d;
 }

@@ -17,6 +17,7 @@
 //   t.ReadOnly("IsSuccess", &T::IsSuccess);          // a getter
 //   t.Property("maxProgress", &T::maxProgress, &T::set_maxProgress);
 //   t.StaticReadOnly("Inst", [] { return &T::Inst(); });
+//   t.Method("Connect", &T::Connect).Params({"host", "port"});  // names in the declarations
 //
 // Calls: arguments are converted by position (convert.h). A member with one signature and no
 // optional arguments checks nothing; otherwise the signatures with the given argument count
@@ -30,12 +31,15 @@
 // for null instead of reaching the member.
 #pragma once
 
+#include <cctype>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/jsbridge/convert.h"
 #include "platform/jsbridge/env.h"
@@ -96,6 +100,34 @@ template <class S>
 struct ShapeOf<std::function<S>> {
   static void Note(TypeInfo& info) { info.callbackShapes.push_back(std::type_index(typeid(S))); }
 };
+
+// `dts` ("(a0: string, a1?: number): void") with its own parameters a0, a1, ... renamed to
+// `names`, in order; the parameters of callback types inside stay as they are.
+inline std::string NameParams(const std::string& dts, std::initializer_list<const char*> names) {
+  std::vector<std::string> list(names.begin(), names.end());
+  std::string out;
+  int depth = 0;
+  for (size_t i = 0; i < dts.size(); ++i) {
+    const char c = dts[i];
+    const bool start = depth == 1 && (dts[i - 1] == '(' || (i >= 2 && dts.compare(i - 2, 2, ", ") == 0));
+    if (start && c == 'a') {
+      size_t j = i + 1;
+      while (j < dts.size() && std::isdigit(static_cast<unsigned char>(dts[j]))) ++j;
+      if (j > i + 1 && j < dts.size() && (dts[j] == ':' || dts[j] == '?')) {
+        const size_t k = std::stoul(dts.substr(i + 1, j - i - 1));
+        if (k < list.size()) {
+          out += list[k];
+          i = j - 1;
+          continue;
+        }
+      }
+    }
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    out += c;
+  }
+  return out;
+}
 
 template <class R>
 v8::Local<v8::Value> ResultTo(Env* env, R&& r) {
@@ -258,6 +290,7 @@ class Class {
     _info.constructor.name = _info.fullName + " constructor";
     using Tr = detail::Fn<F>;
     AddCtor(factory, defs, static_cast<typename Tr::Params*>(nullptr));
+    _last = &_info.constructor;
     return *this;
   }
   Class& RejectedConstructor() {
@@ -276,6 +309,7 @@ class Class {
       using Split = detail::Tail<typename Tr::Params>;
       AddSelfFn<typename Tr::Result>(m, f, defs, static_cast<typename Split::Rest*>(nullptr));
     }
+    _last = &m;
     return *this;
   }
   template <class F, class... D>
@@ -283,6 +317,15 @@ class Class {
     using Tr = detail::Fn<F>;
     Member& m = _info.MethodNamed(name, true);
     AddStaticFn<typename Tr::Result>(m, f, defs, static_cast<typename Tr::Params*>(nullptr));
+    _last = &m;
+    return *this;
+  }
+
+  // Names the parameters of the signature just added (method, static method or constructor)
+  // in the declarations: t.Method("Connect", &T::Connect).Params({"host", "port"}).
+  Class& Params(std::initializer_list<const char*> names) {
+    if (_last && !_last->signatures.empty())
+      _last->signatures.back().dts = detail::NameParams(_last->signatures.back().dts, names);
     return *this;
   }
 
@@ -413,6 +456,7 @@ class Class {
   }
 
   TypeInfo& _info;
+  Member* _last = nullptr;
 };
 
 }  // namespace jsb
