@@ -56,17 +56,28 @@
     let lobby: import('./lobby').Lobby | null = null;
     let connection: import('./net').GameConnection | null = null;
     const chatLines: [string, string][] = [];
+    // What every service says, shown on the lobby's status line.
+    const facts: { [service: string]: string } = { login: 'logging in…', net: 'game server: offline', web: '' };
+    const showFacts = (): void => {
+      if (lobby) lobby.setStatus(Object.values(facts).filter((f) => f).join('   ·   '));
+    };
+    const fact = (service: string, text: string): void => {
+      facts[service] = text;
+      showFacts();
+    };
+    game.whenLoggedIn((user) => fact('login', user.userName + ' (uid ' + user.uid + ')'));
     const sayHello = (): void => {
       const name = game.user ? game.user.userName : 'pilot';
       if (connection && connection.connected) connection.say(name, 'Hello from the lobby! <face>smile</face>');
-      else if (lobby) lobby.setStatus('Not connected to the game server.');
+      else fact('note', 'not connected to the game server');
     };
     m.lobby.Lobby.load({ say: sayHello }, (built) => {
       if (!built) return;
       lobby = built;
       game.everyFrame((ms: number) => built.tick(ms));
       for (const [from, text] of chatLines.splice(0)) built.chat(from, text);
-      built.setStatus('Welcome to ' + config.title + '.');
+      built.onNote = (text: string) => fact('note', text);
+      showFacts();
       console.log('lander: the lobby is on the stage');
       partReady('lobby');
       if (config.tour) {
@@ -86,6 +97,7 @@
     if (!config.web) console.log('http: no web server in the settings');
     else Z.HttpManager.Get(config.web + 'api/notice', (res: host.Zarvo.HttpResponse | null) => {
       if (!res || !res.IsSuccess) {
+        fact('web', 'web: no answer');
         console.warn('http: the notice did not come (' + (res ? 'state ' + res.state + ', code ' + res.code : 'no answer') + ')');
       } else {
         try {
@@ -93,6 +105,7 @@
           console.log('http: notice "' + notice.title + '", ' + notice.lines.length + ' lines, ' +
                       notice.players + ' players online: ' + notice.lines[0]);
           for (const line of notice.lines) showChat('notice', line);
+          fact('web', 'web: ' + notice.players + ' online');
         } catch (e) {
           console.warn('http: the notice is not JSON: ' + m.util.errorText(e));
         }
@@ -101,13 +114,19 @@
 
     // The game server.
     if (!config.servers.length) return console.log('net: no game server in the settings; playing offline');
-    connection = new m.net.GameConnection(config.servers[0], {
+    const server = config.servers[0];
+    fact('net', 'game server: connecting');
+    connection = new m.net.GameConnection(server, {
       welcome: (motd: string) => {
         console.log('net: welcome "' + motd + '"');
-        if (lobby) lobby.setStatus('Connected: ' + motd);
+        fact('net', 'game server: connected');
       },
       chat: showChat,
-      pong: (id: number) => console.log('net: pong ' + id),
+      pong: (id: number) => {
+        console.log('net: pong ' + id);
+        fact('net', 'game server: connected, pong ' + id);
+      },
+      closed: (code: number) => fact('net', 'game server: closed (' + code + '), reconnecting'),
     });
     connection.start();
   });

@@ -32,6 +32,8 @@ export class Lobby {
   private readonly log = new ChatLog(7);
   private beaconTint = 0;
   private pip: host.skel.GSkeleton | null = null;
+  // Where the lobby's own messages go (the game's status line); by default straight to it.
+  onNote: (text: string) => void = (text) => this.setStatus(text);
 
   private constructor(view: host.gui.GComponent, private readonly actions: LobbyActions) {
     this.view = view;
@@ -84,7 +86,7 @@ export class Lobby {
       then();
     };
     child(this.view, 'btnPlay').onClick(click('play', () => {
-      this.setStatus('Launch window opens soon.');
+      this.onNote('launch window opens soon');
       this.play('jump');
     }));
     child(this.view, 'btnShop').onClick(click('shop', () => this.openShop('fuel')));
@@ -111,7 +113,7 @@ export class Lobby {
       console.log('lobby: link "' + type + '" clicked (' + (params ?? '') + ')');
       Sound.PlaySound('coin', 1);
       if (type === ShopLink) this.openShop(params ?? '');
-      else if (type === 'buy') this.setStatus('Bought: ' + (params ?? '') + '. Thank you, pilot.');
+      else if (type === 'buy') this.onNote('bought: ' + (params ?? ''));
     };
     Z.ZRichTextField.LinkAnimActionPlay = (item: host.Zarvo.ZComponent | null, effect: string) => {
       const face = gui.UIPackage.CreateObject('lobby', 'Emote');

@@ -12,6 +12,8 @@ export interface ConnectionEvents {
   welcome(motd: string): void;
   chat(from: string, text: string): void;
   pong(id: number): void;
+  // The connection ended; a new one follows after a moment.
+  closed?(code: number): void;
 }
 
 export class GameConnection {
@@ -74,6 +76,7 @@ export class GameConnection {
     clearInterval(this.pingTimer);
     if (this.stopped) return;
     console.log('net: the connection closed (code ' + code + '); connecting again in ' + this.reconnectAfter + ' ms');
+    if (this.events.closed) this.events.closed(code);
     setTimeout(() => this.connect(), this.reconnectAfter);
   }
 
