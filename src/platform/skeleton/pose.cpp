@@ -86,24 +86,29 @@ std::vector<MeshBatch> Skeleton::BuildMesh() const {
     if (!eng::IsSet(material) || !eng::IsSet(material->mainTexture())) continue;
     const Bone& bone = _bones[_setupSlots[i].bone];
     Rgba c{slot.color.r * color.r, slot.color.g * color.g, slot.color.b * color.b, slot.color.a * color.a};
-    if (batches.empty() || batches.back().material != material) batches.push_back({material, {}, {}});
-    MeshBatch& batch = batches.back();
-    const int base = static_cast<int>(batch.vertices.size());
     // Corners in bone space: the region with its pivot on the bone's origin.
     const float lx[4] = {-r.pivotX, r.width - r.pivotX, r.width - r.pivotX, -r.pivotX};
     const float ly[4] = {-r.pivotY, -r.pivotY, r.height - r.pivotY, r.height - r.pivotY};
     const float u0 = r.x / r.pageWidth, v0 = r.y / r.pageHeight;
     const float u1 = (r.x + r.width) / r.pageWidth, v1 = (r.y + r.height) / r.pageHeight;
     const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+    MeshVertex quad[4];
+    bool finite = true;
     for (int k = 0; k < 4; ++k) {
-      MeshVertex v;
+      MeshVertex& v = quad[k];
       v.x = bone.a * lx[k] + bone.b * ly[k] + bone.worldX;
       v.y = bone.c * lx[k] + bone.d * ly[k] + bone.worldY;
       v.u = us[k];
       v.v = vs[k];
       v.color = c;
-      batch.vertices.push_back(v);
+      finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
     }
+    // Scales multiplied down a deep hierarchy can overflow: such a quad is not drawn.
+    if (!finite) continue;
+    if (batches.empty() || batches.back().material != material) batches.push_back({material, {}, {}});
+    MeshBatch& batch = batches.back();
+    const int base = static_cast<int>(batch.vertices.size());
+    batch.vertices.insert(batch.vertices.end(), quad, quad + 4);
     for (int k : {0, 1, 2, 0, 2, 3}) batch.indices.push_back(base + k);
   }
   return batches;

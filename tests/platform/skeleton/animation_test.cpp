@@ -320,3 +320,28 @@ TEST_F(AnimationTest, ACallbackThatThrowsIsLoggedAndTheOthersStillRun) {
 }
 
 }  // namespace
+
+namespace {
+
+using SkeletonOverflowTest = zarvo::test::EngineTest;
+
+TEST_F(SkeletonOverflowTest, AQuadWhosePlaceOverflowsIsNotDrawnAndTheOthersAre) {
+  // Six bones, each scaling by 1e9: the last one's world transform overflows a float.
+  std::string bones = R"({"name": "b0"})";
+  for (int i = 1; i < 6; ++i)
+    bones += R"(, {"name": "b)" + std::to_string(i) + R"(", "parent": "b)" + std::to_string(i - 1) +
+             R"(", "x": 1, "scaleX": 1e9, "scaleY": 1e9})";
+  auto archive = zarvo::test::SkeletonArchive(R"({"atlases": ["page.atlas"], "bones": [)" + bones + R"(],
+      "slots": [{"name": "near", "bone": "b0", "attachment": "red"}, {"name": "far", "bone": "b5", "attachment": "green"}]})");
+  ASSERT_TRUE(archive);
+  auto all = skel::SkeletonData::LoadAll(*archive);
+  ASSERT_EQ(all.size(), 1u);
+  skel::Skeleton skeleton(all[0]);
+  auto mesh = skeleton.BuildMesh();
+  ASSERT_EQ(mesh.size(), 1u);
+  ASSERT_EQ(mesh[0].vertices.size(), 4u);  // only "near"
+  EXPECT_EQ(mesh[0].vertices[0].x, -4);
+  EXPECT_FALSE(std::isfinite(skeleton.bones()[5].a));
+}
+
+}  // namespace
