@@ -349,4 +349,16 @@ TEST_F(RedirectTest, ReportsAndScriptRequestsDoNotFollowRedirects) {
   EXPECT_EQ(elsewhere.requests(), 0) << "nothing reached the other host";
 }
 
+TEST_F(RedirectTest, ARedirectsPlaceIsQuotedPrintableAndBounded) {
+  // The place comes from the server: in an error text (and so in logs) it is cut and cleaned.
+  HostileServer api(RedirectTo(301, "http://127.0.0.2:1/" + std::string(5000, 'a')));
+  auto got = GetFrom(api.Url("/api"), ResponseType::Text);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->state, HttpState::ReponseError);
+  const std::string prefix = "Redirect not followed: HTTP 301 to http://127.0.0.2:1/aaaa";
+  EXPECT_EQ(got->data.substr(0, prefix.size()), prefix);
+  EXPECT_LE(got->data.size(), 300u);
+  EXPECT_EQ(got->data.substr(got->data.size() - 3), "...");
+}
+
 }  // namespace

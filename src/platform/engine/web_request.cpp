@@ -243,7 +243,7 @@ void WebRequest::Impl::FinishTransfer(WebRequest* q, CURLcode c) {
     char* location = nullptr;
     curl_easy_getinfo(q->_impl->easy, CURLINFO_REDIRECT_URL, &location);
     const std::string where = location ? location : q->GetResponseHeader("location");
-    q->_error = "Redirect not followed: HTTP " + std::to_string(status) + (where.empty() ? "" : " to " + where);
+    q->_error = "Redirect not followed: HTTP " + std::to_string(status) + (where.empty() ? "" : " to " + Printable(where));
   }
   q->Finish();
 }
