@@ -83,6 +83,9 @@ class FloodTest : public HostTest {
         kPatientFrames);
   }
 
+  // The peers outlive the sender thread (joined in TearDown), which closes them when it ends.
+  TcpPeer peer;
+  TcpPeer next;
   std::thread sender;
   std::atomic<bool> stop{false};
   std::atomic<uint64_t> sent{0};
@@ -95,7 +98,6 @@ class FloodTest : public HostTest {
 };
 
 TEST_F(FloodTest, AGigabyteFloodIsHandedOverInOrderWithTheQueueBounded) {
-  TcpPeer peer;
   CountReceived();
   StartFlood(peer, kFlood);
   ASSERT_TRUE(FramesUntil([&] { return closeCode != -100; }));
@@ -109,7 +111,6 @@ TEST_F(FloodTest, AGigabyteFloodIsHandedOverInOrderWithTheQueueBounded) {
 
 TEST_F(FloodTest, WithoutAReceiveHookTheServerIsHeldBackAndNothingIsLost) {
   SocketManager::MaxQueuedBytes = 1 << 20;  // a small bound to show it quickly
-  TcpPeer peer;
   StartFlood(peer, kFlood);
   // The queue fills to its bound and stays there: the server's sends stall in TCP.
   ASSERT_TRUE(FramesUntil([&] { return sm().pendingBytes() >= SocketManager::MaxQueuedBytes; }));
@@ -128,7 +129,6 @@ TEST_F(FloodTest, WithoutAReceiveHookTheServerIsHeldBackAndNothingIsLost) {
 }
 
 TEST_F(FloodTest, ClosingDuringAFloodEndsItAndTheNextConnectionStartsClean) {
-  TcpPeer peer;
   CountReceived();
   StartFlood(peer, kFlood);
   ASSERT_TRUE(FramesUntil([&] { return received >= (16u << 20); }));
@@ -143,7 +143,6 @@ TEST_F(FloodTest, ClosingDuringAFloodEndsItAndTheNextConnectionStartsClean) {
   EXPECT_EQ(closeCode, -100) << "Close never leads to onClose";
   EXPECT_FALSE(outOfOrder);
 
-  TcpPeer next;
   received = 0;
   opened = false;
   stop = false;
