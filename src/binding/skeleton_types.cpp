@@ -53,17 +53,18 @@ ZARVO_BINDING(skel::TrackEntry) {
 }
 
 ZARVO_BINDING(skel::AnimationState) {
-  t.Constructor([](std::shared_ptr<skel::SkeletonData> data) { return std::make_shared<skel::AnimationState>(data); });
+  t.Constructor([](std::shared_ptr<skel::SkeletonData> data) { return std::make_shared<skel::AnimationState>(data); })
+      .Params({"skeletonData"});
   t.Method("SetAnimation", [](skel::AnimationState& s, int track, std::string name, bool loop) {
     return s.SetAnimation(track, name, loop);
-  });
+  }).Params({"trackIndex", "animationName", "loop"});
   t.Method("AddAnimation", [](skel::AnimationState& s, int track, std::string name, bool loop, float delay) {
     return s.AddAnimation(track, name, loop, delay);
-  }, jsb::Defaults(0.0f));
-  t.Method("GetCurrent", [](skel::AnimationState& s, int track) { return s.GetCurrent(track); });
+  }, jsb::Defaults(0.0f)).Params({"trackIndex", "animationName", "loop", "delay"});
+  t.Method("GetCurrent", [](skel::AnimationState& s, int track) { return s.GetCurrent(track); }).Params({"trackIndex"});
   t.Method("ClearTracks", [](skel::AnimationState& s) { s.ClearTracks(); });
-  t.Method("ClearTrack", [](skel::AnimationState& s, int track) { s.ClearTrack(track); });
-  t.Method("Update", [](skel::AnimationState& s, float dt) { s.Update(dt); });
+  t.Method("ClearTrack", [](skel::AnimationState& s, int track) { s.ClearTrack(track); }).Params({"trackIndex"});
+  t.Method("Update", [](skel::AnimationState& s, float dt) { s.Update(dt); }).Params({"deltaSeconds"});
   t.Property("timeScale", [](skel::AnimationState& s) { return s.timeScale(); },
              [](skel::AnimationState& s, float v) { s.set_timeScale(v); });
   t.Field("defaultMix", &skel::AnimationState::defaultMix);
@@ -93,7 +94,7 @@ ZARVO_BINDING(skel::SkeletonAnimation) {
   // A new scene object carrying the component: components are made by their scene objects.
   t.StaticMethod("Create", [](std::shared_ptr<skel::SkeletonData> data, std::string name) {
     return skel::SkeletonAnimation::Create(data, name);
-  }, jsb::Defaults(std::string("SkeletonAnimation")));
+  }, jsb::Defaults(std::string("SkeletonAnimation"))).Params({"skeletonData", "name"});
   PlaysAnimations(t);
 }
 
@@ -105,7 +106,7 @@ ZARVO_BINDING(skel::GSkeleton) {
              [](skel::GSkeleton& g, std::shared_ptr<skel::SkeletonData> d) { g.set_skeletonData(d); });
   PlaysAnimations(t);
   t.Property("freeze", [](skel::GSkeleton& g) { return g.freeze; }, [](skel::GSkeleton& g, bool f) { g.freeze = f; });
-  t.Method("Advance", [](skel::GSkeleton& g, float dt) { g.Advance(dt); });
+  t.Method("Advance", [](skel::GSkeleton& g, float dt) { g.Advance(dt); }).Params({"deltaSeconds"});
 }
 
 }  // namespace Zarvo

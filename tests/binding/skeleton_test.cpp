@@ -73,6 +73,12 @@ TEST_F(SkeletonBindingTest, AScriptShowsALoadedSkeletonLoopingOnTheStageAndHears
       host.gui.GRoot.inst.AddChild(panel);
       panel.AddChild(sk);
       sk.SetPosition(50, 50);
+      sk.onClick(function () {   // a press on Pip plays something else once, then the loop again
+        var state = sk.AnimationState;
+        state.SetAnimation(0, 'hop', false);
+        state.AddAnimation(0, 'swing', true, 0);
+        got.push('clicked');
+      });
       got.push('loaded ' + url + ' ' + sk.AnimationName + ' ' + entry.loop + ' ' + sk.onStage);
     });
   )");
@@ -88,6 +94,16 @@ TEST_F(SkeletonBindingTest, AScriptShowsALoadedSkeletonLoopingOnTheStageAndHears
   Step(12, 0.1f);
   EXPECT_EQ(Eval("got.slice(1).join('|')"), "complete swing true|state complete");
   EXPECT_EQ(Eval("sk.AnimationState.GetCurrent(0).trackTime.toFixed(1)"), "1.2");
+
+  root->OnPointerDown(50, 50);
+  root->OnPointerUp(50, 50);
+  EXPECT_EQ(Eval("got[got.length - 1] + ' ' + sk.AnimationName"), "clicked hop");
+  Step(11, 0.1f);  // hop's 1 s, then the loop again
+  EXPECT_EQ(Eval("sk.AnimationName + ' ' + sk.loop"), "swing true");
+  // A press beside the drawn quads does not reach it.
+  root->OnPointerDown(95, 5);
+  root->OnPointerUp(95, 5);
+  EXPECT_EQ(Eval("got.filter(function (g) { return g === 'clicked'; }).length"), "1");
 }
 
 TEST_F(SkeletonBindingTest, TheStateAndItsEntriesFromAScript) {

@@ -32,11 +32,27 @@ void SkeletonDisplay::Draw(gui::Painter& painter, const gui::DrawState& state) {
   gui::Container::Draw(painter, state);
 }
 
+gui::DisplayObject* SkeletonDisplay::HitTest(gui::Vec2 p) {
+  if (!visible() || !touchable()) return nullptr;
+  auto side = [](const MeshVertex& a, const MeshVertex& b, gui::Vec2 q) {
+    return (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
+  };
+  for (auto& batch : _mesh)
+    for (size_t i = 0; i + 2 < batch.indices.size(); i += 3) {
+      const MeshVertex& a = batch.vertices[batch.indices[i]];
+      const MeshVertex& b = batch.vertices[batch.indices[i + 1]];
+      const MeshVertex& c = batch.vertices[batch.indices[i + 2]];
+      const float d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
+      const bool negative = d1 < 0 || d2 < 0 || d3 < 0, positive = d1 > 0 || d2 > 0 || d3 > 0;
+      if (!(negative && positive)) return this;
+    }
+  return nullptr;
+}
+
 // ---- GSkeleton -------------------------------------------------------------------------------
 
 void GSkeleton::CreateDisplayObject() {
   auto display = std::make_shared<SkeletonDisplay>();
-  display->set_touchable(false);
   // Weak: the display object may outlive this object in someone's hands.
   std::weak_ptr<GObject> self = weak_from_this();
   display->onUpdate = [self] {

@@ -6,7 +6,8 @@
 //
 // The skeleton's origin sits at the object's own origin (its x, y); bones may reach to any
 // side of it. The object's size is the box of the setup pose's quads, as a size only (for
-// layout and centring), unless a size was set first. It is not touchable.
+// layout and centring), unless a size was set first. A press on a drawn quad reaches it (its
+// click events); off the quads, and while it is not touchable, presses go through.
 // Main thread only.
 #pragma once
 
@@ -35,7 +36,8 @@ class SkeletonDisplay : public gui::Container {
   const std::vector<MeshBatch>& mesh() const { return _mesh; }
   void ForgetTextures() { _textures.clear(); }
   void Draw(gui::Painter& painter, const gui::DrawState& state) override;
-  gui::DisplayObject* HitTest(gui::Vec2) override { return nullptr; }
+  // This object when `local` lies on one of the drawn triangles.
+  gui::DisplayObject* HitTest(gui::Vec2 local) override;
 
  private:
   gui::NTexture* TextureOf(const std::shared_ptr<eng::Texture2D>& texture);

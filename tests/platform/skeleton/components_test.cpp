@@ -115,6 +115,14 @@ TEST_F(GSkeletonTest, DrawsTheSlotsRegionsAndTheyMoveWithTheAnimation) {
   EXPECT_EQ(At(*later, 60, 62), green);
   EXPECT_GT(Differences(*start, *later), 100);
 
+  // Presses land on the drawn quads only: the hand now points down from (60, 50).
+  EXPECT_EQ(root->HitTest(60, 62), sk.get());
+  EXPECT_EQ(root->HitTest(40, 50), sk.get());
+  EXPECT_NE(root->HitTest(70, 50), sk.get());
+  sk->set_touchable(false);
+  EXPECT_NE(root->HitTest(40, 50), sk.get());
+  sk->set_touchable(true);
+
   // Off the stage it stands still; frozen, too.
   sk->RemoveFromParent();
   Step(1, 0.25f);
