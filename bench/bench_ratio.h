@@ -4,9 +4,10 @@
 //   BENCHMARK(BM_Ours); BENCHMARK(BM_Peer);
 //   int main(int argc, char** argv) { return bench::RunWithRatios(argc, argv, {{"BM_Ours", "BM_Peer"}}); }
 //
-// The rate of a benchmark is its items_per_second counter (set with state.SetItemsProcessed).
+// The rate of a benchmark is its items_per_second counter (set with state.SetItemsProcessed);
+// a Ratio may name another counter (a memory figure, say) and its unit.
 // When ZARVO_BENCH_OUT names a file, each ratio is also appended to it as one tab-separated row
-// (program, ours, our rate, peer, peer rate, ratio); ./run bench turns the rows into
+// (program, ours, our figure, peer, peer figure, ratio, unit); ./run bench turns the rows into
 // docs/bench.md.
 #pragma once
 
@@ -21,37 +22,52 @@
 
 namespace bench {
 
+// A pair to compare: the benchmark names (a suffix such as "/real_time" is matched on both), the
+// counter compared and how the report names its unit.
+struct Ratio {
+  std::string ours, peer;
+  std::string counter = "items_per_second";
+  std::string unit = "per second";
+};
+
 class RateCollector : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> rates;
+  std::map<std::string, std::map<std::string, double>> counters;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (auto& r : runs) {
-      auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
+      if (r.error_occurred) continue;
+      for (auto& [name, counter] : r.counters) counters[r.benchmark_name()][name] = counter.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 };
 
-inline int RunWithRatios(int argc, char** argv,
-                         const std::vector<std::pair<std::string, std::string>>& pairs) {
+inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
   benchmark::Initialize(&argc, argv);
   RateCollector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (auto& [ours, peer] : pairs) {
-    for (auto& [name, rate] : reporter.rates) {
-      if (name.rfind(ours, 0) != 0) continue;
-      const std::string suffix = name.substr(ours.size());
-      auto p = reporter.rates.find(peer + suffix);
-      if (p == reporter.rates.end() || p->second <= 0) continue;
-      std::printf("ratio %s / %s = %.3f\n", name.c_str(), (peer + suffix).c_str(), rate / p->second);
+  auto figure = [&](const std::string& name, const std::string& counter, double& value) {
+    auto run = reporter.counters.find(name);
+    if (run == reporter.counters.end()) return false;
+    auto it = run->second.find(counter);
+    if (it == run->second.end()) return false;
+    value = it->second;
+    return true;
+  };
+  for (auto& ratio : ratios) {
+    for (auto& [name, _] : reporter.counters) {
+      if (name.rfind(ratio.ours, 0) != 0) continue;
+      const std::string peerName = ratio.peer + name.substr(ratio.ours.size());
+      double ours = 0, peer = 0;
+      if (!figure(name, ratio.counter, ours) || !figure(peerName, ratio.counter, peer) || peer <= 0) continue;
+      std::printf("ratio %s / %s = %.3f (%s)\n", name.c_str(), peerName.c_str(), ours / peer, ratio.unit.c_str());
       if (const char* out = std::getenv("ZARVO_BENCH_OUT")) {
         if (FILE* f = std::fopen(out, "a")) {
           const char* program = argv[0];
           for (const char* c = argv[0]; *c; ++c)
             if (*c == '/') program = c + 1;
-          std::fprintf(f, "%s\t%s\t%.6g\t%s\t%.6g\t%.4f\n", program, name.c_str(), rate,
-                       (peer + suffix).c_str(), p->second, rate / p->second);
+          std::fprintf(f, "%s\t%s\t%.6g\t%s\t%.6g\t%.4f\t%s\n", program, name.c_str(), ours,
+                       peerName.c_str(), peer, ours / peer, ratio.unit.c_str());
           std::fclose(f);
         }
       }

@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber)->excludes(framesOpt);
   cli.add_option("--fixed-dt", fixedDt, "advance the clock by S seconds each frame")
       ->check(CLI::PositiveNumber);
+  bool unpaced = false;
+  cli.add_flag("--unpaced", unpaced, "run frames back to back instead of at the target frame rate");
   cli.add_option("--log-file", logFile, "also write the log to this file");
   cli.add_option("--screenshot", screenshot, "save the last frame drawn as a PNG file");
   std::string emitDts;
@@ -145,6 +147,7 @@ int main(int argc, char** argv) {
   limits.frames = frames;
   limits.seconds = seconds;
   limits.fixedDelta = fixedDt;
+  limits.unpaced = unpaced;
   if (!screenshot.empty()) gui::Renderer::set_keepLastFrame(true);
   eng::Engine::Run(limits);
   int rc = 0;

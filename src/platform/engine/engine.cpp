@@ -405,7 +405,7 @@ int Engine::Run(const RunLimits& limits) {
     ++frames;
     if (limits.frames > 0 && frames >= limits.frames) break;
     if (limits.seconds > 0 && Time::time() >= limits.seconds) break;
-    if (s.targetFps > 0) {
+    if (s.targetFps > 0 && !limits.unpaced) {
       next += std::chrono::microseconds(1000000 / s.targetFps);
       const auto after = Clock::now();
       if (next > after) std::this_thread::sleep_until(next);

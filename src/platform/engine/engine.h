@@ -30,6 +30,7 @@ struct RunLimits {
   int frames = 0;          // stop after this many frames (0: no limit)
   double seconds = 0;      // stop once game time reaches this (0: no limit)
   float fixedDelta = 0;    // advance the clock by this each frame (0: real elapsed time)
+  bool unpaced = false;    // frames back to back, not held to the target frame rate
 };
 
 class Engine {

@@ -1,0 +1,385 @@
+// The host as a player starts it: zarvo-host headless on the demo game, with the content server,
+// the game server and the report collector on loopback, and a warm cache (one run before the
+// measured ones filled the data folder).
+//
+// - Start to the first frame: the wall time of a one-frame run (start, first frame, shutdown).
+// - Start to EnterGame: from the start of the process to the log line that the version check
+//   enters the game (the scripts start right after it).
+// - Peak memory: the process's peak resident set after 10,000 frames of the lobby (fixed 16 ms
+//   steps, frames back to back).
+//
+// The peer is the same binary with the same built-in assets and no game: no content server, so
+// the update screen stays up and no script runs.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_ratio.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLobbyFrames = 10000;
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// A loopback port with nobody listening: bound a moment ago and let go.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
+}
+
+// A child process. Its standard error goes to a pipe (ReadUntil) or, with its output, to a file.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() { Stop(); }
+
+  bool Start(const std::vector<std::string>& argv, const fs::path& output, bool pipeStderr = false) {
+    int fds[2] = {-1, -1};
+    if (pipeStderr && ::pipe(fds) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out >= 0) ::dup2(out, 1);
+      if (pipeStderr) ::dup2(fds[1], 2);
+      else if (out >= 0) ::dup2(out, 2);
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    if (pipeStderr) {
+      ::close(fds[1]);
+      _err = fds[0];
+    }
+    _pid = pid;
+    return true;
+  }
+
+  // Reads standard error until a line holds `needle`; false at its end or after `limit`.
+  bool ReadUntil(const std::string& needle, std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    std::string buffer;
+    char chunk[4096];
+    while (Clock::now() < deadline) {
+      pollfd p{_err, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const ssize_t n = ::read(_err, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      buffer.append(chunk, size_t(n));
+      if (buffer.find(needle) != std::string::npos) return true;
+      // Keep only what a needle split across reads needs.
+      if (buffer.size() > 65536) buffer.erase(0, buffer.size() - needle.size());
+    }
+    return false;
+  }
+
+  // Waits for the end, at most `limit`; the exit code (-1: killed or a signal) and the peak
+  // resident set in KiB.
+  int Wait(std::chrono::seconds limit, long* maxRssKb = nullptr) {
+    if (_pid <= 0) return -1;
+    const auto deadline = Clock::now() + limit;
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+      const pid_t r = ::wait4(_pid, &status, WNOHANG, &usage);
+      if (r == _pid) break;
+      if (r < 0 || Clock::now() > deadline) {
+        Stop();
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    _pid = -1;
+    CloseErr();
+    if (maxRssKb) *maxRssKb = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void Stop() {
+    if (_pid > 0) {
+      ::kill(_pid, SIGTERM);
+      bool gone = false;
+      for (int i = 0; i < 250 && !gone; ++i) {
+        gone = ::waitpid(_pid, nullptr, WNOHANG) == _pid;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (!gone) {
+        ::kill(_pid, SIGKILL);
+        ::waitpid(_pid, nullptr, 0);
+      }
+      _pid = -1;
+    }
+    CloseErr();
+  }
+
+ private:
+  void CloseErr() {
+    if (_err >= 0) ::close(_err);
+    _err = -1;
+  }
+  pid_t _pid = -1;
+  int _err = -1;
+};
+
+// Everything the measured runs share, made once: the demo's built-in assets and packed content,
+// its three servers on free loopback ports, the settings that point the demo at them, a data
+// folder warmed by one full run.
+struct World {
+  fs::path root, assets, content, data, settings;
+  std::string cdn, logUrl, error;
+  Child contentServer, gameServer, collector;
+  int runs = 0;
+
+  World() {
+    char pattern[] = "/tmp/zarvo-bench-boot-XXXXXX";
+    if (!::mkdtemp(pattern)) {
+      error = "no temporary folder";
+      return;
+    }
+    root = pattern;
+    assets = root / "assets";
+    content = root / "content";
+    data = root / "data";
+    fs::copy(fs::path(ZARVO_DEMO_DIR) / "builtin", assets, fs::copy_options::recursive);
+    fs::copy(ZARVO_BUILTIN_DIR, assets, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    if (fs::exists(ZARVO_GSAP_JS)) {
+      fs::create_directories(assets / "js");
+      fs::copy_file(ZARVO_GSAP_JS, assets / "js" / "gsap.js", fs::copy_options::overwrite_existing);
+    }
+    fs::create_directories(data);
+    Child pack;
+    if (!pack.Start({ZARVO_PACK_BIN, "content", (fs::path(ZARVO_DEMO_DIR) / "content").string(), "-o",
+                     content.string(), "--version", "1.0.0"},
+                    root / "pack.out") ||
+        pack.Wait(std::chrono::seconds(120)) != 0) {
+      error = "zarvo-pack content failed: " + ReadText(root / "pack.out");
+      return;
+    }
+    const fs::path portFile = root / "content.port";
+    contentServer.Start({ZARVO_PACK_BIN, "serve", content.string(), "--port", "0", "--port-file",
+                         portFile.string()},
+                        root / "serve.log");
+    std::string port;
+    for (int i = 0; i < 500 && port.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (fs::exists(portFile)) port = ReadText(portFile);
+      while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
+    }
+    if (port.empty()) {
+      error = "the content server did not start";
+      return;
+    }
+    cdn = "http://127.0.0.1:" + port + "/res/";
+    // The demo's own servers on free ports; the demo's settings point at them instead of the
+    // fixed ports of ./run demo.
+    const std::string gamePort = std::to_string(FreePort()), webPort = std::to_string(FreePort()),
+                      reportPort = std::to_string(FreePort());
+    gameServer.Start({ZARVO_DEMO_SERVER_BIN, "game", "--port", gamePort, "--http-port", webPort},
+                     root / "game.log");
+    collector.Start({ZARVO_DEMO_SERVER_BIN, "reports", "--port", reportPort}, root / "reports.log");
+    logUrl = "http://127.0.0.1:" + reportPort + "/report";
+    const std::map<std::string, std::string> ports = {
+        {":8700", ":" + port}, {":8701", ":" + webPort}, {":8702", ":" + gamePort}, {":9001", ":" + reportPort}};
+    auto demo = nlohmann::json::parse(ReadText(assets / "settings.json"), nullptr, false);
+    nlohmann::json moved = nlohmann::json::object();
+    if (demo.is_object()) {
+      for (auto& [key, value] : demo.items()) {
+        if (!value.is_string()) continue;
+        std::string text = value.get<std::string>();
+        for (auto& [from, to] : ports)
+          for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        if (text != value.get<std::string>()) moved[key] = text;
+      }
+    }
+    settings = root / "settings.json";
+    WriteText(settings, moved.dump());
+    for (int i = 0; i < 250; ++i) {
+      if (ReadText(root / "game.log").find("game server on") != std::string::npos &&
+          ReadText(root / "reports.log").find("report collector on") != std::string::npos)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The warm-up: one whole boot into the game fills the cache.
+    const fs::path log = root / "warm.log";
+    Child host;
+    auto args = DemoArgs({"--seconds", "4", "--fixed-dt", "0.016", "--log-file", log.string()});
+    if (!host.Start(args, root / "warm.out") || host.Wait(std::chrono::seconds(120)) != 0 ||
+        ReadText(log).find("version check: entering the game") == std::string::npos ||
+        !fs::exists(data / "res")) {
+      error = "the demo did not boot to the game:\n" + ReadText(log);
+    }
+  }
+
+  ~World() {
+    contentServer.Stop();
+    gameServer.Stop();
+    collector.Stop();
+    std::error_code ec;
+    if (!root.empty()) fs::remove_all(root, ec);
+  }
+
+  std::vector<std::string> DemoArgs(std::vector<std::string> extra) const {
+    std::vector<std::string> args = {ZARVO_HOST_BIN, "--headless", "--assets", assets.string(), "--data",
+                                     data.string(), "--cdn", cdn, "--log-url", logUrl, "--settings",
+                                     settings.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+
+  // The same host and built-in assets with no game: nobody serves content, so the check never
+  // gets past its first file. A data folder of its own, empty at every start.
+  std::vector<std::string> NoGameArgs(std::vector<std::string> extra) {
+    const fs::path empty = root / ("nogame-data-" + std::to_string(++runs));
+    fs::create_directories(empty);
+    std::vector<std::string> args = {ZARVO_HOST_BIN, "--headless", "--assets", assets.string(), "--data",
+                                     empty.string(), "--cdn",
+                                     "http://127.0.0.1:" + std::to_string(FreePort()) + "/res/",
+                                     "--log-url", logUrl, "--settings", settings.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+};
+
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+bool Ready(benchmark::State& state) {
+  if (!TheWorld().error.empty()) {
+    state.SkipWithError(TheWorld().error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// One run to its end per iteration; the iteration's time is the run's wall time.
+void TimeRuns(benchmark::State& state, bool game) {
+  if (!Ready(state)) return;
+  auto& w = TheWorld();
+  for (auto _ : state) {
+    auto args = game ? w.DemoArgs({"--frames", "1"}) : w.NoGameArgs({"--frames", "1"});
+    Child host;
+    const auto start = Clock::now();
+    if (!host.Start(args, w.root / "run.out") || host.Wait(std::chrono::seconds(60)) != 0) {
+      state.SkipWithError("a one-frame run failed");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_DemoStartToFirstFrame(benchmark::State& state) { TimeRuns(state, true); }
+void BM_NoGameStartToFirstFrame(benchmark::State& state) { TimeRuns(state, false); }
+
+void BM_DemoStartToEnterGame(benchmark::State& state) {
+  if (!Ready(state)) return;
+  auto& w = TheWorld();
+  for (auto _ : state) {
+    Child host;
+    const auto start = Clock::now();
+    if (!host.Start(w.DemoArgs({"--seconds", "30"}), w.root / "enter.out", true) ||
+        !host.ReadUntil("version check: entering the game", std::chrono::seconds(30))) {
+      state.SkipWithError("the demo did not enter the game");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    host.Stop();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The peak resident set of one run of kLobbyFrames frames, in MiB.
+void PeakRss(benchmark::State& state, bool game) {
+  if (!Ready(state)) return;
+  auto& w = TheWorld();
+  const std::vector<std::string> frames = {"--frames", std::to_string(kLobbyFrames), "--fixed-dt", "0.016",
+                                           "--unpaced", "--log-file", (w.root / "rss.log").string()};
+  long peakKb = 0;
+  for (auto _ : state) {
+    fs::remove(w.root / "rss.log");
+    auto args = game ? w.DemoArgs(frames) : w.NoGameArgs(frames);
+    Child host;
+    if (!host.Start(args, w.root / "rss.out") || host.Wait(std::chrono::seconds(600), &peakKb) != 0) {
+      state.SkipWithError("the frames run failed");
+      return;
+    }
+    const bool entered = ReadText(w.root / "rss.log").find("version check: entering the game") != std::string::npos;
+    if (entered != game) {
+      state.SkipWithError(game ? "the demo did not enter the game" : "the run with no game entered one");
+      return;
+    }
+  }
+  state.counters["peak_rss_mb"] = double(peakKb) / 1024.0;
+}
+
+void BM_DemoLobbyPeakRss(benchmark::State& state) { PeakRss(state, true); }
+void BM_NoGamePeakRss(benchmark::State& state) { PeakRss(state, false); }
+
+BENCHMARK(BM_NoGameStartToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoStartToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoStartToEnterGame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoGamePeakRss)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DemoLobbyPeakRss)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rc = bench::RunWithRatios(
+      argc, argv,
+      std::vector<bench::Ratio>{
+          {"BM_DemoStartToFirstFrame", "BM_NoGameStartToFirstFrame"},
+          {"BM_DemoStartToEnterGame", "BM_NoGameStartToFirstFrame"},
+          {"BM_DemoLobbyPeakRss", "BM_NoGamePeakRss", "peak_rss_mb", "MiB peak RSS"},
+      });
+  return rc;
+}
