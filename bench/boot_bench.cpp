@@ -194,11 +194,35 @@ struct World {
       fs::copy_file(ZARVO_GSAP_JS, assets / "js" / "gsap.js", fs::copy_options::overwrite_existing);
     }
     fs::create_directories(data);
+    // The demo's own servers on free ports; the demo's settings and its game's config point at
+    // them instead of the fixed ports of ./run demo.
+    const std::string gamePort = std::to_string(FreePort()), webPort = std::to_string(FreePort()),
+                      reportPort = std::to_string(FreePort());
+    const fs::path src = root / "src";
+    fs::copy(fs::path(ZARVO_DEMO_DIR) / "content", src, fs::copy_options::recursive);
+    if (fs::exists(src / "config" / "demo.json")) {
+      std::string config = ReadText(src / "config" / "demo.json");
+      for (auto [from, to] : {std::pair{"8701", webPort}, std::pair{"8702", gamePort}})
+        for (size_t at = config.find(from); at != std::string::npos; at = config.find(from, at + to.size()))
+          config.replace(at, 4, to);
+      WriteText(src / "config" / "demo.json", config);
+    }
+    std::vector<std::string> packArgs = {ZARVO_PACK_BIN, "content", src.string(), "-o", content.string(),
+                                         "--version", "1.0.0"};
+    const fs::path game = fs::path(ZARVO_DEMO_DIR) / "game";
+    if (fs::exists(game / "tsconfig.json")) {
+      // The game's TypeScript, checked against the host's declarations as ./run demo packs it.
+      const fs::path dts = root / "zarvo.d.ts";
+      Child emit;
+      if (!emit.Start({ZARVO_HOST_BIN, "--emit-dts", dts.string()}, root / "dts.out") ||
+          emit.Wait(std::chrono::seconds(60)) != 0) {
+        error = "zarvo-host --emit-dts failed: " + ReadText(root / "dts.out");
+        return;
+      }
+      packArgs.insert(packArgs.end(), {"--scripts", game.string(), "--types", dts.string(), "--tsc", ZARVO_TSC});
+    }
     Child pack;
-    if (!pack.Start({ZARVO_PACK_BIN, "content", (fs::path(ZARVO_DEMO_DIR) / "content").string(), "-o",
-                     content.string(), "--version", "1.0.0"},
-                    root / "pack.out") ||
-        pack.Wait(std::chrono::seconds(120)) != 0) {
+    if (!pack.Start(packArgs, root / "pack.out") || pack.Wait(std::chrono::seconds(120)) != 0) {
       error = "zarvo-pack content failed: " + ReadText(root / "pack.out");
       return;
     }
@@ -217,10 +241,6 @@ struct World {
       return;
     }
     cdn = "http://127.0.0.1:" + port + "/res/";
-    // The demo's own servers on free ports; the demo's settings point at them instead of the
-    // fixed ports of ./run demo.
-    const std::string gamePort = std::to_string(FreePort()), webPort = std::to_string(FreePort()),
-                      reportPort = std::to_string(FreePort());
     gameServer.Start({ZARVO_DEMO_SERVER_BIN, "game", "--port", gamePort, "--http-port", webPort},
                      root / "game.log");
     collector.Start({ZARVO_DEMO_SERVER_BIN, "reports", "--port", reportPort}, root / "reports.log");
