@@ -221,6 +221,7 @@ struct World {
       }
       packArgs.insert(packArgs.end(), {"--scripts", game.string(), "--types", dts.string(), "--tsc", ZARVO_TSC});
     }
+    if (fs::is_directory(game / "ui")) packArgs.insert(packArgs.end(), {"--ui", (game / "ui").string()});
     Child pack;
     if (!pack.Start(packArgs, root / "pack.out") || pack.Wait(std::chrono::seconds(120)) != 0) {
       error = "zarvo-pack content failed: " + ReadText(root / "pack.out");
@@ -373,9 +374,14 @@ void PeakRss(benchmark::State& state, bool game) {
       state.SkipWithError("the frames run failed");
       return;
     }
-    const bool entered = ReadText(w.root / "rss.log").find("version check: entering the game") != std::string::npos;
+    const std::string log = ReadText(w.root / "rss.log");
+    const bool entered = log.find("version check: entering the game") != std::string::npos;
     if (entered != game) {
       state.SkipWithError(game ? "the demo did not enter the game" : "the run with no game entered one");
+      return;
+    }
+    if (game && log.find("lobby") == std::string::npos) {
+      state.SkipWithError("the demo's log never mentions its lobby");
       return;
     }
   }
