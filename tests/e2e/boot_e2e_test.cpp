@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -824,6 +825,55 @@ TEST_P(GameServerE2eTest, TheScriptsHoldAFramedConversationWithTheDemoGameServer
 }
 
 INSTANTIATE_TEST_SUITE_P(Conversations, GameServerE2eTest, ::testing::Bool());
+
+// The demo game's own connection (demo/game/src/net.ts) outlives its server: when the game
+// server goes away the scripts see onClose with its code and connect again, and the new
+// server's conversation picks up.
+TEST_F(BootE2eTest, TheDemoGameConnectsAgainWhenItsGameServerGoesAway) {
+  const auto gamePort = FreePort(dir.path());
+  const auto webPort = FreePort(dir.path());
+  ASSERT_FALSE(gamePort.empty() || webPort.empty());
+  ASSERT_NE(gamePort, webPort);
+  GameSettings(gamePort, "");
+  Pack("1.0.1");
+  Serve();
+  const auto startServer = [&](Process& p, const fs::path& log) {
+    ASSERT_TRUE(p.Start({ZARVO_DEMO_SERVER_BIN, "game", "--port", gamePort, "--http-port", webPort,
+                         "--chat-every", "0"},
+                        log));
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("game server on") != std::string::npos; }))
+        << ReadFile(log);
+  };
+  Process first, second, host;
+  startServer(first, dir.path() / "game1.log");
+  const auto log = dir.path() / "host.log";
+  ASSERT_TRUE(host.Start(HostArgs("10", log), dir.path() / "host.out"));
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("net: pong 1") != std::string::npos; })) << ReadFile(log);
+
+  first.Stop();
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("net: the connection closed (code ") != std::string::npos; }))
+      << ReadFile(log);
+  startServer(second, dir.path() / "game2.log");
+  ASSERT_TRUE(WaitFor([&] {
+    const auto text = ReadFile(log);
+    const size_t again = text.find("net: connected (connection ");
+    return again != std::string::npos && text.find("net: welcome", again) != std::string::npos;
+  })) << ReadFile(log);
+  EXPECT_EQ(host.Wait(std::chrono::seconds(60)), 0);
+
+  const auto text = ReadFile(log);
+  const size_t closed = text.find("net: the connection closed (code ");
+  ASSERT_NE(closed, std::string::npos);
+  // The code is the socket's error code, a number; then the scripts wait and connect again.
+  const size_t code = closed + std::string("net: the connection closed (code ").size();
+  EXPECT_TRUE(code < text.size() && (std::isdigit(static_cast<unsigned char>(text[code])) || text[code] == '-')) << text;
+  const size_t again = text.find("net: connecting to 127.0.0.1:" + gamePort, closed);
+  ASSERT_NE(again, std::string::npos) << text;
+  EXPECT_NE(text.find("net: welcome \"Zarvo demo server\"", again), std::string::npos) << text;
+  EXPECT_NE(ReadFile(dir.path() / "game2.log").find("game: player 1 connected"), std::string::npos);
+  // The lobby kept running through it.
+  EXPECT_NE(text.find("lander: the game is running"), std::string::npos) << text;
+}
 
 TEST_F(BootE2eTest, TheScriptsCallTheDemoServersJsonEndpoints) {
   const auto gamePort = FreePort(dir.path());
