@@ -506,10 +506,12 @@ TEST_F(BootE2eTest, AContentServerThatComesUpDuringTheBootIsReachedByTheRetries)
   const auto logFile = dir.path() / "host.log";
   Process host;
   ASSERT_TRUE(host.Start(HostArgs("8", logFile), dir.path() / "host.out"));
+  // The first attempt has failed against nobody: the host waits for its first retry.
+  const std::string firstRetry = "app_version.txt could not be had (attempt 1 of 6); trying again in 1 s";
   ASSERT_TRUE(WaitFor([&] {
-    return fs::exists(logFile) && ReadFile(logFile).find("version check: start") != std::string::npos;
-  }));
-  // The host is now retrying against nobody; the server comes up on the same port.
+    return fs::exists(logFile) && ReadFile(logFile).find(firstRetry) != std::string::npos;
+  })) << (fs::exists(logFile) ? ReadFile(logFile) : std::string());
+  // The server comes up on the same port, well within the attempts.
   Serve(was);
   ASSERT_EQ(port, was);
   EXPECT_EQ(host.Wait(std::chrono::seconds(120)), 0);
@@ -517,6 +519,8 @@ TEST_F(BootE2eTest, AContentServerThatComesUpDuringTheBootIsReachedByTheRetries)
   EXPECT_NE(At(log, "version check: entering the game with resource version 1.0.1"),
             std::string::npos)
       << log;
+  EXPECT_LT(At(log, firstRetry), At(log, "version check: entering the game")) << log;
+  EXPECT_EQ(At(log, "a restart is the way on"), std::string::npos) << log;
   EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
   EXPECT_EQ(CachedArchives().size(), kGameArchives.size());
 }
