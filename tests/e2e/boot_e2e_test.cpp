@@ -1,11 +1,14 @@
 // The whole road as a studio uses it: the demo content packed by zarvo-pack, served over
 // loopback HTTP by zarvo-pack serve, and zarvo-host booting it headless from a fresh data folder.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -153,9 +156,11 @@ class BootE2eTest : public ::testing::Test {
   }
 
   // The game's settings (config/demo.json): its game server and web server on loopback ports;
-  // an empty port leaves that server out.
-  void GameSettings(const std::string& gamePort, const std::string& webPort) {
+  // an empty port leaves that server out. With a tour, the scripts click the chat's first link
+  // that many milliseconds after the lobby is up.
+  void GameSettings(const std::string& gamePort, const std::string& webPort, int tourClickLinkAfterMs = -1) {
     nlohmann::json config = {{"title", "Zarvo demo"}, {"servers", nlohmann::json::array()}, {"web", ""}};
+    if (tourClickLinkAfterMs >= 0) config["tour"] = {{"clickLinkAfter", tourClickLinkAfterMs}};
     if (!gamePort.empty())
       config["servers"].push_back({{"name", "local"}, {"host", "127.0.0.1"}, {"port", std::stoi(gamePort)}});
     if (!webPort.empty()) config["web"] = "http://127.0.0.1:" + webPort + "/";
@@ -877,6 +882,58 @@ TEST_F(BootE2eTest, TheDemoGameConnectsAgainWhenItsGameServerGoesAway) {
   EXPECT_NE(ReadFile(dir.path() / "game2.log").find("game: player 1 connected"), std::string::npos);
   // The lobby kept running through it.
   EXPECT_NE(text.find("lander: the game is running"), std::string::npos) << text;
+}
+
+// The lobby as the player sees it: a picture of the screen (--screenshot) after the scripted
+// tour clicked the chat's shop link (ZRichTextField.executeLink → LinkAction): the shop panel
+// is open over the lobby, the moon hills of the background package are drawn, and the beacon
+// loader is tinted.
+TEST_F(BootE2eTest, TheChatsShopLinkOpensTheShopPanelOverTheLobbyOnScreen) {
+  const auto gamePort = FreePort(dir.path());
+  const auto webPort = FreePort(dir.path());
+  ASSERT_FALSE(gamePort.empty() || webPort.empty());
+  ASSERT_NE(gamePort, webPort);
+  GameSettings(gamePort, webPort, /*tourClickLinkAfterMs=*/1500);
+  Pack("1.0.1");
+  Serve();
+  Process gameServer;
+  const auto gameLog = dir.path() / "game.log";
+  ASSERT_TRUE(gameServer.Start({ZARVO_DEMO_SERVER_BIN, "game", "--port", gamePort, "--http-port", webPort,
+                                "--chat-every", "0.2"},
+                               gameLog));
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(gameLog).find("game server on") != std::string::npos; }));
+
+  const auto log = dir.path() / "host.log", picture = dir.path() / "lobby.png";
+  auto args = HostArgs("5", log);
+  args.insert(args.end(), {"--screenshot", picture.string()});
+  ASSERT_EQ(RunToEnd(args, dir.path() / "host.out"), 0) << ReadFile(dir.path() / "host.out");
+  const auto text = ReadFile(log);
+  const size_t tour = At(text, "lander: the tour clicks the chat's first link");
+  ASSERT_NE(tour, std::string::npos) << text;
+  EXPECT_NE(text.find("lobby: link \"shop\" clicked (fuel)", tour), std::string::npos) << text;
+  EXPECT_NE(text.find("lobby: the shop panel is open (fuel)", tour), std::string::npos) << text;
+
+  int w = 0, h = 0, n = 0;
+  unsigned char* pixels = stbi_load(picture.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(pixels, nullptr) << "no picture";
+  std::unique_ptr<unsigned char, void (*)(void*)> owned(pixels, stbi_image_free);
+  ASSERT_EQ(w, 1136);
+  ASSERT_EQ(h, 640);
+  auto at = [&](int x, int y) {
+    const unsigned char* p = pixels + (size_t(y) * size_t(w) + size_t(x)) * 4;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  const auto border = at(309, 300);  // the shop panel's gold frame, over the mission list
+  EXPECT_GT(border[0], 200);
+  EXPECT_GT(border[1], 150);
+  EXPECT_LT(border[2], 110);
+  const auto hills = at(700, 620);   // the background package's hills, grey, over the dark night
+  EXPECT_GT(hills[0], 70);
+  EXPECT_GT(hills[2], 70);
+  const auto beacon = at(1072, 58);  // the white star, tinted gold or blue by the scripts
+  EXPECT_FALSE(beacon[0] > 230 && beacon[1] > 230 && beacon[2] > 230)
+      << beacon[0] << "," << beacon[1] << "," << beacon[2];
+  EXPECT_GT(std::max({beacon[0], beacon[1], beacon[2]}), 150);
 }
 
 TEST_F(BootE2eTest, TheScriptsCallTheDemoServersJsonEndpoints) {
