@@ -125,14 +125,17 @@ void VersionManager::LoadAppVersion(int attempt) {
     if (!text) {
       // NOTE: without a bound a player with the content server out of reach would wait on the
       // update screen for ever; after the last attempt the restart offer shows instead.
-      const int attempts = std::max(1, int(Settings::GetNumber("version_check_attempts", DefaultAttempts)));
+      // Settings are outside input: bounded before they become counts and waits.
+      const double wanted = Settings::GetNumber("version_check_attempts", DefaultAttempts);
+      const int attempts = wanted >= 1 && wanted <= 1000 ? int(wanted) : (wanted > 1000 ? 1000 : 1);
       if (attempt >= attempts) {
         self.Fail("load app version fail", _AppVersion + " could not be had in " +
                                                std::to_string(attempts) + " attempts");
         return;
       }
-      const double first = std::max(0.0, Settings::GetNumber("version_check_retry_delay", DefaultRetryDelay));
-      const float delay = float(first * double(1u << std::min(attempt - 1, 20)));
+      const double given = Settings::GetNumber("version_check_retry_delay", DefaultRetryDelay);
+      const double first = given >= 0 ? std::min(given, 3600.0) : 0.0;  // NaN too
+      const float delay = float(std::min(first * double(1u << std::min(attempt - 1, 20)), 3600.0));
       std::ostringstream line;
       line << "version check: " << _AppVersion << " could not be had (attempt " << attempt << " of "
            << attempts << "); trying again in " << delay << " s";

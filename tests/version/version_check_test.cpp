@@ -482,3 +482,31 @@ TEST_F(VersionCheckTest, EachStageOfTheCheckRaisesTheCeilingOnceInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VersionCheckTest, AttemptSettingsOutOfRangeStillGiveOneAttemptAndNoEndlessWait) {
+  Publish("v1", kV1);
+  server.Remove("app_version.txt");
+  struct Case {
+    const char* attempts;
+    const char* delay;
+    int requests;
+  };
+  for (const Case c : {Case{"0", "1", 1}, Case{"-3", "1", 1}, Case{"nan", "1", 1}, Case{"2", "nan", 2},
+                       Case{"2", "-4", 2}}) {
+    SCOPED_TRACE(std::string(c.attempts) + " attempts, delay " + c.delay);
+    RestartEngine();
+    const int before = server.CountOf("app_version.txt");
+    Settings::Set("version_check_attempts", c.attempts);
+    Settings::Set("version_check_retry_delay", c.delay);
+    SdkEventHandle::isInit = true;
+    CreateBootScene();
+    auto& vm = VersionManager::Inst();
+    ASSERT_TRUE(StepUntil([&] { return !vm.failure().empty(); }, 600, 0.05f));
+    EXPECT_EQ(server.CountOf("app_version.txt") - before, c.requests);
+    EXPECT_FALSE(vm.entered());
+  }
+}
+
+}  // namespace
