@@ -129,6 +129,7 @@ ZARVO_BINDING_NAMED(gui::GObject, "gui.GObject") {
   t.Property("touchable", &gui::GObject::touchable, &gui::GObject::set_touchable);
   t.Property("sortingOrder", &gui::GObject::sortingOrder, &gui::GObject::set_sortingOrder);
   t.Property("filter", &gui::GObject::filter, &gui::GObject::set_filter);
+  t.Property("grayed", &gui::GObject::grayed, &gui::GObject::set_grayed);
   t.ReadOnly("parent", &gui::GObject::parent);
   t.ReadOnly("onStage", &gui::GObject::onStage);
   t.ReadOnly("resourceURL", &gui::GObject::resourceURL);
@@ -236,6 +237,14 @@ ZARVO_BINDING_NAMED(gui::GRoot, "gui.GRoot") {
   t.ReadOnly("screenWidth", &gui::GRoot::screenWidth);
   t.ReadOnly("screenHeight", &gui::GRoot::screenHeight);
   t.Method("SetContentScaleFactor", [](gui::GRoot& r, int32_t w, int32_t h) { r.SetContentScaleFactor(w, h); }).Params({"designWidth", "designHeight"});
+  // ShowPopup(popup [, target]): on top, under the target or in the middle, until a press
+  // outside it or HidePopup([popup]) (every popup without one).
+  t.Method("ShowPopup", [](gui::GRoot& r, gui::GObject& popup, gui::GObject* target) {
+    r.ShowPopup(Shared(popup), target);
+  }, jsb::Defaults(static_cast<gui::GObject*>(nullptr))).Params({"popup", "target"});
+  t.Method("HidePopup", [](gui::GRoot& r, gui::GObject* popup) { r.HidePopup(popup); },
+           jsb::Defaults(static_cast<gui::GObject*>(nullptr))).Params({"popup"});
+  t.ReadOnly("hasAnyPopup", &gui::GRoot::hasAnyPopup);
   // The object under a screen point, or null.
   t.Method("HitTest", [](gui::GRoot& r, float x, float y) { return r.HitTest(x, y); }).Params({"screenX", "screenY"});
 }

@@ -45,6 +45,11 @@ TEST_F(EngineValuesBindingTest, VectorsRectsAndColoursArePassedByCopy) {
       {"var c = eng.Color.red; [c.r, c.g, c.a, eng.Color.Lerp(eng.Color.black, eng.Color.white, 0.5).g]", "1,0,1,0.5"},
       // An engine colour serves wherever the toolkit takes a colour.
       {"var img = new gui.GImage(); img.color = new eng.Color(0, 0.5, 1); [img.color.g, img.color.a]", "0.5,1"},
+      {"var CU = eng.ColorUtility; [CU.ToHtmlStringRGB(new eng.Color(1, 0.5, 0)), CU.ToHtmlStringRGBA({r: 0, g: 0, b: 1, a: 0.5})]",
+       "FF8000,0000FF80"},
+      {"var p = CU.TryParseHtmlString('#3366CC'); [p.r, p.b, p.a, CU.TryParseHtmlString('#f00').r, CU.TryParseHtmlString('ff000080').a]",
+       "0.20000000298023224,0.800000011920929,1,1,0.501960813999176"},
+      {"[CU.TryParseHtmlString('red'), CU.TryParseHtmlString('#12345'), CU.TryParseHtmlString('')]", ",,"},
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(c.script), c.expected) << c.script;
   EXPECT_NE(Thrown("v.Add(5)"), "no exception");

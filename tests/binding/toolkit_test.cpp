@@ -282,3 +282,30 @@ TEST_F(ToolkitBindingTest, PopupMenuAndEventDispatchFromAScript) {
 
 }  // namespace
 }  // namespace zarvo::test
+
+namespace zarvo::test {
+namespace {
+
+TEST_F(ToolkitBindingTest, PopupsOnTheStageAndGreyedObjectsFromAScript) {
+  ShowLobby();
+  env->Eval(R"(
+    var root = gui.GRoot.inst, btn = view.GetChild('btnGo');
+    var panel = new gui.GComponent(); panel.SetSize(200, 100);
+    root.ShowPopup(panel, btn);
+  )");
+  EXPECT_EQ(Eval("[root.hasAnyPopup, panel.parent === root, panel.x, panel.y].join()"), "true,true,100,140");
+  Click(700, 500);  // outside the popup: it closes
+  EXPECT_EQ(Eval("root.hasAnyPopup + ':' + panel.parent"), "false:null");
+  env->Eval("root.ShowPopup(panel); root.HidePopup();");
+  EXPECT_EQ(Eval("root.hasAnyPopup"), "false");
+  env->Eval("btn.grayed = true;");
+  auto* button = gui::GRoot::inst()->GetChildAtAs<gui::GComponent>(0)->GetChild("btnGo");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->grayed());
+  EXPECT_NE(button->displayObject()->filter(), nullptr);
+  EXPECT_EQ(Eval("btn.grayed = false; btn.grayed"), "false");
+  EXPECT_EQ(button->displayObject()->filter(), nullptr);
+}
+
+}  // namespace
+}  // namespace zarvo::test

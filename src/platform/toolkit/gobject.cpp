@@ -52,7 +52,7 @@ void GObject::SyncDisplayObject() {
   HandleAlphaChanged();
   HandleVisibleChanged();
   _displayObject->set_touchable(_touchable);
-  _displayObject->set_filter(_filter);
+  _displayObject->set_filter(effectiveFilter());
 }
 
 void GObject::SetPosition(float x, float y) {
@@ -129,9 +129,24 @@ void GObject::set_sortingOrder(int order) {
   }
 }
 
+std::shared_ptr<ColorFilter> GObject::effectiveFilter() const {
+  if (!_grayed) return _filter;
+  static const std::shared_ptr<ColorFilter> gray = [] {
+    auto f = std::make_shared<ColorFilter>();
+    f->AdjustSaturation(-1);
+    return f;
+  }();
+  return gray;
+}
+
+void GObject::set_grayed(bool v) {
+  _grayed = v;
+  if (_displayObject) _displayObject->set_filter(effectiveFilter());
+}
+
 void GObject::set_filter(std::shared_ptr<ColorFilter> f) {
   _filter = std::move(f);
-  if (_displayObject) _displayObject->set_filter(_filter);
+  if (_displayObject) _displayObject->set_filter(effectiveFilter());
 }
 
 void GObject::HandlePositionChanged() {

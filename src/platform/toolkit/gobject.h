@@ -71,6 +71,10 @@ class GObject : public EventDispatcher, public std::enable_shared_from_this<GObj
   void set_sortingOrder(int order);
   std::shared_ptr<ColorFilter> filter() const { return _filter; }
   void set_filter(std::shared_ptr<ColorFilter> f);
+  // Greyed out: drawn through a desaturating filter instead of its own filter while set
+  // (the filter comes back when it is cleared). Touch is not changed.
+  bool grayed() const { return _grayed; }
+  void set_grayed(bool v);
 
   GComponent* parent() const { return _parent; }
   GGroup* group() const { return _group; }
@@ -144,6 +148,8 @@ class GObject : public EventDispatcher, public std::enable_shared_from_this<GObj
   virtual void HandleAlphaChanged();
   // Applies the stored properties to a new display object.
   void SyncDisplayObject();
+  // The filter the display object draws through: the grey one while greyed, else the own.
+  std::shared_ptr<ColorFilter> effectiveFilter() const;
   void set_displayObject(std::shared_ptr<DisplayObject> d);
   // Sets the size without firing relations/events (used by auto-sizing subclasses with
   // care); SetSize is the normal path.
@@ -152,7 +158,7 @@ class GObject : public EventDispatcher, public std::enable_shared_from_this<GObj
   std::string _id, _name;
   float _x = 0, _y = 0, _rawWidth = 0, _rawHeight = 0, _sourceWidth = 0, _sourceHeight = 0;
   float _scaleX = 1, _scaleY = 1, _alpha = 1;
-  bool _visible = true, _touchable = true;
+  bool _visible = true, _touchable = true, _grayed = false;
   int _sortingOrder = 0;
   std::shared_ptr<ColorFilter> _filter;
   GComponent* _parent = nullptr;

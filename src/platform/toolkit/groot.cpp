@@ -200,9 +200,58 @@ void GRoot::OnPointerMove(float x, float y, int touchId) {
       (*it)->DispatchEvent(Events::RollOver, {}, &ev);
 }
 
+void GRoot::ShowPopup(std::shared_ptr<GObject> popup, GObject* target) {
+  if (!popup) return;
+  HidePopup(popup.get());
+  if (target && target->displayObject()) {
+    Vec2 p = target->displayObject()->LocalToGlobal({0, target->height()});
+    p = rootContainer()->GlobalToLocal(p);
+    // Kept on the stage: flipped above the target when there is no room below.
+    float x = std::min(p.x, width() - popup->width()), y = p.y;
+    if (y + popup->height() > height()) y = p.y - target->height() - popup->height();
+    popup->SetPosition(std::max(0.0f, x), std::max(0.0f, y));
+  } else {
+    popup->SetPosition((width() - popup->width()) / 2, (height() - popup->height()) / 2);
+  }
+  AddChild(popup);
+  _popups.push_back(popup);
+}
+
+void GRoot::HidePopup(GObject* popup) {
+  std::vector<std::shared_ptr<GObject>> closing;
+  for (auto it = _popups.begin(); it != _popups.end();) {
+    auto p = it->lock();
+    if (!p || !popup || p.get() == popup) {
+      if (p) closing.push_back(p);
+      it = _popups.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& p : closing)
+    if (p->parent() == this) RemoveChild(p.get());
+}
+
+bool GRoot::hasAnyPopup() const {
+  for (auto& p : _popups)
+    if (auto o = p.lock(); o && o->parent() == this) return true;
+  return false;
+}
+
 void GRoot::OnPointerDown(float x, float y, int button, int touchId) {
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
+  // A press outside every popup closes them (a press inside one keeps them all).
+  if (!_popups.empty()) {
+    bool inside = false;
+    for (GObject* o = hit ? hit->FindOwner() : nullptr; o && !inside; o = o->parent())
+      for (auto& p : _popups)
+        if (p.lock().get() == o) inside = true;
+    if (!inside) {
+      HidePopup();
+      hit = HitDisplay(rootContainer(), x, y, _scale);
+    }
+  }
   _pressed = Shared(hit);
   _hovered = Shared(hit);
   _dragPane.reset();

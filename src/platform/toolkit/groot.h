@@ -34,6 +34,14 @@ class GRoot : public GComponent {
   // Re-reads the screen size and re-applies the scale (the window's resize events call it).
   void ApplyScreenSize();
 
+  // Popups: objects shown on top of the stage until a press outside them, or HidePopup.
+  // ShowPopup puts `popup` below `target` (kept on the stage), or in the middle of the stage
+  // without one; a popup already shown moves to the top again.
+  void ShowPopup(std::shared_ptr<GObject> popup, GObject* target = nullptr);
+  // Removes `popup`, or every popup when null.
+  void HidePopup(GObject* popup = nullptr);
+  bool hasAnyPopup() const;
+
   // The object under the pointer while pressed, else the last one hovered; may be null.
   GObject* touchTarget() const;
   DisplayObject* touchTargetDisplay() const;
@@ -67,6 +75,7 @@ class GRoot : public GComponent {
   void Dispatch(GObject* target, DisplayObject* display, const char* type, const struct InputEvent& ev,
                 bool bubble);
   std::weak_ptr<DisplayObject> _pressed, _hovered;
+  std::vector<std::weak_ptr<GObject>> _popups;
   // Dragging a scroll pane: the component, where the press began and the pane's position then.
   std::weak_ptr<GObject> _dragPane;
   float _dragStartX = 0, _dragStartY = 0, _dragPosX = 0, _dragPosY = 0;
