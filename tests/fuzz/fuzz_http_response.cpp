@@ -26,6 +26,7 @@ constexpr uint64_t kMaxBytes = 64 * 1024;
 // One exchange of the loopback server, pumped from the frame loop: accept, read the request up
 // to its blank line, write the input, then end the connection in order.
 struct Exchange {
+  Exchange(zarvo::fuzz::Listener& l, std::string_view r) : listener(l), response(r) {}
   zarvo::fuzz::Listener& listener;
   std::string_view response;
   int fd = -1;
