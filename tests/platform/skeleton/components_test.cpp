@@ -162,4 +162,26 @@ TEST_F(GSkeletonTest, DisposedDataOrObjectDrawsNothingAndStaysSafe) {
   EXPECT_TRUE(Logged(eng::LogType::Error, "GSkeleton: no skeleton data to play \"swing\" with"));
 }
 
+TEST_F(GSkeletonTest, ACallbackMayGiveTheObjectNewDataWhileItsStateRuns) {
+  auto sk = gui::New<skel::GSkeleton>();
+  sk->set_skeletonData(data);
+  sk->set_animationName("swing");
+  auto first = sk->state();
+  int completes = 0;
+  // The state that runs this callback is dropped by the object inside it.
+  first->complete = [&](std::shared_ptr<skel::TrackEntry>) {
+    ++completes;
+    sk->set_skeletonData(data);
+    sk->loop = true;
+    sk->set_animationName("hop");
+  };
+  first.reset();
+  sk->Advance(1.5f);
+  EXPECT_EQ(completes, 1);
+  ASSERT_TRUE(sk->state());
+  EXPECT_EQ(sk->animationName(), "hop");
+  sk->Advance(0.25f);
+  EXPECT_NEAR(sk->state()->GetCurrent(0)->trackTime(), 0.25f, 1e-5);
+}
+
 }  // namespace
