@@ -210,6 +210,14 @@ TEST_F(PackScriptsTest, UiPackageSourcesBecomeArchivesAndTheBackgroundAtlasesThe
   WriteFile(game / "ui/broken.ui.json", R"({"id": "brk", "name": "broken", "images": [{"id": "x", "file": "../outside.png"}]})");
   EXPECT_EQ(Pack({"--ui", (game / "ui").string()}), 1) << output;
   EXPECT_NE(output.find("broken.ui.json"), std::string::npos) << output;
+
+  // A package name never names a path outside res/ui/.
+  fs::remove(game / "ui/broken.ui.json");
+  WriteFile(game / "ui/up.ui.json", R"({"id": "up000001", "name": "../up",
+    "images": [{"id": "d0", "name": "d", "color": "#FFFFFF", "width": 4, "height": 4}]})");
+  EXPECT_EQ(Pack({"--ui", (game / "ui").string()}), 1) << output;
+  EXPECT_NE(output.find("the package name \"../up\" cannot name an archive"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(out / "res/up.qvx"));
 }
 
 }  // namespace

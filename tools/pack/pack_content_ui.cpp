@@ -63,7 +63,8 @@ bool CompileUiSources(const fs::path& folder, const ScratchDir& scratch, std::ve
       error = source.string() + ": the package name \"" + pkg.name + "\" cannot name an archive";
       return false;
     }
-    const fs::path dir = scratch.path() / "ui" / pkg.id;
+    // A folder of its own per source, named by its position: ids and names come from the source.
+    const fs::path dir = scratch.path() / "ui" / std::to_string(&source - sources.data());
     fs::create_directories(dir, ec);
     const std::string archive = "res/ui/" + Lower(pkg.name) + ".qvx/";
     for (const auto& file : pkg.files) {
