@@ -16,7 +16,15 @@ ZARVO_BINDING_NAMED(eng::Texture2D, "eng.Texture2D") {
   t.ReadOnly("width", &eng::Texture2D::width);
   t.ReadOnly("height", &eng::Texture2D::height);
 }
-ZARVO_BINDING_NAMED(skel::SkeletonData, "skel.SkeletonData") {}
+ZARVO_BINDING_NAMED(skel::SkeletonData, "skel.SkeletonData") {
+  // What a script may ask a skeleton before it plays it (empty once the data is destroyed).
+  t.ReadOnly("name", [](skel::SkeletonData& d) { return d.name(); });
+  t.ReadOnly("animationNames", [](skel::SkeletonData& d) {
+    std::vector<std::string> names;
+    for (auto& a : d.animations()) names.push_back(a->name);
+    return names;
+  });
+}
 
 ZARVO_BINDING(ImageAsset) {
   t.Constructor([](std::shared_ptr<eng::Texture2D> tex) { return std::make_shared<ImageAsset>(std::move(tex)); });

@@ -151,6 +151,13 @@ TEST_F(SkeletonBindingTest, ASkeletonAnimationComponentMovesWithTheFrames) {
   EXPECT_NE(Thrown("anim.AnimationName").find("destroyed or disposed"), std::string::npos);
 }
 
+TEST_F(SkeletonBindingTest, SkeletonDataTellsItsNameAndAnimations) {
+  GiveData();
+  EXPECT_EQ(Eval("data.name + ': ' + data.animationNames.join()"), "hero.skel: fade,hop,stretch,swing");
+  archive->Unload(true);
+  EXPECT_EQ(Eval("data.animationNames.length"), "0");
+}
+
 TEST_F(SkeletonBindingTest, ADisposedGSkeletonRaisesWhenTouched) {
   GiveData();
   env->Eval("var g = new host.skel.GSkeleton(); g.skeletonData = data; g.AnimationName = 'hop'; g.Advance(0.3);");

@@ -60,6 +60,7 @@ class SkeletonData : public eng::Asset {
   const std::vector<SlotData>& slots() const { return _slots; }
   // Every region of every atlas, in atlas and description order.
   const std::vector<AtlasRegion>& regions() const { return _regions; }
+  // In name order.
   const std::vector<std::shared_ptr<const Animation>>& animations() const { return _animations; }
 
   // Index by name, or -1.
