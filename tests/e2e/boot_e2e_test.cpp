@@ -304,7 +304,7 @@ TEST_F(BootE2eTest, BootsTheDemoFromAFreshDataFolderToTheRunningGame) {
   if (fs::exists(ZARVO_GSAP_JS)) {
     EXPECT_NE(At(log, "lander: touched down, y = 0"), std::string::npos) << log;
   }
-  EXPECT_NE(At(log, "sound: music \"bgm\" playing"), std::string::npos) << log;
+  EXPECT_NE(At(log, "sound: music \"bgm\" requested on a channel"), std::string::npos) << log;
 
   // The login through the desktop channel plug-in, then the role report (its create and enter
   // records, written by the plug-in).

@@ -49,8 +49,9 @@
     console.warn('lander: gsap is not in the built-in assets');
   }
 
-  Sound.PlayMusic('bgm');
-  console.log('sound: music "bgm" playing');
+  // The host plays silence where the machine has no audio device (and logs that once).
+  const music = Sound.PlayMusic('bgm');
+  console.log('sound: music "bgm" requested' + (music ? ' on a channel (state ' + music.state + ')' : ', no channel'));
 
   game.whenReady((m, config) => {
     let lobby: import('./lobby').Lobby | null = null;
