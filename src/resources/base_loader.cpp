@@ -194,7 +194,7 @@ eng::Task BaseLoader::LoadWeb() {
   co_await LoadCbLimitYield::Inst();
   _transfer.reset();
   _request = req;
-  // Only a 200 is the file: a redirect (never followed) or an empty 204 is not.
+  // Only a 200 is the file: a redirect to another server (not followed) or an empty 204 is not.
   if (req->isHttpError() || req->isNetworkError() || req->responseCode() != 200) {
     // A warning, not an error: the load manager retries, and a server that is down must not
     // turn every attempt into an error report.

@@ -295,8 +295,8 @@ TEST(WebLimitsTest, SettingsSetTheBoundsAndBadValuesKeepTheDefaults) {
 
 // ---- redirects --------------------------------------------------------------------------------
 
-// The host follows no redirect: the server named in the settings or by the scripts is the one
-// that answers. `elsewhere` stands for another host (127.0.0.2) and counts what reaches it.
+// The host follows a redirect only on the server named in the settings or by the scripts.
+// `elsewhere` stands for another host (127.0.0.2) and counts what reaches it.
 class RedirectTest : public HostileHttpTest {
  protected:
   HostileServer elsewhere{[](HostileServer::Connection& c) {
@@ -311,7 +311,7 @@ class RedirectTest : public HostileHttpTest {
   }
 };
 
-TEST_F(RedirectTest, ContentDownloadsDoNotFollowRedirectsToAnotherHostOrTheSameOne) {
+TEST_F(RedirectTest, ContentDownloadsDoNotFollowRedirectsToAnotherHost) {
   ASSERT_TRUE(elsewhere.valid());
   for (int code : {301, 302, 303, 307, 308}) {
     SCOPED_TRACE(code);
@@ -324,12 +324,30 @@ TEST_F(RedirectTest, ContentDownloadsDoNotFollowRedirectsToAnotherHostOrTheSameO
                        "Redirect not followed: HTTP " + std::to_string(code) + " to " + target));
     EXPECT_FALSE(LocalExists("notes/a" + std::to_string(code) + ".txt")) << "the redirect's body is not the file";
   }
-  // A redirect on the same server is not followed either.
-  HostileServer same(RedirectTo(302, "/res/notes/other.txt"));
-  bool payload = true;
-  ASSERT_TRUE(LoadFrom(same, "notes/same.txt", payload));
-  EXPECT_FALSE(payload);
-  for (const auto& line : same.requestLines()) EXPECT_EQ(line.find("other.txt"), std::string::npos) << line;
+  EXPECT_EQ(elsewhere.requests(), 0);
+}
+
+TEST_F(RedirectTest, ARedirectOnTheSameServerIsFollowedAFewTimesAtMost) {
+  // The first request is sent on to another path of the same server, which answers it.
+  HostileServer same([](HostileServer::Connection& c) {
+    if (c.head().find("GET /res/notes/other.txt") == 0)
+      c.Write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nthere");
+    else
+      c.Write("HTTP/1.1 302 Found\r\nLocation: /res/notes/other.txt\r\nContent-Length: 0\r\n\r\n");
+  });
+  auto got = GetFrom(same.Url("/res/notes/same.txt"), ResponseType::Text);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->state, HttpState::Success);
+  EXPECT_EQ(got->data, "there");
+
+  // A server that sends every request on again is left after MaxRedirects hops.
+  HostileServer loop(RedirectTo(302, "/again"));
+  auto looped = GetFrom(loop.Url("/start"), ResponseType::Text);
+  ASSERT_NE(looped, nullptr);
+  EXPECT_EQ(looped->state, HttpState::NetError);
+  // Each of the HTTP layer's tries is the first request and its MaxRedirects hops.
+  EXPECT_GE(loop.requests(), 1 + eng::WebRequest::MaxRedirects);
+  EXPECT_EQ(loop.requests() % (1 + eng::WebRequest::MaxRedirects), 0);
   EXPECT_EQ(elsewhere.requests(), 0);
 }
 

@@ -267,7 +267,7 @@ std::shared_ptr<ArchiveRequest> Archive::LoadFromUrl(const std::string& url, uin
     auto self = weak.lock();
     if (!self || started || !web->isDone()) return;
     started = true;
-    // A redirect (never followed) or any answer but a 200 carries no archive.
+    // A redirect to another server (not followed) or any answer but a 200 carries no archive.
     if (self->_aborted || web->isNetworkError() || web->isHttpError() || web->responseCode() != 200) {
       self->_httpError = web->isHttpError();
       self->_responseCode = web->responseCode();

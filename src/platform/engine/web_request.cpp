@@ -91,6 +91,57 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// The status code of a status line ("HTTP/1.1 302 Found" -> 302), 0 when there is none.
+long StatusOf(const std::string& statusLine) {
+  const auto space = statusLine.find(' ');
+  if (space == std::string::npos) return 0;
+  long code = 0;
+  for (size_t i = space + 1; i < statusLine.size() && i < space + 4; ++i) {
+    if (statusLine[i] < '0' || statusLine[i] > '9') return 0;
+    code = code * 10 + (statusLine[i] - '0');
+  }
+  return code;
+}
+
+// "scheme://host:port" of a url, default ports filled in; empty when it does not parse.
+std::string OriginOf(const std::string& url) {
+  std::string origin;
+  CURLU* u = curl_url();
+  if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+      origin = Lower(scheme) + "://" + Lower(host) + ":" + port;
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(u);
+  return origin;
+}
+
+// The place a redirect names, resolved against the url that answered; empty when it does not
+// resolve.
+std::string ResolveAgainst(const char* base, const std::string& location) {
+  std::string resolved;
+  CURLU* u = curl_url();
+  if (u && base && curl_url_set(u, CURLUPART_URL, base, 0) == CURLUE_OK &&
+      curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
+    char* full = nullptr;
+    if (curl_url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK) resolved = full;
+    curl_free(full);
+  }
+  curl_url_cleanup(u);
+  return resolved;
+}
+
+}  // namespace
+
 // ---- libcurl callbacks -----------------------------------------------------------------------
 
 size_t WebRequest::Impl::OnBody(char* data, size_t size, size_t count, void* user) {
@@ -115,6 +166,24 @@ size_t WebRequest::Impl::OnHeader(char* data, size_t size, size_t count, void* u
     r->_responseHeaders.clear();
     r->_expectedBytes = -1;
     r->_headerBytes = n;
+    return n;
+  }
+  if (line.empty()) {
+    // The end of a response's headers. A redirect is followed only on the server the request
+    // named (same scheme, host and port); one that points anywhere else ends the transfer here,
+    // before libcurl would send anything there.
+    const long status = StatusOf(r->_statusLine);
+    const std::string location = r->GetResponseHeader("location");
+    if (status >= 300 && status < 400 && !location.empty()) {
+      char* current = nullptr;
+      curl_easy_getinfo(r->_impl->easy, CURLINFO_EFFECTIVE_URL, &current);
+      const std::string next = ResolveAgainst(current, location);
+      const std::string origin = OriginOf(r->_url);
+      if (next.empty() || origin.empty() || OriginOf(next) != origin) {
+        r->_redirectRefused = next.empty() ? location : next;
+        return 0;
+      }
+    }
     return n;
   }
   r->_headerBytes += n;
@@ -217,7 +286,11 @@ void WebRequest::Impl::FinishTransfer(WebRequest* q, CURLcode c) {
   long status = 0;
   curl_easy_getinfo(q->_impl->easy, CURLINFO_RESPONSE_CODE, &status);
   q->_responseCode = status;
-  if (c != CURLE_OK) {
+  if (!q->_redirectRefused.empty()) {
+    // The answer is the redirect itself: an HTTP answer, not a failed transfer.
+    q->_error = "Redirect not followed: HTTP " + std::to_string(status) + " to " + Printable(q->_redirectRefused);
+    std::vector<uint8_t>().swap(q->_bytes);
+  } else if (c != CURLE_OK) {
     q->_networkError = true;
     std::string text = q->_impl->errorBuffer[0] ? q->_impl->errorBuffer : curl_easy_strerror(c);
     if (q->_certRefused) text = "Certificate refused by the handler: " + text;
@@ -240,10 +313,8 @@ void WebRequest::Impl::FinishTransfer(WebRequest* q, CURLcode c) {
   } else if (status >= 400) {
     q->_error = q->_statusLine.empty() ? "HTTP error " + std::to_string(status) : Printable(q->_statusLine);
   } else if (status >= 300 && status < 400) {
-    char* location = nullptr;
-    curl_easy_getinfo(q->_impl->easy, CURLINFO_REDIRECT_URL, &location);
-    const std::string where = location ? location : q->GetResponseHeader("location");
-    q->_error = "Redirect not followed: HTTP " + std::to_string(status) + (where.empty() ? "" : " to " + Printable(where));
+    // A 3xx that names no place to go (a 304, or one without Location) is no answer either.
+    q->_error = "Redirect not followed: HTTP " + std::to_string(status);
   }
   q->Finish();
 }
@@ -343,8 +414,10 @@ WebRequest& WebRequest::Send() {
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  // No redirect is followed (see the header): the answer of the named server is the answer.
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  // Redirects on the same server are followed, a few at most; OnHeader refuses any other.
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, long(MaxRedirects));
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   if (_maxBytes > 0) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(_maxBytes));
   if (_lowSpeedLimit > 0 && _lowSpeedTime > 0) {
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, long(_lowSpeedLimit));

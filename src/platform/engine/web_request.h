@@ -18,8 +18,10 @@
 // without end fails when it passes the bound), the response headers may not pass
 // MaxHeaderBytes, and a transfer slower than `lowSpeedLimit` bytes per second for
 // `lowSpeedTime` seconds is given up. Each ends the request as a network error saying which
-// bound it hit. Redirects are never followed: a 3xx answer is the answer, its error() names the
-// place it pointed to, so a server cannot send a request on to another host.
+// bound it hit. A redirect is followed only when it stays on the server the request named (same
+// scheme, host and port), at most MaxRedirects times; one to any other place is not followed:
+// the 3xx answer is the answer and its error() names the place it pointed to, so a server
+// cannot send a request on to another host.
 //
 // TLS: the peer's certificate chain and host name are always verified; without a certificate
 // handler against the system's trusted roots, with one against the handler's trusted set, and
@@ -84,6 +86,8 @@ class WebRequest : public AsyncOperation {
   static constexpr uint64_t DefaultMaxBytes = uint64_t(256) << 20;
   void set_maxBytes(uint64_t bytes) { _maxBytes = bytes; }
   uint64_t maxBytes() const { return _maxBytes; }
+  // Redirects followed on the same server before the request gives up.
+  static constexpr int MaxRedirects = 5;
   // The largest total of response header lines accepted.
   static constexpr size_t MaxHeaderBytes = 256 * 1024;
   // Slower than `bytesPerSecond` for `seconds` in a row ends the transfer (0 for either: no
@@ -167,6 +171,7 @@ class WebRequest : public AsyncOperation {
   bool _tooLarge = false;         // the body passed maxBytes
   size_t _headerBytes = 0;        // header bytes of this response so far
   bool _headersTooLarge = false;  // they passed MaxHeaderBytes
+  std::string _redirectRefused;   // where a redirect to another server pointed
   std::unique_ptr<Impl> _impl;
 };
 

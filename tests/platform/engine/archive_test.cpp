@@ -198,10 +198,15 @@ class ArchiveWebTest : public zarvo::test::EngineTest {
     http.Get("/a.qvx", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
     });
-    http.Get("/moved.qvx", [this](const httplib::Request&, httplib::Response& res) {
-      // The archive itself as the redirect's body: still not taken.
+    http.Get("/moved.qvx", [](const httplib::Request&, httplib::Response& res) {
+      // To the archive on the same server: followed.
       res.status = 302;
       res.set_header("Location", "/a.qvx");
+    });
+    http.Get("/elsewhere.qvx", [this](const httplib::Request&, httplib::Response& res) {
+      // The archive itself as the body of a redirect to another server: not taken.
+      res.status = 302;
+      res.set_header("Location", "http://127.0.0.2:" + std::to_string(port) + "/a.qvx");
       res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
     });
     port = http.bind_to_any_port("127.0.0.1");
@@ -232,12 +237,16 @@ TEST_F(ArchiveWebTest, OpensFromAWebUrlWithItsChecksum) {
   EXPECT_EQ(missing->responseCode(), 404);
 }
 
-TEST_F(ArchiveWebTest, ARedirectIsNotFollowedAndItsBodyIsNoArchive) {
+TEST_F(ArchiveWebTest, ARedirectOnTheSameServerIsFollowedOneToAnotherIsNoArchive) {
   auto moved = eng::Archive::LoadFromUrl(Url("/moved.qvx"), 0);
-  ASSERT_TRUE(StepUntil([&] { return moved->isDone(); }));
-  EXPECT_FALSE(moved->archive());
-  EXPECT_EQ(moved->responseCode(), 302);
-  EXPECT_TRUE(Logged(eng::LogType::Error, "Redirect not followed: HTTP 302 to " + Url("/a.qvx")));
+  auto elsewhere = eng::Archive::LoadFromUrl(Url("/elsewhere.qvx"), 0);
+  ASSERT_TRUE(StepUntil([&] { return moved->isDone() && elsewhere->isDone(); }));
+  ASSERT_TRUE(moved->archive());
+  EXPECT_EQ(moved->archive()->LoadAllTextAssets().at(0)->text(), "hello");
+  EXPECT_FALSE(elsewhere->archive());
+  EXPECT_EQ(elsewhere->responseCode(), 302);
+  EXPECT_TRUE(Logged(eng::LogType::Error, "Redirect not followed: HTTP 302 to http://127.0.0.2:" +
+                                              std::to_string(port) + "/a.qvx"));
 }
 
 }  // namespace
