@@ -69,10 +69,11 @@ struct BindingRegistration {
   }
 };
 
-// `Inst` of a plain or scene-component singleton, as a static read-only property.
+// `Inst` of a plain or scene-component singleton, as a static read-only property (a reference:
+// declared never null).
 template <class T, class Self>
 void BindInst(jsb::Class<Self>& t) {
-  t.StaticReadOnly("Inst", [] { return &T::Inst(); });
+  t.StaticReadOnly("Inst", []() -> T& { return T::Inst(); });
 }
 
 }  // namespace Zarvo
@@ -98,7 +99,7 @@ void BindInst(jsb::Class<Self>& t) {
   ZARVO_BINDING_NAMED(::Zarvo::Singleton<Type>,                                             \
                       std::string("Zarvo.Singleton<") + Type::FullName + ">") {             \
     t.RejectedConstructor();                                                                \
-    t.StaticReadOnly("Inst", [] { return &Type::Inst(); });                                 \
+    t.StaticReadOnly("Inst", []() -> Type& { return Type::Inst(); });                       \
   }
 
 // The generic base MonoSingleton<T>: rejected constructor, static `Inst`, `DestroyInstance`,
@@ -108,7 +109,7 @@ void BindInst(jsb::Class<Self>& t) {
                       std::string("Zarvo.MonoSingleton<") + Type::FullName + ">") {         \
     t.Base<::eng::Component>();                                                             \
     t.RejectedConstructor();                                                                \
-    t.StaticReadOnly("Inst", [] { return &Type::Inst(); });                                 \
+    t.StaticReadOnly("Inst", []() -> Type& { return Type::Inst(); });                       \
     t.StaticMethod("DestroyInstance", [] { ::Zarvo::MonoSingleton<Type>::DestroyInstance(); }); \
     t.Method("Init", [](::Zarvo::MonoSingleton<Type>& self) { self.Init(); });              \
   }

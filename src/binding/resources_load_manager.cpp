@@ -51,7 +51,7 @@ ZARVO_BINDING(LoadManager) {
   using H = ResHandler;
   // The singleton is the one the host uses; `new` gives it too.
   t.Constructor([] { return &LoadManager::Inst(); });
-  t.StaticReadOnly("Inst", [] { return &LoadManager::Inst(); });
+  t.StaticReadOnly("Inst", []() -> LoadManager& { return LoadManager::Inst(); });
   t.Method("GetData", [](LoadManager& m, const std::string& url) { return m.GetData(url); }).Params({"url"});
   t.Method("LoadJs", [](LoadManager& m, const std::string& url, H h) { m.LoadJs(url, std::move(h)); },
            jsb::Defaults(H())).Params({"url", "handler"});

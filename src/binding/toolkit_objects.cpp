@@ -231,7 +231,7 @@ ZARVO_BINDING_NAMED(gui::GComponent, "gui.GComponent") {
 ZARVO_BINDING_NAMED(gui::GRoot, "gui.GRoot") {
   t.Base<gui::GComponent>();
   // The stage; made on first use (the engine must be running).
-  t.StaticReadOnly("inst", [] { return gui::GRoot::inst(); });
+  t.StaticReadOnly("inst", []() -> gui::GRoot& { return *gui::GRoot::inst(); });
   t.DisposedWhen([](gui::GRoot& r) { return r.isDisposed() || !gui::GRoot::exists(); });
   t.ReadOnly("contentScaleFactor", &gui::GRoot::contentScaleFactor);
   t.ReadOnly("screenWidth", &gui::GRoot::screenWidth);

@@ -81,7 +81,7 @@ TEST_F(EmitDtsTest, DeclarationsCompileStrictlyWithAModuleThatUsesThem) {
   for (const char* part : {"itemRenderer: ((a0: number, a1: host.gui.GObject | null) => void) | null;",
                            "Play(onComplete?: (() => void) | null, times?: number, delay?: number): void;",
                            "AddChildAt(child: host.gui.GObject | null, index: number): host.gui.GObject | null;",
-                           "static readonly inst: host.gui.GRoot | null;",
+                           "static readonly inst: host.gui.GRoot;", "static readonly Inst: host.Zarvo.Timer;",
                            "class Vector2 {", "declare module 'host' {"})
     EXPECT_NE(text.find(part), std::string::npos) << part;
 }

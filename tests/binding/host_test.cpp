@@ -56,7 +56,7 @@ TEST_F(BindingTest, DeclarationsCoverTheBoundHostTypes) {
   std::string d = jsb::EmitDeclarations(*env);
   for (const char* part : {"class Timer extends host.Zarvo.MonoSingleton$Zarvo_Timer$ {",
                            "updateAction: ((a0: number) => void) | null;",
-                           "static readonly Inst: host.Zarvo.LoadManager | null;",
+                           "static readonly Inst: host.Zarvo.LoadManager;",
                            "LoadImage(url: string, handler?: ((url: string, data: any) => void) | null, clearTime?: number): void;",
                            "static DecompressBytes(data: ArrayBuffer, offset?: number): ArrayBuffer;",
                            "Connect(host: string, port: number): void;",

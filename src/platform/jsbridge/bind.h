@@ -16,7 +16,7 @@
 //   t.StaticField("MaxCount", &T::MaxCount);         // get/set, read-only when const
 //   t.ReadOnly("IsSuccess", &T::IsSuccess);          // a getter
 //   t.Property("maxProgress", &T::maxProgress, &T::set_maxProgress);
-//   t.StaticReadOnly("Inst", [] { return &T::Inst(); });
+//   t.StaticReadOnly("Inst", []() -> T& { return T::Inst(); });  // declared never null
 //   t.Method("Connect", &T::Connect).Params({"host", "port"});  // names in the declarations
 //
 // Calls: arguments are converted by position (convert.h). A member with one signature and no
@@ -144,7 +144,7 @@ std::string ResultDts() {
   if constexpr (std::is_void_v<R> || std::is_same_v<R, AttachResult>) return "void";
   else if constexpr (std::is_lvalue_reference_v<R> && IsHostClass<std::remove_cvref_t<R>> &&
                      !HasValueConv<std::remove_cvref_t<R>>)
-    return Conv<std::remove_cvref_t<R>*>::Dts();
+    return DtsHostNameNotNull<std::remove_cvref_t<R>>();  // a reference is never null
   else return Conv<std::remove_cvref_t<R>>::Dts();
 }
 

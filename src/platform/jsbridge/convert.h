@@ -49,6 +49,12 @@ std::string DtsHostName() {
   auto it = KnownTypeNames().find(std::type_index(typeid(T)));
   return it == KnownTypeNames().end() ? "any" : DtsTypeName(it->second) + " | null";
 }
+// The same for a result that is never null (a member returning a reference).
+template <class T>
+std::string DtsHostNameNotNull() {
+  auto it = KnownTypeNames().find(std::type_index(typeid(T)));
+  return it == KnownTypeNames().end() ? "any" : DtsTypeName(it->second);
+}
 
 template <class T>
 struct IsSharedPtr : std::false_type {};
