@@ -27,8 +27,10 @@ ZARVO_BINDING_NAMED(skel::SkeletonData, "skel.SkeletonData") {
 }
 
 ZARVO_BINDING(ImageAsset) {
-  t.Constructor([](std::shared_ptr<eng::Texture2D> tex) { return std::make_shared<ImageAsset>(std::move(tex)); });
-  t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<ImageAsset>(std::move(ab)); });
+  t.Constructor([](std::shared_ptr<eng::Texture2D> tex) { return std::make_shared<ImageAsset>(std::move(tex)); })
+      .Params({"tex"});
+  t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<ImageAsset>(std::move(ab)); })
+      .Params({"ab"});
   t.Method("Dispose", &ImageAsset::Dispose);
   t.ReadOnly("Tex", &ImageAsset::Tex);
   t.ReadOnly("NTex", &ImageAsset::NTex);
@@ -38,7 +40,8 @@ ZARVO_BINDING(ImageAsset) {
 
 ZARVO_BINDING(AtlasAsset) {
   t.Constructor<>();
-  t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<AtlasAsset>(std::move(ab)); });
+  t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<AtlasAsset>(std::move(ab)); })
+      .Params({"ab"});
   t.Method("Dispose", &AtlasAsset::Dispose);
   t.Field("ab", &AtlasAsset::ab);
   t.Field("data", &AtlasAsset::data);
@@ -46,7 +49,8 @@ ZARVO_BINDING(AtlasAsset) {
 }
 
 ZARVO_BINDING(SkAsset) {
-  t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<SkAsset>(std::move(ab)); });
+  t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<SkAsset>(std::move(ab)); })
+      .Params({"ab"});
   t.Method("Dispose", &SkAsset::Dispose);
   t.Field("ab", &SkAsset::ab);
   t.Field("data", &SkAsset::data);
@@ -56,7 +60,7 @@ ZARVO_BINDING(BufferAsset) {
   // The scripts' byte array is an ArrayBuffer; the holder keeps its own copy of the bytes.
   t.Constructor([](jsb::ByteBufferPtr bytes) {
     return std::make_shared<BufferAsset>(bytes ? bytes->ToVector() : std::vector<uint8_t>{});
-  });
+  }).Params({"bytes"});
   t.Method("Dispose", &BufferAsset::Dispose);
   t.ReadOnly("arrayBuffer", &BufferAsset::arrayBuffer);
   t.Property("bytes", [](BufferAsset& a) { return jsb::ByteBuffer::Copy(a.bytes.data(), a.bytes.size()); },

@@ -96,7 +96,7 @@ ZARVO_BINDING_NAMED(gui::ColorFilter, "gui.ColorFilter") {
 ZARVO_BINDING_NAMED(gui::ByteBuffer, "gui.ByteBuffer") {
   t.Constructor([](jsb::ByteBufferPtr bytes) {
     return std::make_shared<gui::ByteBuffer>(bytes ? bytes->ToVector() : std::vector<uint8_t>{});
-  });
+  }).Params({"bytes"});
   t.ReadOnly("length", [](gui::ByteBuffer& b) { return static_cast<double>(b.length()); });
 }
 

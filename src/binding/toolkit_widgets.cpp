@@ -146,7 +146,8 @@ ZARVO_BINDING_NAMED(gui::GLoader, "gui.GLoader") {
 ZARVO_BINDING_NAMED(gui::PopupMenu, "gui.PopupMenu") {
   // PopupMenu([resourceURL]): the menu's pane from the URL, or the default menu resource.
   t.Constructor([](const std::string& url) { return std::make_shared<gui::PopupMenu>(url); },
-                jsb::Defaults(std::string()));
+                jsb::Defaults(std::string()))
+      .Params({"resourceURL"});
   t.ReadOnly("contentPane", &gui::PopupMenu::contentPane);
   t.ReadOnly("list", &gui::PopupMenu::list);
   t.Method("AddItem", &gui::PopupMenu::AddItem).Params({"caption", "callback"});
