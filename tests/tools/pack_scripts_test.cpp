@@ -4,45 +4,21 @@
 // programs run as real processes; the packed module runs in a real script environment.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 
 #include "binding/binding_fixture.h"
 #include "platform/engine/archive.h"
+#include "support/process.h"
 #include "version/manifest.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using zarvo::test::ReadFile;
+using zarvo::test::RunProgram;
 using zarvo::test::TempDir;
 using zarvo::test::WriteFile;
-
-// Runs `argv` with both output streams into `log`; its exit code, or -1.
-int RunProgram(const std::vector<std::string>& argv, const fs::path& log, std::string& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  output = ReadFile(log);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 const char* kConfig = R"({
   "compilerOptions": { "target": "es2020", "module": "commonjs", "lib": ["es2020"], "types": [],
