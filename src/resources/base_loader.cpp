@@ -245,7 +245,10 @@ void BaseLoader::LoadFail(LoadFailType) {
   Recycle();
 }
 
-void BaseLoader::SaveToLocal(const std::vector<uint8_t>& bytes) { FileUtils::SaveFileLocal(_localPath, bytes); }
+void BaseLoader::SaveToLocal(const std::vector<uint8_t>& bytes) {
+  if (_asset && !VersionManager::Inst().CachesDownload(_asset->url)) return;
+  FileUtils::SaveFileLocal(_localPath, bytes);
+}
 
 void BaseLoader::Abort() {
   if (_request) {

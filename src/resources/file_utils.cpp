@@ -1,6 +1,10 @@
 #include "resources/file_utils.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <atomic>
 #include <filesystem>
@@ -9,6 +13,8 @@
 #include <unordered_map>
 
 #include "host/loom.h"
+#include "platform/engine/log.h"
+#include "resources/crash_point.h"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +32,78 @@ std::mutex g_lock;
 std::unordered_map<std::string, PathState> g_paths;
 std::atomic<int> g_pending{0};
 std::atomic<uint64_t> g_tempSeq{0};
+
+constexpr const char* kTempMark = ".part-";
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Writes all bytes to a new temporary file beside `path` (its folders made first) and syncs it
+// to the disk. Returns the temporary file's name, or empty with `error` set (nothing is left).
+std::string WriteTemp(const std::string& path, const void* data, size_t size, std::string& error) {
+  std::error_code ec;
+  const fs::path target(path);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  // The process id in the name tells this run's writes from those an earlier, killed run left.
+  const std::string temp =
+      path + kTempMark + std::to_string(getpid()) + "-" + std::to_string(++g_tempSeq);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = ErrnoText("cannot create the file");
+    return {};
+  }
+  const char* at = static_cast<const char*>(data);
+  size_t left = size;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = ErrnoText("cannot write");
+      ::close(fd);
+      RemoveQuietly(temp);
+      return {};
+    }
+    at += n;
+    left -= size_t(n);
+  }
+  CrashPoint::Reach(CrashPoint::TempWritten, path);
+  // Renamed without a sync, the name could reach the disk before the bytes do: after a power
+  // loss the cache would hold a file of the right name and the wrong content.
+  if (::fsync(fd) != 0) {
+    error = ErrnoText("cannot sync");
+    ::close(fd);
+    RemoveQuietly(temp);
+    return {};
+  }
+  if (::close(fd) != 0) {
+    error = ErrnoText("cannot close");
+    RemoveQuietly(temp);
+    return {};
+  }
+  CrashPoint::Reach(CrashPoint::TempSynced, path);
+  return temp;
+}
+
+// Renames the synced temporary file over `path`, then syncs the folder so the new name lasts.
+bool RenameIntoPlace(const std::string& temp, const std::string& path, std::string& error) {
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    error = ErrnoText("cannot rename into place");
+    RemoveQuietly(temp);
+    return false;
+  }
+  CrashPoint::Reach(CrashPoint::Renamed, path);
+  const fs::path parent = fs::path(path).parent_path();
+  const int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
 
 void Supersede(const std::string& path) {
   std::lock_guard guard(g_lock);
@@ -74,33 +152,59 @@ void FileUtils::SaveFileLocal(const std::string& localPath, std::vector<uint8_t>
   auto shared = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
   Loom::RunAsync([localPath, shared, onFinish = std::move(onFinish), ticket] {
     bool ok = false;
-    std::error_code ec;
-    const fs::path target(localPath);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    const std::string temp =
-        localPath + ".part-" + std::to_string(getpid()) + "-" + std::to_string(++g_tempSeq);
-    bool written = false;
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      if (out) {
-        if (!shared->empty()) out.write(reinterpret_cast<const char*>(shared->data()), std::streamsize(shared->size()));
-        out.flush();
-        written = bool(out);
-      }
-    }
+    std::string error;
+    const std::string temp = WriteTemp(localPath, shared->data(), shared->size(), error);
     {
       std::lock_guard guard(g_lock);
       auto& s = g_paths[localPath];
-      if (written && s.latest == ticket) {
-        fs::rename(temp, localPath, ec);
-        ok = !ec;
+      if (!temp.empty() && s.latest == ticket) {
+        ok = RenameIntoPlace(temp, localPath, error);
+      } else if (!temp.empty()) {
+        RemoveQuietly(temp);  // superseded by a later save or a deletion
       }
       if (--s.pending == 0) g_paths.erase(localPath);
     }
-    if (!ok) fs::remove(temp, ec);
+    if (!ok && !error.empty()) {
+      // The payload is delivered all the same; the next load downloads the file again.
+      eng::Log::Warning("cache save failed: " + localPath + ": " + error);
+    }
     --g_pending;
     if (onFinish) Loom::QueueOnMainThread([onFinish, ok] { onFinish(ok); });
   });
+}
+
+bool FileUtils::WriteFileAtomic(const std::string& path, const void* data, size_t size,
+                                std::string* error) {
+  std::string why;
+  const std::string temp = WriteTemp(path, data, size, why);
+  bool ok = false;
+  if (!temp.empty()) {
+    std::lock_guard guard(g_lock);
+    // Saves of this path still in flight are older than this write: they must not land over it.
+    if (auto it = g_paths.find(path); it != g_paths.end()) ++it->second.latest;
+    ok = RenameIntoPlace(temp, path, why);
+  }
+  if (!ok && error) *error = why;
+  return ok;
+}
+
+void FileUtils::RemoveLeftovers(const std::string& root) {
+  const std::string mine = std::string(kTempMark) + std::to_string(getpid()) + "-";
+  std::error_code ec;
+  std::vector<fs::path> leftovers;
+  for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const size_t at = name.rfind(kTempMark);
+    if (at == std::string::npos || name.compare(at, mine.size(), mine) == 0) continue;
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) leftovers.push_back(it->path());
+  }
+  for (const auto& p : leftovers) fs::remove(p, ec);
+  if (!leftovers.empty()) {
+    eng::Log::Info("cache: removed " + std::to_string(leftovers.size()) +
+                   " unfinished writes left by an earlier run");
+  }
 }
 
 bool FileUtils::ReadAllBytes(const std::string& path, std::vector<uint8_t>& out) {

@@ -26,10 +26,21 @@ class FileUtils {
   // swallowed.
   static void DeleteDir(const std::string& path, bool recursive);
   // Saves on a worker (Loom::RunAsync) and returns at once: makes the parent folders, writes a
-  // temporary file beside localPath and renames it into place. onFinish (may be empty) gets
-  // true or false on the main thread. Main thread.
+  // temporary file beside localPath, syncs it and renames it into place (as WriteFileAtomic).
+  // onFinish (may be empty) gets true or false on the main thread; a failure is also logged as
+  // a warning with its reason. Main thread.
   static void SaveFileLocal(const std::string& localPath, std::vector<uint8_t> bytes,
                             std::function<void(bool)> onFinish = {});
+
+  // Writes bytes to path at once: a temporary file beside it, synced, then renamed into place,
+  // so that the path holds either its old content or all of the new. Saves of the path still in
+  // flight do not land over it. Any thread. False (with `error`) on failure, nothing left then.
+  static bool WriteFileAtomic(const std::string& path, const void* data, size_t size,
+                              std::string* error = nullptr);
+
+  // Removes, anywhere under root, the temporary files of writes that an earlier run did not
+  // finish (it was killed between writing and renaming). Those of this run stay. Any thread.
+  static void RemoveLeftovers(const std::string& root);
 
   // Reads a whole file; false when it cannot be read.
   static bool ReadAllBytes(const std::string& path, std::vector<uint8_t>& out);

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/engine/log.h"
 #include "resources/asset_holders.h"
 #include "resources/file_utils.h"
 #include "resources/load_manager.h"
@@ -72,27 +73,10 @@ std::optional<std::string> ReadFile(const std::string& path) {
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
-  std::error_code ec;
-  const fs::path target(path);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  const fs::path tmp = path + ".part";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  std::string error;
+  if (FileUtils::WriteFileAtomic(path, bytes.data(), bytes.size(), &error)) return true;
+  eng::Log::Warning("version check: cannot write " + path + ": " + error);
+  return false;
 }
 
 bool CopyFileAtomic(const std::string& from, const std::string& to) {

@@ -31,7 +31,8 @@ void DeleteDir(const std::string& path);
 void DeleteFileNow(const std::string& path);
 // Reads a whole file; none when it cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
-// Writes beside the target and renames into place. False on failure.
+// Writes beside the target, syncs and renames into place (FileUtils::WriteFileAtomic); a
+// failure is logged with its reason. Any thread. False on failure.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes);
 // Copies by writing beside the target and renaming. False on failure.
 bool CopyFileAtomic(const std::string& from, const std::string& to);

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
-#include <chrono>
-#include <csignal>
-#include <thread>
-#include <unistd.h>
 
 #include "host/global.h"
 #include "host/loom.h"
@@ -17,6 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/web_request.h"
+#include "resources/crash_point.h"
 #include "resources/file_utils.h"
 #include "resources/load_manager.h"
 #include "screens/app_update_view.h"
@@ -38,16 +35,9 @@ std::string CachedFileOf(const std::string& root, const std::string& path) {
   return root + path + (path.find("res/") != std::string::npos ? Enum::SuffixAB : std::string());
 }
 
-// For crash tests only: the setting version_crash_point names a step of an update at which the
-// process is killed, as the system would kill it.
-// The kill comes once the cache saves already started have landed: the latest, and so the
-// hardest, moment for the step.
-void CrashPoint(const char* name) {
-  if (Settings::Get("version_crash_point") == name) {
-    while (FileUtils::PendingSaves() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    eng::Log::Warning(std::string("version check: killed at ") + name);
-    ::kill(::getpid(), SIGKILL);
-  }
+// A step of an update at which a crash test may have the process killed (CrashPoint).
+void UpdateStep(const char* name) {
+  CrashPoint::Reach(name, {}, CrashPoint::WaitForSaves::Yes);
 }
 
 // The message box's restart offer after a version file could not be had: the check cannot go
@@ -108,6 +98,9 @@ void VersionManager::Start() {
   _updating = false;
   // Listed, as the current table always holds this name; its attempts are the check's own.
   SetVer(_AppVersion);
+  // A run killed in the middle of a cache write leaves its temporary file; nothing reads those,
+  // they only take space.
+  Loom::RunAsync([root = Global::LocalRoot] { FileUtils::RemoveLeftovers(root); });
   _publicKey = Settings::Get("manifest_public_key");
   if (_publicKey.empty()) {
     eng::Log::Warning(
@@ -205,10 +198,11 @@ void VersionManager::OnServerVersion(std::optional<std::string> oldVersion,
   const bool changed = !oldVersion || *oldVersion != *text;
   if (backup || changed) {
     _updating = true;
-    // NOTE: the download has just cached the new version text. Until the update is complete
-    // the cache must not claim it: a start that finds it would skip the comparison for good.
+    // NOTE: until the update is complete the cache must not claim the new version text: a
+    // start that finds it would skip the comparison for good. The download does not cache it
+    // (CachesDownload); the cached copy of an earlier run goes here.
     files::DeleteFile(root + _Version);
-    CrashPoint("update-started");
+    UpdateStep(CrashPoint::UpdateStarted);
     if (backup) {
       // An earlier update did not finish: its starting manifest comes back. Copied, not moved,
       // so that the backup survives until this update is complete.
@@ -220,7 +214,7 @@ void VersionManager::OnServerVersion(std::optional<std::string> oldVersion,
         files::ClearRef(_Version);
         return;
       }
-      CrashPoint("backup-restored");
+      UpdateStep(CrashPoint::BackupRestored);
     }
     if (files::Exists(root + _VersionBytes)) {
       files::LoadBuffer(_VersionBytes, -1, [](std::optional<std::string> bytes) {
@@ -232,6 +226,8 @@ void VersionManager::OnServerVersion(std::optional<std::string> oldVersion,
       LoadBytes(std::nullopt);
     }
   } else {
+    // Nothing to update: the cache agrees with the server's version text.
+    files::WriteFileAtomic(root + _Version, *text);
     LoadBytes(std::nullopt);
   }
   files::ClearRef(_Version);
@@ -253,7 +249,7 @@ void VersionManager::OnOldBytes(std::optional<std::string> bytes) {
     Fail("load version bytes fail", "the manifest backup vs1.bytes cannot be written");
     return;
   }
-  CrashPoint("backup-written");
+  UpdateStep(CrashPoint::BackupWritten);
   files::DeleteFile(root + _VersionBytes);
   files::DeleteFile(root + _VersionSignature);
   files::ClearAsset(_VersionBytes);
@@ -401,15 +397,15 @@ void VersionManager::RemoveStaleFiles(const std::string& localRoot,
         if (it != _oldDic->end()) it->second.waitRemove = false;
       }
     }
-    if (++removed == 1) CrashPoint("removal-started");
+    if (++removed == 1) UpdateStep(CrashPoint::RemovalStarted);
   }
   {
     std::lock_guard guard(_oldLock);
     _oldDic.reset();
   }
-  CrashPoint("files-removed");
+  UpdateStep(CrashPoint::FilesRemoved);
   files::DeleteFileNow(localRoot + _BakVersionBytes);
-  CrashPoint("backup-removed");
+  UpdateStep(CrashPoint::BackupRemoved);
   if (newVersion) files::WriteFileAtomic(localRoot + _Version, *newVersion);
   eng::Log::Info("version check: " + std::to_string(paths.size()) + " stale files removed");
 }

@@ -70,6 +70,10 @@ class VersionManager : public Singleton<VersionManager> {
   bool IsInvalid(const std::string& realUrl) const;
   // The checksum the current manifest gives `realUrl`; 0 when it is not listed.
   uint32_t GetCrc(const std::string& realUrl) const;
+  // Whether a download of `url` goes into the cache. Not "version.txt": the check writes it
+  // itself once the cache agrees with it (a copy saved by the download would claim the new
+  // version before the comparison has run, and a kill then would keep stale archives for good).
+  bool CachesDownload(const std::string& url) const { return url != _Version; }
 
   // --- the steps of the comparison, public so they can be driven one by one ---
   // Fills the current table from `entries`; with `oldEntries`, builds the old table and

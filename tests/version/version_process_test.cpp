@@ -1,6 +1,6 @@
 // The update's crash safety with real processes: zarvo-pack packs and serves the content,
-// zarvo-host runs the check and is killed at chosen steps of an update (the setting
-// version_crash_point), then started again; the cache must end consistent.
+// zarvo-host runs the check and is killed at chosen steps of an update (the crash
+// point named by ZARVO_CRASH_POINT), then started again; the cache must end consistent.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -117,7 +117,7 @@ class VersionProcessTest : public ::testing::Test {
   int RunHost(const fs::path& dataDir, const std::string& crashPoint) {
     const fs::path log = tmp.path() / ("host-" + std::to_string(++runs) + ".log");
     std::vector<std::string> env;
-    if (!crashPoint.empty()) env.push_back("ZARVO_VERSION_CRASH_POINT=" + crashPoint);
+    if (!crashPoint.empty()) env.push_back("ZARVO_CRASH_POINT=" + crashPoint);
     Process host({ZARVO_HOST_BIN, "--assets", assets.str(), "--data", dataDir.string(), "--cdn",
                   "http://127.0.0.1:" + std::to_string(port) + "/res/", "--headless",
                   "--log-file", log.string()},

@@ -1,0 +1,213 @@
+// The demo as a studio runs it, for the crash and fault tests: the demo content packed by
+// zarvo-pack, served over loopback by zarvo-pack serve, and zarvo-host run headless on a data
+// folder, each a real process.
+#pragma once
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/engine_fixture.h"
+
+namespace zarvo::faults {
+
+namespace fs = std::filesystem;
+using zarvo::test::ReadFile;
+using zarvo::test::TempDir;
+using zarvo::test::WriteFile;
+
+// What a child process starts with besides its arguments.
+struct ChildSetup {
+  std::vector<std::string> env;  // "NAME=value", added to the environment
+  long fileSizeLimit = -1;       // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1: none
+};
+
+// A child process with its output in a file; stopped (SIGTERM, then SIGKILL) when dropped.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() { Stop(); }
+
+  bool Start(const std::vector<std::string>& argv, const fs::path& output, const ChildSetup& setup = {}) {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      FILE* out = fopen(output.c_str(), "w");
+      if (out) {
+        dup2(fileno(out), 1);
+        dup2(fileno(out), 2);
+      }
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      // The crash point comes only from the case that asks for it.
+      unsetenv("ZARVO_CRASH_POINT");
+      for (const auto& e : setup.env) putenv(const_cast<char*>(e.c_str()));
+      if (setup.fileSizeLimit >= 0) {
+        // A full disk as a writer sees it: writes beyond the limit fail with EFBIG.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{rlim_t(setup.fileSizeLimit), rlim_t(setup.fileSizeLimit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    _pid = pid;
+    return true;
+  }
+
+  // Waits for the end, at most `limit` (a bound against hangs, not a measure); returns the wait
+  // status, or -1 when it had to be stopped.
+  int Wait(std::chrono::seconds limit) {
+    if (_pid <= 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (true) {
+      const pid_t r = waitpid(_pid, &status, WNOHANG);
+      if (r == _pid) break;
+      if (r < 0 || std::chrono::steady_clock::now() > deadline) {
+        Stop();
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    _pid = -1;
+    return status;
+  }
+
+  void Stop() {
+    if (_pid <= 0) return;
+    kill(_pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+      if (waitpid(_pid, nullptr, WNOHANG) == _pid) {
+        _pid = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(_pid, SIGKILL);
+    waitpid(_pid, nullptr, 0);
+    _pid = -1;
+  }
+
+ private:
+  pid_t _pid = -1;
+};
+
+inline bool Has(const std::string& text, const std::string& needle) {
+  return text.find(needle) != std::string::npos;
+}
+
+inline size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// Every regular file under `root`, by its path relative to root, with its bytes.
+inline std::map<std::string, std::string> FilesUnder(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(root)) return out;
+  for (auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = ReadFile(e.path());
+  return out;
+}
+
+// The unfinished writes (temporary files) under root.
+inline std::vector<std::string> TempFilesUnder(const fs::path& root) {
+  std::vector<std::string> out;
+  for (const auto& [path, bytes] : FilesUnder(root))
+    if (Has(path, ".part-")) out.push_back(path);
+  return out;
+}
+
+// One run of the host.
+struct HostRun {
+  int status = -1;  // wait status; -1: it did not end within its bound
+  std::string log;  // the log file
+  std::string out;  // the process's own output (stdout and stderr)
+  bool Exited() const { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+  bool Killed() const { return status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
+};
+
+// The demo's content in a source folder of its own (cases change it), packed and served.
+class DemoSite {
+ public:
+  TempDir dir;
+  fs::path src() const { return dir.path() / "src"; }
+  fs::path content() const { return dir.path() / "content"; }
+  fs::path assets() const { return dir.path() / "assets"; }
+  fs::path serveLog() const { return dir.path() / "serve.log"; }
+  Child server;
+  std::string port;
+  int runs = 0;
+
+  // Copies the built-in assets as an app ships them and the demo content; false when a part is
+  // missing from the build.
+  bool Prepare() {
+    fs::copy(fs::path(ZARVO_DEMO_DIR) / "builtin", assets(), fs::copy_options::recursive);
+    fs::copy(ZARVO_BUILTIN_DIR, assets(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    if (fs::exists(ZARVO_GSAP_JS)) {
+      fs::create_directories(assets() / "js");
+      fs::copy_file(ZARVO_GSAP_JS, assets() / "js" / "gsap.js");
+    }
+    fs::copy(fs::path(ZARVO_DEMO_DIR) / "content", src(), fs::copy_options::recursive);
+    return fs::exists(assets() / "ui" / "a_qvx.bytes");
+  }
+
+  bool Pack(const std::string& version) {
+    Child p;
+    if (!p.Start({ZARVO_PACK_BIN, "content", src().string(), "-o", content().string(), "--version", version},
+                 dir.path() / "pack.out"))
+      return false;
+    const int status = p.Wait(std::chrono::seconds(120));
+    return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  bool Serve() {
+    const auto portFile = dir.path() / "port";
+    fs::remove(portFile);
+    if (!server.Start({ZARVO_PACK_BIN, "serve", content().string(), "--port", "0", "--port-file",
+                       portFile.string()},
+                      serveLog()))
+      return false;
+    for (int i = 0; i < 1000 && !(fs::exists(portFile) && !ReadFile(portFile).empty()); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    port = fs::exists(portFile) ? ReadFile(portFile) : "";
+    while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
+    return !port.empty();
+  }
+
+  std::string cdn() const { return "http://127.0.0.1:" + port + "/res/"; }
+
+  // Runs the host headless on `data` for `seconds` of game time.
+  HostRun Run(const fs::path& data, const std::string& seconds, const ChildSetup& setup = {}) {
+    const auto log = dir.path() / ("host" + std::to_string(++runs) + ".log");
+    Child host;
+    HostRun run;
+    if (!host.Start({ZARVO_HOST_BIN, "--headless", "--assets", assets().string(), "--data", data.string(),
+                     "--cdn", cdn(), "--log-url", "http://127.0.0.1:9/report", "--fixed-dt", "0.016",
+                     "--seconds", seconds, "--log-file", log.string()},
+                    dir.path() / ("host" + std::to_string(runs) + ".out"), setup))
+      return run;
+    run.status = host.Wait(std::chrono::seconds(120));
+    run.log = fs::exists(log) ? ReadFile(log) : std::string();
+    const auto out = dir.path() / ("host" + std::to_string(runs) + ".out");
+    run.out = fs::exists(out) ? ReadFile(out) : std::string();
+    return run;
+  }
+};
+
+}  // namespace zarvo::faults
