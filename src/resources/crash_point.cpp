@@ -31,7 +31,8 @@ const ArmedPoint& TheArmed() {
     std::string point = v.substr(0, at);
     std::string file = at == std::string::npos ? std::string() : v.substr(at + 1);
     const auto& names = Names();
-    if (std::find(names.begin(), names.end(), point) == names.end()) {
+    if (std::find(names.begin(), names.end(), point) == names.end() ||
+        (at != std::string::npos && file.empty())) {
       eng::Log::Warning("ZARVO_CRASH_POINT \"" + v + "\" names no crash point; nothing is armed");
       return a;
     }
@@ -55,7 +56,7 @@ bool PathMatches(std::string_view path, const std::string& file) {
 const std::vector<std::string>& Names() {
   static const std::vector<std::string> names = {
       UpdateStarted, BackupRestored, BackupWritten, RemovalStarted, FilesRemoved,
-      BackupRemoved, TempWritten,    TempSynced,    Renamed,
+      BackupRemoved, PartlyWritten, TempWritten,    TempSynced,    Renamed,
   };
   return names;
 }

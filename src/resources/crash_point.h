@@ -25,6 +25,7 @@ inline constexpr const char* RemovalStarted = "removal-started";
 inline constexpr const char* FilesRemoved = "files-removed";
 inline constexpr const char* BackupRemoved = "backup-removed";
 // The steps of one atomic file write (cache saves and the check's own writes).
+inline constexpr const char* PartlyWritten = "partly-written";  // half the bytes are written
 inline constexpr const char* TempWritten = "temp-written";  // the temporary file holds all bytes
 inline constexpr const char* TempSynced = "temp-synced";    // ... and is on the disk
 inline constexpr const char* Renamed = "renamed";           // renamed into place, folder not synced

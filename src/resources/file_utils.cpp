@@ -58,8 +58,11 @@ std::string WriteTemp(const std::string& path, const void* data, size_t size, st
   }
   const char* at = static_cast<const char*>(data);
   size_t left = size;
+  const bool partlyPoint = CrashPoint::Armed();
   while (left > 0) {
-    const ssize_t n = ::write(fd, at, left);
+    // With the crash point "partly-written" armed, the bytes go in two halves.
+    const size_t chunk = partlyPoint && left == size && size > 1 ? size / 2 : left;
+    const ssize_t n = ::write(fd, at, chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error = ErrnoText("cannot write");
@@ -69,6 +72,7 @@ std::string WriteTemp(const std::string& path, const void* data, size_t size, st
     }
     at += n;
     left -= size_t(n);
+    if (partlyPoint && left > 0) CrashPoint::Reach(CrashPoint::PartlyWritten, path);
   }
   CrashPoint::Reach(CrashPoint::TempWritten, path);
   // Renamed without a sync, the name could reach the disk before the bytes do: after a power

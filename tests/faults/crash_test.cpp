@@ -30,6 +30,7 @@ const CrashCase kCases[] = {
     // The writes of the update: the manifest's backup, the manifest, the version text.
     {"BackupTempWritten", false, {"temp-written@vs1.bytes"}},
     {"BackupRenamed", false, {"renamed@vs1.bytes"}},
+    {"ManifestPartlyWritten", false, {"partly-written@vs.bytes"}},
     {"ManifestTempWritten", false, {"temp-written@vs.bytes"}},
     {"ManifestTempSynced", false, {"temp-synced@vs.bytes"}},
     {"ManifestRenamed", false, {"renamed@vs.bytes"}},
@@ -37,6 +38,7 @@ const CrashCase kCases[] = {
     {"VersionTempSynced", false, {"temp-synced@version.txt"}},
     {"VersionRenamed", false, {"renamed@version.txt"}},
     // The cache save of a changed archive the game loads after the update.
+    {"ArchivePartlyWritten", false, {"partly-written@res/js/lander.qvx"}},
     {"ArchiveTempWritten", false, {"temp-written@res/js/lander.qvx"}},
     {"ArchiveTempSynced", false, {"temp-synced@res/js/lander.qvx"}},
     {"ArchiveRenamed", false, {"renamed@res/js/lander.qvx"}},
@@ -44,6 +46,7 @@ const CrashCase kCases[] = {
     // A first start, from an empty data folder.
     {"FirstManifestRenamed", true, {"renamed@vs.bytes"}},
     {"FirstVersionRenamed", true, {"renamed@version.txt"}},
+    {"FirstArchivePartlyWritten", true, {"partly-written@res/js/core.qvx"}},
     {"FirstArchiveTempWritten", true, {"temp-written@res/js/core.qvx"}},
     {"FirstArchiveRenamed", true, {"renamed@res/js/core.qvx"}},
 };
@@ -119,7 +122,7 @@ TEST_P(CrashTest, KilledAtTheWritePointTheNextStartFindsAConsistentCache) {
     const std::string at = point.substr(0, point.find('@'));
     EXPECT_TRUE(Has(run.log, "crash test: killed at " + at)) << run.log;
     ExpectOnlyWholeFiles("after a kill at " + point);
-    if (at == "temp-written" || at == "temp-synced") {
+    if (at == "partly-written" || at == "temp-written" || at == "temp-synced") {
       // Killed between writing and renaming: the unfinished write is there, under its own name.
       EXPECT_FALSE(TempFilesUnder(data()).empty()) << point;
     }
@@ -168,6 +171,39 @@ TEST_P(CrashTest, KilledAtTheWritePointTheNextStartFindsAConsistentCache) {
   EXPECT_TRUE(Has(again.log, "lander: the second release is here")) << again.log;
   EXPECT_EQ(Count(ReadFile(site.serveLog()).substr(servedNow), ".qvx"), 0u);
   EXPECT_EQ(FilesUnder(data()), before);
+}
+
+// A crash point fires only when the environment names one exactly: a misspelt name arms
+// nothing, and a settings file (the app's own, or one given to it) cannot arm one at all.
+TEST(CrashPointSetting, OnlyAnExactNameInTheEnvironmentArmsAPoint) {
+  DemoSite site;
+  ASSERT_TRUE(site.Prepare());
+  ASSERT_TRUE(site.Pack("1.0.1"));
+  ASSERT_TRUE(site.Serve());
+  auto settings = ReadFile(site.assets() / "settings.json");
+  const size_t brace = settings.find('{');
+  ASSERT_NE(brace, std::string::npos);
+  settings.insert(brace + 1, "\"crash_point\": \"update-started\", ");
+  WriteFile(site.assets() / "settings.json", settings);
+  const fs::path data = site.dir.path() / "data";
+  fs::create_directories(data);
+  for (const char* value : {"update-startedx", "Update-Started", "update-started@", "@version.txt", ""}) {
+    SCOPED_TRACE(value);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    const auto run = site.Run(data, "1.5", {{std::string("ZARVO_CRASH_POINT=") + value}});
+    ASSERT_TRUE(run.Exited()) << run.log << run.out;
+    EXPECT_TRUE(Has(run.log, "lander: the game is running")) << run.log;
+    EXPECT_FALSE(Has(run.log, "crash test: killed")) << run.log;
+    if (*value) {
+      EXPECT_TRUE(Has(run.log, "names no crash point; nothing is armed")) << run.log;
+    }
+  }
+  // The same first start with the exact name is killed where it says.
+  fs::remove_all(data);
+  fs::create_directories(data);
+  const auto run = site.Run(data, "1.5", {{"ZARVO_CRASH_POINT=update-started"}});
+  EXPECT_TRUE(run.Killed()) << run.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWritePoint, CrashTest, ::testing::ValuesIn(kCases),
