@@ -51,7 +51,7 @@ const CrashCase kCases[] = {
     {"FirstArchiveRenamed", true, {"renamed@res/js/core.qvx"}},
 };
 
-const char* kUnchanged[] = {"res/js/core.qvx", "res/js/util.qvx", "res/img/logo.qvx"};
+const char* kUnchanged[] = {"res/js/core.qvx", "res/js/util.qvx", "res/img/logo.qvx", "config/demo.json"};
 
 class CrashTest : public ::testing::TestWithParam<CrashCase> {
  protected:
@@ -71,9 +71,9 @@ class CrashTest : public ::testing::TestWithParam<CrashCase> {
 
   // The second release: one script and one text changed, one archive dropped.
   void PublishV2() {
-    auto lander = ReadFile(site.src() / "res" / "js" / "lander.js");
+    auto lander = ReadFile(site.lander());
     lander += "\nconsole.log('lander: the second release is here');\n";
-    WriteFile(site.src() / "res" / "js" / "lander.js", lander);
+    WriteFile(site.lander(), lander);
     WriteFile(site.src() / "res" / "txt" / "notice.txt", "Version two of the notice.\n");
     fs::remove(site.src() / "res" / "txt" / "extra.txt");
     ASSERT_TRUE(site.Pack("1.0.2"));
@@ -135,8 +135,8 @@ TEST_P(CrashTest, KilledAtTheWritePointTheNextStartFindsAConsistentCache) {
   EXPECT_TRUE(Has(run.log, "lander: the second release is here")) << run.log;
   EXPECT_TRUE(Has(run.log, "lander: notice says \"Version two of the notice.\"")) << run.log;
   EXPECT_TRUE(Has(run.log, "lander: logo loaded (64x32)")) << run.log;
-  EXPECT_TRUE(Has(run.log, "core: helper module ready")) << run.log;
-  EXPECT_EQ(Count(run.log, "[Error]"), 0u) << run.log;
+  EXPECT_TRUE(Has(run.log, "core: helper modules ready")) << run.log;
+  EXPECT_EQ(UnexpectedErrors(run.log), 0u) << run.log;
   ExpectOnlyWholeFiles("after the clean start");
 
   // The cache now is exactly the second release's: stale archives gone, changed ones fetched
@@ -158,9 +158,7 @@ TEST_P(CrashTest, KilledAtTheWritePointTheNextStartFindsAConsistentCache) {
       EXPECT_EQ(fs::last_write_time(data() / name), kept[name]) << name << " was written again";
     }
     const auto served = ReadFile(site.serveLog()).substr(servedBefore);
-    for (auto name : {"core", "util"})
-      EXPECT_EQ(Count(served, std::string("GET /res/res/js/") + name + ".qvx"), 0u) << served;
-    EXPECT_EQ(Count(served, "GET /res/res/img/logo.qvx"), 0u) << served;
+    for (auto name : kUnchanged) EXPECT_EQ(Count(served, std::string("GET /res/") + name), 0u) << served;
   }
 
   // And a start after that fetches no archive and changes nothing.

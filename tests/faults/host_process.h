@@ -110,6 +110,22 @@ inline bool Has(const std::string& text, const std::string& needle) {
   return text.find(needle) != std::string::npos;
 }
 
+// Error lines of a run besides the demo's one deliberate script error.
+inline size_t UnexpectedErrors(const std::string& log) {
+  size_t n = 0;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string_view line(log.data() + start, end - start);
+    if ((line.find("[Error]") != line.npos || line.find("[Exception]") != line.npos) &&
+        line.find("deliberate script error") == line.npos)
+      ++n;
+    start = end + 1;
+  }
+  return n;
+}
+
 inline size_t Count(const std::string& text, const std::string& needle) {
   size_t n = 0;
   for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
@@ -147,6 +163,9 @@ class DemoSite {
  public:
   TempDir dir;
   fs::path src() const { return dir.path() / "src"; }
+  // The game's TypeScript sources (a copy of demo/game), compiled by every Pack.
+  fs::path game() const { return dir.path() / "game"; }
+  fs::path lander() const { return game() / "src" / "lander.ts"; }
   fs::path content() const { return dir.path() / "content"; }
   fs::path assets() const { return dir.path() / "assets"; }
   fs::path serveLog() const { return dir.path() / "serve.log"; }
@@ -164,12 +183,22 @@ class DemoSite {
       fs::copy_file(ZARVO_GSAP_JS, assets() / "js" / "gsap.js");
     }
     fs::copy(fs::path(ZARVO_DEMO_DIR) / "content", src(), fs::copy_options::recursive);
+    fs::copy(fs::path(ZARVO_DEMO_DIR) / "game", game(), fs::copy_options::recursive);
+    // The game plays offline: no game server, no web server.
+    WriteFile(src() / "config" / "demo.json", "{\"title\": \"Zarvo demo\", \"servers\": [], \"web\": \"\"}");
+    Child dts;
+    if (!dts.Start({ZARVO_HOST_BIN, "--emit-dts", (dir.path() / "zarvo.d.ts").string()}, dir.path() / "dts.out"))
+      return false;
+    const int status = dts.Wait(std::chrono::seconds(120));
+    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
     return fs::exists(assets() / "ui" / "a_qvx.bytes");
   }
 
   bool Pack(const std::string& version) {
     Child p;
-    if (!p.Start({ZARVO_PACK_BIN, "content", src().string(), "-o", content().string(), "--version", version},
+    if (!p.Start({ZARVO_PACK_BIN, "content", src().string(), "-o", content().string(), "--version", version,
+                  "--scripts", game().string(), "--types", (dir.path() / "zarvo.d.ts").string(), "--tsc",
+                  ZARVO_TSC},
                  dir.path() / "pack.out"))
       return false;
     const int status = p.Wait(std::chrono::seconds(120));
