@@ -99,7 +99,7 @@ TEST_P(CrashTest, KilledAtTheWritePointTheNextStartFindsAConsistentCache) {
   size_t servedBefore = 0;
   if (!c.fromEmpty) {
     // v1 boots and caches its archives as the game loads them.
-    const auto first = site.Run(data(), "1.5");
+    const auto first = site.Run(data(), "3");
     ASSERT_TRUE(first.Exited()) << first.log;
     ASSERT_TRUE(Has(first.log, "lander: the game is running")) << first.log;
     for (auto name : kUnchanged) {
@@ -117,7 +117,7 @@ TEST_P(CrashTest, KilledAtTheWritePointTheNextStartFindsAConsistentCache) {
 
   for (const auto& point : c.kills) {
     SCOPED_TRACE(point);
-    const auto run = site.Run(data(), "1.5", {{"ZARVO_CRASH_POINT=" + point}});
+    const auto run = site.Run(data(), "3", {{"ZARVO_CRASH_POINT=" + point}});
     ASSERT_TRUE(run.Killed()) << "the run did not reach " << point << "\n" << run.log;
     const std::string at = point.substr(0, point.find('@'));
     EXPECT_TRUE(Has(run.log, "crash test: killed at " + at)) << run.log;
@@ -129,7 +129,7 @@ TEST_P(CrashTest, KilledAtTheWritePointTheNextStartFindsAConsistentCache) {
   }
 
   // A clean start finishes the update and boots the second release.
-  const auto run = site.Run(data(), "1.5");
+  const auto run = site.Run(data(), "3");
   ASSERT_TRUE(run.Exited()) << run.log;
   EXPECT_TRUE(Has(run.log, "version check: entering the game with resource version 1.0.2")) << run.log;
   EXPECT_TRUE(Has(run.log, "lander: the second release is here")) << run.log;
@@ -164,7 +164,7 @@ TEST_P(CrashTest, KilledAtTheWritePointTheNextStartFindsAConsistentCache) {
   // And a start after that fetches no archive and changes nothing.
   const size_t servedNow = ReadFile(site.serveLog()).size();
   const auto before = FilesUnder(data());
-  const auto again = site.Run(data(), "1.5");
+  const auto again = site.Run(data(), "3");
   ASSERT_TRUE(again.Exited()) << again.log;
   EXPECT_TRUE(Has(again.log, "lander: the second release is here")) << again.log;
   EXPECT_EQ(Count(ReadFile(site.serveLog()).substr(servedNow), ".qvx"), 0u);
@@ -189,7 +189,7 @@ TEST(CrashPointSetting, OnlyAnExactNameInTheEnvironmentArmsAPoint) {
     SCOPED_TRACE(value);
     fs::remove_all(data);
     fs::create_directories(data);
-    const auto run = site.Run(data, "1.5", {{std::string("ZARVO_CRASH_POINT=") + value}});
+    const auto run = site.Run(data, "3", {{std::string("ZARVO_CRASH_POINT=") + value}});
     ASSERT_TRUE(run.Exited()) << run.log << run.out;
     EXPECT_TRUE(Has(run.log, "lander: the game is running")) << run.log;
     EXPECT_FALSE(Has(run.log, "crash test: killed")) << run.log;
@@ -200,7 +200,7 @@ TEST(CrashPointSetting, OnlyAnExactNameInTheEnvironmentArmsAPoint) {
   // The same first start with the exact name is killed where it says.
   fs::remove_all(data);
   fs::create_directories(data);
-  const auto run = site.Run(data, "1.5", {{"ZARVO_CRASH_POINT=update-started"}});
+  const auto run = site.Run(data, "3", {{"ZARVO_CRASH_POINT=update-started"}});
   EXPECT_TRUE(run.Killed()) << run.log;
 }
 

@@ -198,7 +198,7 @@ class DemoSite {
     Child p;
     if (!p.Start({ZARVO_PACK_BIN, "content", src().string(), "-o", content().string(), "--version", version,
                   "--scripts", game().string(), "--types", (dir.path() / "zarvo.d.ts").string(), "--tsc",
-                  ZARVO_TSC},
+                  ZARVO_TSC, "--ui", (game() / "ui").string()},
                  dir.path() / "pack.out"))
       return false;
     const int status = p.Wait(std::chrono::seconds(120));
