@@ -102,13 +102,18 @@ int main(int argc, char** argv) {
     fs::create_directories(data, ec);
   }
   std::string error;
-  if (!UsableFolder(assets, false, error) || !UsableFolder(data, true, error)) {
+  if (!UsableFolder(assets, false, error) || !UsableFolder(data, false, error)) {
     std::cerr << "zarvo-host: " << error << "\n";
     return 2;
   }
   if (!logFile.empty() && !eng::Log::OpenFile(logFile)) {
     std::cerr << "zarvo-host: cannot write the log file " << logFile << "\n";
     return 2;
+  }
+  // A read-only data folder (a full or broken storage) still runs the game: what cannot be
+  // cached comes from the server each time.
+  if (std::string readOnly; !UsableFolder(data, true, readOnly)) {
+    eng::Log::Warning(readOnly + ": nothing can be cached; the game loads from the server");
   }
 
   if (!Zarvo::Settings::Load(assets, error)) {

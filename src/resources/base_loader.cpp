@@ -96,7 +96,8 @@ void BaseLoader::Load() {
     return;
   }
   if (VersionManager::Inst().IsInvalid(_asset->realUrl)) FileUtils::DeleteFile(_localPath);
-  if (FileUtils::Exists(_localPath)) {
+  // A cached copy that had to go and could not (a read-only data folder) is not read again.
+  if (FileUtils::Exists(_localPath) && !FileUtils::IsUndeletable(_localPath)) {
     Timer::Inst().StartTask(_loadAb ? LoadLocalAB() : LoadLocal());
   } else if (!_streamingPath.empty() && FileUtils::Exists(_streamingPath)) {
     Timer::Inst().StartTask(LoadStreaming());
@@ -149,9 +150,13 @@ eng::Task BaseLoader::LoadLocalAB() {
   if (_aborted) {
     LoadFail(LoadFailType::Abort);
   } else if (req->isHttpError() || req->isNetworkError() || !req->archive()) {
-    // A cached archive that does not open or fails its checksum goes: the retry downloads it.
+    // A cached archive that does not open or fails its checksum goes, and this same load
+    // downloads it: a broken cache entry is not a failed load (it must not cost a retry, nor a
+    // script module its place in the evaluation order).
+    eng::Log::Warning("cached archive " + _localPath + " does not open or fails its checksum; it is " +
+                      "deleted and downloaded again");
     FileUtils::DeleteFile(_localPath);
-    LoadFail(req->archive() || req->isNetworkError() ? LoadFailType::LoadLocalFail : LoadFailType::CheckCrcFail);
+    Timer::Inst().StartTask(LoadWeb());
   } else {
     _asset->data = req->archive();
     LoadComplete();

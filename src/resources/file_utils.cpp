@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "host/loom.h"
 #include "platform/engine/log.h"
@@ -30,6 +31,8 @@ struct PathState {
 };
 std::mutex g_lock;
 std::unordered_map<std::string, PathState> g_paths;
+// Files a delete was asked for and that are still there (a read-only folder). Guarded by g_lock.
+std::unordered_set<std::string> g_undeletable;
 std::atomic<int> g_pending{0};
 std::atomic<uint64_t> g_tempSeq{0};
 
@@ -93,12 +96,14 @@ std::string WriteTemp(const std::string& path, const void* data, size_t size, st
 }
 
 // Renames the synced temporary file over `path`, then syncs the folder so the new name lasts.
+// Called with g_lock held.
 bool RenameIntoPlace(const std::string& temp, const std::string& path, std::string& error) {
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     error = ErrnoText("cannot rename into place");
     RemoveQuietly(temp);
     return false;
   }
+  g_undeletable.erase(path);  // called with g_lock held: its content is new now
   CrashPoint::Reach(CrashPoint::Renamed, path);
   const fs::path parent = fs::path(path).parent_path();
   const int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -126,7 +131,17 @@ bool FileUtils::Exists(const std::string& path) {
 void FileUtils::DeleteFile(const std::string& path) {
   Supersede(path);
   std::error_code ec;
-  if (fs::is_regular_file(path, ec)) fs::remove(path, ec);
+  if (!fs::is_regular_file(path, ec)) return;
+  fs::remove(path, ec);
+  if (fs::is_regular_file(path)) {
+    std::lock_guard guard(g_lock);
+    g_undeletable.insert(path);
+  }
+}
+
+bool FileUtils::IsUndeletable(const std::string& path) {
+  std::lock_guard guard(g_lock);
+  return g_undeletable.count(path) != 0;
 }
 
 void FileUtils::DeleteDir(const std::string& path, bool recursive) {
@@ -190,6 +205,25 @@ bool FileUtils::WriteFileAtomic(const std::string& path, const void* data, size_
   }
   if (!ok && error) *error = why;
   return ok;
+}
+
+bool FileUtils::MoveFile(const std::string& from, const std::string& to, std::string* error) {
+  std::lock_guard guard(g_lock);
+  // Saves of either path still in flight are older than this move: they must not land after it.
+  for (const std::string* p : {&from, &to})
+    if (auto it = g_paths.find(*p); it != g_paths.end()) ++it->second.latest;
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    if (error) *error = ErrnoText("cannot rename");
+    return false;
+  }
+  g_undeletable.erase(to);
+  const fs::path parent = fs::path(to).parent_path();
+  const int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
 }
 
 void FileUtils::RemoveLeftovers(const std::string& root) {

@@ -19,9 +19,12 @@ class FileUtils {
 
   // Removes every "file://" from path, then tests whether a file exists there.
   static bool Exists(const std::string& path);
-  // Deletes the file if there is one; errors are swallowed. Main thread (it orders itself
-  // after the saves already started for the path).
+  // Deletes the file if there is one; errors are swallowed (a file left in place is noted, see
+  // IsUndeletable). Any thread; it orders itself after the saves already started for the path.
   static void DeleteFile(const std::string& path);
+  // A DeleteFile of path in this run left the file in place (a read-only folder): its content
+  // is not to be read as current; loads go past it. A later write of the path clears this.
+  static bool IsUndeletable(const std::string& path);
   // Deletes the directory if there is one (with its contents when recursive); errors are
   // swallowed.
   static void DeleteDir(const std::string& path, bool recursive);
@@ -37,6 +40,11 @@ class FileUtils {
   // flight do not land over it. Any thread. False (with `error`) on failure, nothing left then.
   static bool WriteFileAtomic(const std::string& path, const void* data, size_t size,
                               std::string* error = nullptr);
+
+  // Renames `from` to `to` (same folder or file system), replacing `to`; saves of either path
+  // still in flight do not land after it. Needs no free space. Any thread. False (with `error`)
+  // on failure.
+  static bool MoveFile(const std::string& from, const std::string& to, std::string* error = nullptr);
 
   // Removes, anywhere under root, the temporary files of writes that an earlier run did not
   // finish (it was killed between writing and renaming). Those of this run stay. Any thread.

@@ -60,6 +60,12 @@ void DeleteDir(const std::string& path) { FileUtils::DeleteDir(path, true); }
 void DeleteFileNow(const std::string& path) {
   std::error_code ec;
   if (fs::is_regular_file(path, ec)) fs::remove(path, ec);
+  // Still there (a read-only folder): FileUtils notes it, so that no load reads it as current.
+  if (fs::is_regular_file(path, ec)) FileUtils::DeleteFile(path);
+}
+
+bool MoveFile(const std::string& from, const std::string& to, std::string* why) {
+  return FileUtils::MoveFile(from, to, why);
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {

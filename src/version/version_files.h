@@ -29,6 +29,8 @@ void DeleteDir(const std::string& path);
 // Any thread: deletes at once (the stale-file removal, whose files no save is writing for the
 // check).
 void DeleteFileNow(const std::string& path);
+// Renames from to to, replacing it (FileUtils::MoveFile). False, with `why`, on failure.
+bool MoveFile(const std::string& from, const std::string& to, std::string* why = nullptr);
 // Reads a whole file; none when it cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
 // Writes beside the target, syncs and renames into place (FileUtils::WriteFileAtomic); a

@@ -204,11 +204,13 @@ void VersionManager::OnServerVersion(std::optional<std::string> oldVersion,
     files::DeleteFile(root + _Version);
     UpdateStep(CrashPoint::UpdateStarted);
     if (backup) {
-      // An earlier update did not finish: its starting manifest comes back. Copied, not moved,
-      // so that the backup survives until this update is complete.
-      if (!files::CopyFileAtomic(root + _BakVersionBytes, root + _VersionBytes)) {
-        eng::Log::Warning("version check: the manifest backup cannot be restored; the cache is "
-                          "reset and this start counts as the first");
+      // An earlier update did not finish: its starting manifest comes back. Moved (a rename
+      // needs no free space): "vs.bytes" without a cached version text makes a start after a
+      // kill compare again just as the backup would.
+      std::string why;
+      if (!files::MoveFile(root + _BakVersionBytes, root + _VersionBytes, &why)) {
+        eng::Log::Warning("version check: the manifest backup cannot be restored (" + why +
+                          "); the cache is reset and this start counts as the first");
         ResetCacheAsFirstStart();
         LoadBytes(std::nullopt);
         files::ClearRef(_Version);
@@ -244,12 +246,19 @@ void VersionManager::OnOldBytes(std::optional<std::string> bytes) {
     LoadBytes(std::nullopt);
     return;
   }
-  if (!files::CopyFileAtomic(root + _VersionBytes, root + _BakVersionBytes)) {
-    // Without a backup the update would not be crash-safe; the next start compares again.
-    Fail("load version bytes fail", "the manifest backup vs1.bytes cannot be written");
-    return;
+  // The backup is the cached manifest renamed: no free space needed, and at every moment one
+  // of the two names holds it.
+  std::string why;
+  if (files::MoveFile(root + _VersionBytes, root + _BakVersionBytes, &why)) {
+    UpdateStep(CrashPoint::BackupWritten);
+  } else {
+    // A read-only data folder, or a folder in the backup's place. The game still gets the new
+    // release: the old manifest is held in memory, and whatever cannot be deleted is not read
+    // (FileUtils::IsUndeletable). A kill now finds neither manifest and resets the cache, which
+    // costs downloads but reads nothing stale.
+    eng::Log::Warning("version check: the manifest backup vs1.bytes cannot be written (" + why +
+                      "); this update goes on without it");
   }
-  UpdateStep(CrashPoint::BackupWritten);
   files::DeleteFile(root + _VersionBytes);
   files::DeleteFile(root + _VersionSignature);
   files::ClearAsset(_VersionBytes);
@@ -270,6 +279,8 @@ void VersionManager::LoadBytes(std::optional<std::string> oldBytes) {
   const std::string root = Global::LocalRoot;
   // A signature is only good for the manifest it was cached with.
   if (!files::Exists(root + _VersionBytes)) files::DeleteFile(root + _VersionSignature);
+  _manifestFromCache = !oldBytes && files::Exists(root + _VersionBytes) &&
+                       !FileUtils::IsUndeletable(root + _VersionBytes);
   files::LoadBuffer(_VersionBytes, LoadManager::ClearTime,
                     [oldBytes = std::move(oldBytes)](std::optional<std::string> bytes) mutable {
                       auto& self = VersionManager::Inst();
@@ -315,6 +326,15 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
   if (!current.ok) {
     files::DeleteFile(root + _VersionBytes);
     files::ClearAsset(_VersionBytes);
+    if (_manifestFromCache) {
+      // Garbage in the cache, not on the server: the server's copy is the one to have. The
+      // cached archives are checked against it as they load.
+      _manifestFromCache = false;
+      eng::Log::Warning("version check: the cached vs.bytes is refused (" + current.error +
+                        "); the server's copy is loaded");
+      LoadBytes(std::nullopt);
+      return;
+    }
     Fail("load version bytes fail", "vs.bytes refused: " + current.error);
     return;
   }
@@ -325,8 +345,10 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
     std::shared_ptr<VersionManager> self = InstPtr();
     std::optional<std::string> version = resVersion;
     // The manifest is cached before the backup can go: a start after a kill must find one of
-    // the two, or it would have to treat every cached archive as untrusted.
-    files::WriteFileAtomic(root + _VersionBytes, *bytes);
+    // the two, or it would have to treat every cached archive as untrusted. When it cannot be
+    // cached (a full disk) the backup stays and the version text is not written: the next
+    // start compares again.
+    if (!files::WriteFileAtomic(root + _VersionBytes, *bytes)) version.reset();
     eng::Log::Info("version check: " + std::to_string(_oldDic ? _oldDic->size() : 0) +
                    " stale files to remove");
     _removalRunning = true;
@@ -404,6 +426,13 @@ void VersionManager::RemoveStaleFiles(const std::string& localRoot,
     _oldDic.reset();
   }
   UpdateStep(CrashPoint::FilesRemoved);
+  if (!newVersion) {
+    // The new manifest did not reach the cache: the backup stays, so the next start compares
+    // again (and finds nothing more to delete).
+    eng::Log::Info("version check: " + std::to_string(paths.size()) +
+                   " stale files removed; the update is recorded at the next start");
+    return;
+  }
   files::DeleteFileNow(localRoot + _BakVersionBytes);
   UpdateStep(CrashPoint::BackupRemoved);
   if (newVersion) files::WriteFileAtomic(localRoot + _Version, *newVersion);

@@ -80,8 +80,9 @@ class VersionManager : public Singleton<VersionManager> {
   // compares (see the .cpp). Both are moved from. Main thread.
   void ApplyManifest(std::vector<ManifestEntry> entries, std::vector<ManifestEntry>* oldEntries);
   // The worker's job: deletes the cached file of every path in the old table (an archive as
-  // path + ".qvx", a plain file under its path), drops the old table, deletes "vs1.bytes",
-  // then writes `newVersion` (when given) as the cached "version.txt". Any thread.
+  // path + ".qvx", a plain file under its path), drops the old table; then, with `newVersion`
+  // (the new manifest is cached), deletes "vs1.bytes" and writes `newVersion` as the cached
+  // "version.txt"; without it the backup stays for the next start. Any thread.
   void RemoveStaleFiles(const std::string& localRoot, std::optional<std::string> newVersion);
   // Whether the old table exists (the removal has not finished). Takes _oldLock.
   bool HasOldTable() const;
@@ -115,6 +116,7 @@ class VersionManager : public Singleton<VersionManager> {
   std::string _failure;
   bool _entered = false;
   bool _updating = false;  // this run compares two manifests
+  bool _manifestFromCache = false;  // the manifest being loaded is the cached copy
   std::string _publicKey;
 };
 

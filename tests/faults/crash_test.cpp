@@ -4,7 +4,7 @@
 // archives go, the unchanged ones stay (never fetched again), and the game boots the new release.
 #include <gtest/gtest.h>
 
-#include "faults/host_process.h"
+#include "faults/releases.h"
 
 namespace {
 
@@ -27,13 +27,12 @@ const CrashCase kCases[] = {
     {"BackupRemoved", false, {"backup-removed"}},
     {"BackupRestored", false, {"backup-written", "backup-restored"}},
     {"RemovalTwiceAndRestored", false, {"removal-started", "backup-restored", "removal-started"}},
-    // The writes of the update: the manifest's backup, the manifest, the version text.
-    {"BackupTempWritten", false, {"temp-written@vs1.bytes"}},
-    {"BackupRenamed", false, {"renamed@vs1.bytes"}},
+    // The writes of the update: the manifest and the version text (the backup is a rename).
     {"ManifestPartlyWritten", false, {"partly-written@vs.bytes"}},
     {"ManifestTempWritten", false, {"temp-written@vs.bytes"}},
     {"ManifestTempSynced", false, {"temp-synced@vs.bytes"}},
     {"ManifestRenamed", false, {"renamed@vs.bytes"}},
+    {"VersionPartlyWritten", false, {"partly-written@version.txt"}},
     {"VersionTempWritten", false, {"temp-written@version.txt"}},
     {"VersionTempSynced", false, {"temp-synced@version.txt"}},
     {"VersionRenamed", false, {"renamed@version.txt"}},
@@ -49,71 +48,22 @@ const CrashCase kCases[] = {
     {"FirstArchivePartlyWritten", true, {"partly-written@res/js/core.qvx"}},
     {"FirstArchiveTempWritten", true, {"temp-written@res/js/core.qvx"}},
     {"FirstArchiveRenamed", true, {"renamed@res/js/core.qvx"}},
+    {"FirstPlainFileTempWritten", true, {"temp-written@config/demo.json"}},
+    {"FirstPlainFileRenamed", true, {"renamed@config/demo.json"}},
 };
 
-const char* kUnchanged[] = {"res/js/core.qvx", "res/js/util.qvx", "res/img/logo.qvx", "config/demo.json"};
-
-class CrashTest : public ::testing::TestWithParam<CrashCase> {
+class CrashTest : public ::testing::TestWithParam<CrashCase>, public TwoReleases {
  protected:
-  DemoSite site;
-  fs::path data() const { return site.dir.path() / "data"; }
-  fs::path v1() const { return site.dir.path() / "content-v1"; }
-
-  void SetUp() override {
-    ASSERT_TRUE(site.Prepare());
-    // v1 has an archive that v2 drops.
-    WriteFile(site.src() / "res" / "txt" / "extra.txt", "only in the first release\n");
-    ASSERT_TRUE(site.Pack("1.0.1"));
-    fs::copy(site.content(), v1(), fs::copy_options::recursive);
-    ASSERT_TRUE(site.Serve());
-    fs::create_directories(data());
-  }
-
-  // The second release: one script and one text changed, one archive dropped.
-  void PublishV2() {
-    auto lander = ReadFile(site.lander());
-    lander += "\nconsole.log('lander: the second release is here');\n";
-    WriteFile(site.lander(), lander);
-    WriteFile(site.src() / "res" / "txt" / "notice.txt", "Version two of the notice.\n");
-    fs::remove(site.src() / "res" / "txt" / "extra.txt");
-    ASSERT_TRUE(site.Pack("1.0.2"));
-  }
-
-  // Every file the data folder holds under its own name is a whole, good copy: byte for byte
-  // one that a release published. Unfinished writes sit under temporary names only.
-  void ExpectOnlyWholeFiles(const std::string& when) {
-    for (const auto& [path, bytes] : FilesUnder(data())) {
-      if (Has(path, ".part-")) continue;
-      const std::string name = path == "vs1.bytes" ? "vs.bytes" : path;
-      const bool isV1 = fs::exists(v1() / name) && ReadFile(v1() / name) == bytes;
-      const bool isV2 = fs::exists(site.content() / name) && ReadFile(site.content() / name) == bytes;
-      EXPECT_TRUE(isV1 || isV2) << path << " is not a published copy " << when << " (" << bytes.size()
-                                << " bytes)";
-    }
-  }
+  void SetUp() override { Prepare(); }
 };
 
 TEST_P(CrashTest, KilledAtTheWritePointTheNextStartFindsAConsistentCache) {
   const CrashCase& c = GetParam();
-  std::map<std::string, fs::file_time_type> kept;
-  size_t servedBefore = 0;
   if (!c.fromEmpty) {
-    // v1 boots and caches its archives as the game loads them.
-    const auto first = site.Run(data(), "3");
-    ASSERT_TRUE(first.Exited()) << first.log;
-    ASSERT_TRUE(Has(first.log, "lander: the game is running")) << first.log;
-    for (auto name : kUnchanged) {
-      ASSERT_TRUE(fs::exists(data() / name)) << name;
-      kept[name] = fs::last_write_time(data() / name);
-    }
-    // The game loads extra.qvx nowhere: cache it by hand, as an earlier release's game would.
-    fs::copy_file(v1() / "res/txt/extra.qvx", data() / "res/txt/extra.qvx",
-                  fs::copy_options::overwrite_existing);
-    servedBefore = ReadFile(site.serveLog()).size();
-    PublishV2();
-  } else {
-    PublishV2();
+    BootFirstRelease();
+    if (HasFatalFailure()) return;
   }
+  PublishSecondRelease();
 
   for (const auto& point : c.kills) {
     SCOPED_TRACE(point);
@@ -131,35 +81,8 @@ TEST_P(CrashTest, KilledAtTheWritePointTheNextStartFindsAConsistentCache) {
   // A clean start finishes the update and boots the second release.
   const auto run = site.Run(data(), "3");
   ASSERT_TRUE(run.Exited()) << run.log;
-  EXPECT_TRUE(Has(run.log, "version check: entering the game with resource version 1.0.2")) << run.log;
-  EXPECT_TRUE(Has(run.log, "lander: the second release is here")) << run.log;
-  EXPECT_TRUE(Has(run.log, "lander: notice says \"Version two of the notice.\"")) << run.log;
-  EXPECT_TRUE(Has(run.log, "lander: logo loaded (64x32)")) << run.log;
-  EXPECT_TRUE(Has(run.log, "core: helper modules ready")) << run.log;
-  EXPECT_EQ(UnexpectedErrors(run.log), 0u) << run.log;
-  ExpectOnlyWholeFiles("after the clean start");
-
-  // The cache now is exactly the second release's: stale archives gone, changed ones fetched
-  // afresh, no backup, no unfinished write.
-  EXPECT_FALSE(fs::exists(data() / "res/txt/extra.qvx"));
-  for (auto name : {"res/js/lander.qvx", "res/txt/notice.qvx", "res/js/core.qvx", "vs.bytes"}) {
-    ASSERT_TRUE(fs::exists(data() / name)) << name;
-    EXPECT_EQ(ReadFile(data() / name), ReadFile(site.content() / name)) << name;
-  }
-  EXPECT_EQ(ReadFile(data() / "version.txt"), ReadFile(site.content() / "version.txt"));
-  EXPECT_FALSE(fs::exists(data() / "vs1.bytes"));
-  EXPECT_TRUE(TempFilesUnder(data()).empty());
-
-  if (!c.fromEmpty) {
-    // The archives that did not change are the very files of the first release's run: never
-    // deleted, never fetched again.
-    for (auto name : kUnchanged) {
-      ASSERT_TRUE(fs::exists(data() / name)) << name;
-      EXPECT_EQ(fs::last_write_time(data() / name), kept[name]) << name << " was written again";
-    }
-    const auto served = ReadFile(site.serveLog()).substr(servedBefore);
-    for (auto name : kUnchanged) EXPECT_EQ(Count(served, std::string("GET /res/") + name), 0u) << served;
-  }
+  ExpectSecondReleaseRan(run);
+  ExpectSecondReleaseCached(!c.fromEmpty);
 
   // And a start after that fetches no archive and changes nothing.
   const size_t servedNow = ReadFile(site.serveLog()).size();

@@ -3,17 +3,21 @@
 // folder, each a real process.
 #pragma once
 
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
+#include <mutex>
 
 #include "support/engine_fixture.h"
 
@@ -28,6 +32,9 @@ using zarvo::test::WriteFile;
 struct ChildSetup {
   std::vector<std::string> env;  // "NAME=value", added to the environment
   long fileSizeLimit = -1;       // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1: none
+  // File permissions hold for the child even when the test runs as root: it starts without the
+  // capabilities that override them (a non-root test has none to drop).
+  bool permissionsHold = false;
 };
 
 // A child process with its output in a file; stopped (SIGTERM, then SIGKILL) when dropped.
@@ -38,14 +45,25 @@ class Child {
   Child& operator=(const Child&) = delete;
   ~Child() { Stop(); }
 
+  // Starts argv with its output in `output`, or, with an empty `output`, in a pipe read into
+  // captured() (output that a file-size limit must not cut off).
   bool Start(const std::vector<std::string>& argv, const fs::path& output, const ChildSetup& setup = {}) {
+    int fds[2] = {-1, -1};
+    if (output.empty() && pipe(fds) != 0) return false;
     const pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
-      FILE* out = fopen(output.c_str(), "w");
-      if (out) {
+      if (output.empty()) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+      } else if (FILE* out = fopen(output.c_str(), "w")) {
         dup2(fileno(out), 1);
         dup2(fileno(out), 2);
+      }
+      if (setup.permissionsHold) {
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
       }
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
@@ -65,7 +83,27 @@ class Child {
       _exit(127);
     }
     _pid = pid;
+    if (output.empty()) {
+      close(fds[1]);
+      _reader = std::thread([this, fd = fds[0]] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) break;
+          std::lock_guard guard(_lock);
+          _captured.append(buffer, size_t(n));
+        }
+        close(fd);
+      });
+    }
     return true;
+  }
+
+  // What the child wrote into the pipe; complete once it has ended.
+  std::string captured() {
+    if (_pid <= 0 && _reader.joinable()) _reader.join();
+    std::lock_guard guard(_lock);
+    return _captured;
   }
 
   // Waits for the end, at most `limit` (a bound against hangs, not a measure); returns the wait
@@ -84,6 +122,7 @@ class Child {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     _pid = -1;
+    if (_reader.joinable()) _reader.join();
     return status;
   }
 
@@ -93,6 +132,7 @@ class Child {
     for (int i = 0; i < 100; ++i) {
       if (waitpid(_pid, nullptr, WNOHANG) == _pid) {
         _pid = -1;
+        if (_reader.joinable()) _reader.join();
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -100,10 +140,14 @@ class Child {
     kill(_pid, SIGKILL);
     waitpid(_pid, nullptr, 0);
     _pid = -1;
+    if (_reader.joinable()) _reader.join();
   }
 
  private:
   pid_t _pid = -1;
+  std::thread _reader;
+  std::mutex _lock;
+  std::string _captured;
 };
 
 inline bool Has(const std::string& text, const std::string& needle) {
@@ -224,17 +268,26 @@ class DemoSite {
   // Runs the host headless on `data` for `seconds` of game time.
   HostRun Run(const fs::path& data, const std::string& seconds, const ChildSetup& setup = {}) {
     const auto log = dir.path() / ("host" + std::to_string(++runs) + ".log");
+    const auto out = dir.path() / ("host" + std::to_string(runs) + ".out");
+    // Under a file-size limit the log could not be written to a file: it comes through a pipe.
+    const bool piped = setup.fileSizeLimit >= 0;
+    std::vector<std::string> args = {ZARVO_HOST_BIN, "--headless", "--assets", assets().string(), "--data",
+                                     data.string(), "--cdn", cdn(), "--log-url", "http://127.0.0.1:9/report",
+                                     "--fixed-dt", "0.016", "--seconds", seconds};
+    if (!piped) {
+      args.push_back("--log-file");
+      args.push_back(log.string());
+    }
     Child host;
     HostRun run;
-    if (!host.Start({ZARVO_HOST_BIN, "--headless", "--assets", assets().string(), "--data", data.string(),
-                     "--cdn", cdn(), "--log-url", "http://127.0.0.1:9/report", "--fixed-dt", "0.016",
-                     "--seconds", seconds, "--log-file", log.string()},
-                    dir.path() / ("host" + std::to_string(runs) + ".out"), setup))
-      return run;
+    if (!host.Start(args, piped ? fs::path() : out, setup)) return run;
     run.status = host.Wait(std::chrono::seconds(120));
-    run.log = fs::exists(log) ? ReadFile(log) : std::string();
-    const auto out = dir.path() / ("host" + std::to_string(runs) + ".out");
-    run.out = fs::exists(out) ? ReadFile(out) : std::string();
+    if (piped) {
+      run.log = run.out = host.captured();
+    } else {
+      run.log = fs::exists(log) ? ReadFile(log) : std::string();
+      run.out = fs::exists(out) ? ReadFile(out) : std::string();
+    }
     return run;
   }
 };
