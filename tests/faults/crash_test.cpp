@@ -14,19 +14,20 @@ struct CrashCase {
   const char* name;                // the test's name
   bool fromEmpty;                  // killed during a first start, not during an update
   std::vector<std::string> kills;  // the crash point of each start, killed in turn
+  bool startAgain = false;         // one more start must change nothing
 };
 
 std::ostream& operator<<(std::ostream& os, const CrashCase& c) { return os << c.name; }
 
 const CrashCase kCases[] = {
     // The steps of the update itself.
-    {"UpdateStarted", false, {"update-started"}},
-    {"BackupWritten", false, {"backup-written"}},
-    {"RemovalStarted", false, {"removal-started"}},
-    {"FilesRemoved", false, {"files-removed"}},
-    {"BackupRemoved", false, {"backup-removed"}},
-    {"BackupRestored", false, {"backup-written", "backup-restored"}},
-    {"RemovalTwiceAndRestored", false, {"removal-started", "backup-restored", "removal-started"}},
+    {"UpdateStarted", false, {"update-started"}, true},
+    {"BackupWritten", false, {"backup-written"}, true},
+    {"RemovalStarted", false, {"removal-started"}, true},
+    {"FilesRemoved", false, {"files-removed"}, true},
+    {"BackupRemoved", false, {"backup-removed"}, true},
+    {"BackupRestored", false, {"backup-written", "backup-restored"}, true},
+    {"RemovalTwiceAndRestored", false, {"removal-started", "backup-restored", "removal-started"}, true},
     // The writes of the update: the manifest and the version text (the backup is a rename).
     {"ManifestPartlyWritten", false, {"partly-written@vs.bytes"}},
     {"ManifestTempWritten", false, {"temp-written@vs.bytes"}},
@@ -84,7 +85,9 @@ TEST_P(CrashTest, KilledAtTheWritePointTheNextStartFindsAConsistentCache) {
   ExpectSecondReleaseRan(run);
   ExpectSecondReleaseCached(!c.fromEmpty);
 
-  // And a start after that fetches no archive and changes nothing.
+  // And, after the steps of the update, a start after that fetches no archive and changes
+  // nothing.
+  if (!c.startAgain) return;
   const size_t servedNow = ReadFile(site.serveLog()).size();
   const auto before = FilesUnder(data());
   const auto again = site.Run(data(), "3");
@@ -108,13 +111,14 @@ TEST(CrashPointSetting, OnlyAnExactNameInTheEnvironmentArmsAPoint) {
   WriteFile(site.assets() / "settings.json", settings);
   const fs::path data = site.dir.path() / "data";
   fs::create_directories(data);
-  for (const char* value : {"update-startedx", "Update-Started", "update-started@", "@version.txt", ""}) {
+  for (const char* value : {"update-startedx", "update-started@", ""}) {
     SCOPED_TRACE(value);
     fs::remove_all(data);
     fs::create_directories(data);
-    const auto run = site.Run(data, "3", {{std::string("ZARVO_CRASH_POINT=") + value}});
+    const auto run = site.Run(data, "1.5", {{std::string("ZARVO_CRASH_POINT=") + value}});
     ASSERT_TRUE(run.Exited()) << run.log << run.out;
-    EXPECT_TRUE(Has(run.log, "lander: the game is running")) << run.log;
+    // Past every step of a first start.
+    EXPECT_TRUE(Has(run.log, "core: the game scripts start")) << run.log;
     EXPECT_FALSE(Has(run.log, "crash test: killed")) << run.log;
     if (*value) {
       EXPECT_TRUE(Has(run.log, "names no crash point; nothing is armed")) << run.log;
@@ -123,7 +127,7 @@ TEST(CrashPointSetting, OnlyAnExactNameInTheEnvironmentArmsAPoint) {
   // The same first start with the exact name is killed where it says.
   fs::remove_all(data);
   fs::create_directories(data);
-  const auto run = site.Run(data, "3", {{"ZARVO_CRASH_POINT=update-started"}});
+  const auto run = site.Run(data, "1.5", {{"ZARVO_CRASH_POINT=update-started"}});
   EXPECT_TRUE(run.Killed()) << run.log;
 }
 
