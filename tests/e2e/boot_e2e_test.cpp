@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <nlohmann/json.hpp>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -558,17 +562,9 @@ TEST_F(BootE2eTest, AScriptErrorReachesTheReportCollectorAsJson) {
   WriteFile(this->lander(), lander);
   Pack("1.0.1");
   Serve();
-  // A port free a moment ago, for the collector (which has no port file of its own).
-  Process probe;
-  const auto probePort = dir.path() / "probe.port";
-  ASSERT_TRUE(probe.Start({ZARVO_PACK_BIN, "serve", content().string(), "--port", "0",
-                           "--port-file", probePort.string()},
-                          dir.path() / "probe.log"));
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(probePort) && !ReadFile(probePort).empty(); }));
-  std::string reportPort = ReadFile(probePort);
-  while (!reportPort.empty() && (reportPort.back() == '\n' || reportPort.back() == ' '))
-    reportPort.pop_back();
-  probe.Stop();
+  // A free port for the collector (which has no port file of its own).
+  const std::string reportPort = FreePort(dir.path());
+  ASSERT_FALSE(reportPort.empty());
 
   const auto reports = dir.path() / "reports.jsonl";
   const auto collectorLog = dir.path() / "collector.log";
@@ -659,20 +655,25 @@ TEST_F(BootE2eTest, AManifestSignedByAnotherKeyStopsTheVersionCheck) {
   EXPECT_EQ(CachedArchives().size(), kGameArchives.size());
 }
 
-// A port that was free a moment ago: zarvo-pack serve picks it, then stops.
-std::string FreePort(const fs::path& work) {
-  Process probe;
-  const auto file = work / "probe.port";
-  fs::remove(file);
-  fs::create_directories(work / "probe");
-  if (!probe.Start({ZARVO_PACK_BIN, "serve", (work / "probe").string(), "--port", "0",
-                    "--port-file", file.string()},
-                   work / "probe.log"))
-    return "";
-  if (!WaitFor([&] { return fs::exists(file) && !ReadFile(file).empty(); })) return "";
-  std::string port = ReadFile(file);
-  while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
-  return port;
+// A port that is free now, for a server the test starts next. Taken below the kernel's range
+// of ephemeral ports (32768 and up here), so no outgoing connection of another test can be
+// given it in the meantime; checked by binding it. `work` is unused (kept for the callers).
+std::string FreePort(const fs::path& /*work*/) {
+  static std::mt19937 pick(std::random_device{}() ^ unsigned(::getpid()));
+  std::uniform_int_distribution<int> range(20000, 32000);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int port = range(pick);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return "";
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    if (free) return std::to_string(port);
+  }
+  return "";
 }
 
 TEST_F(BootE2eTest, TheSameContentServedByNginxWithGzipAndCachingHeadersBootsAlike) {
