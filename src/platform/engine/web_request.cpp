@@ -89,22 +89,6 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-}  // namespace
-
-namespace {
-
-// The status code of a status line ("HTTP/1.1 302 Found" -> 302), 0 when there is none.
-long StatusOf(const std::string& statusLine) {
-  const auto space = statusLine.find(' ');
-  if (space == std::string::npos) return 0;
-  long code = 0;
-  for (size_t i = space + 1; i < statusLine.size() && i < space + 4; ++i) {
-    if (statusLine[i] < '0' || statusLine[i] > '9') return 0;
-    code = code * 10 + (statusLine[i] - '0');
-  }
-  return code;
-}
-
 // "scheme://host:port" of a url, default ports filled in; empty when it does not parse.
 std::string OriginOf(const std::string& url) {
   std::string origin;
@@ -172,7 +156,8 @@ size_t WebRequest::Impl::OnHeader(char* data, size_t size, size_t count, void* u
     // The end of a response's headers. A redirect is followed only on the server the request
     // named (same scheme, host and port); one that points anywhere else ends the transfer here,
     // before libcurl would send anything there.
-    const long status = StatusOf(r->_statusLine);
+    long status = 0;
+    curl_easy_getinfo(r->_impl->easy, CURLINFO_RESPONSE_CODE, &status);
     const std::string location = r->GetResponseHeader("location");
     if (status >= 300 && status < 400 && !location.empty()) {
       char* current = nullptr;
