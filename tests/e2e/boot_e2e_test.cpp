@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <nlohmann/json.hpp>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,12 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/engine_fixture.h"
+#include "support/process.h"
 
 namespace {
 
@@ -655,25 +652,10 @@ TEST_F(BootE2eTest, AManifestSignedByAnotherKeyStopsTheVersionCheck) {
   EXPECT_EQ(CachedArchives().size(), kGameArchives.size());
 }
 
-// A port that is free now, for a server the test starts next. Taken below the kernel's range
-// of ephemeral ports (32768 and up here), so no outgoing connection of another test can be
-// given it in the meantime; checked by binding it. `work` is unused (kept for the callers).
+// A free loopback port for a server the test starts next, as text ("" when none was found).
 std::string FreePort(const fs::path& /*work*/) {
-  static std::mt19937 pick(std::random_device{}() ^ unsigned(::getpid()));
-  std::uniform_int_distribution<int> range(20000, 32000);
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const int port = range(pick);
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return "";
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(uint16_t(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    if (free) return std::to_string(port);
-  }
-  return "";
+  const int port = zarvo::test::FreeLoopbackPort();
+  return port > 0 ? std::to_string(port) : "";
 }
 
 TEST_F(BootE2eTest, TheSameContentServedByNginxWithGzipAndCachingHeadersBootsAlike) {

@@ -1,8 +1,14 @@
 #include "support/process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
 
 #include "support/engine_fixture.h"
 
@@ -32,6 +38,24 @@ int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path
   const int code = RunProgram(argv, log);
   output = ReadFile(log);
   return code;
+}
+
+int FreeLoopbackPort() {
+  static std::mt19937 pick(std::random_device{}() ^ unsigned(::getpid()));
+  std::uniform_int_distribution<int> range(20000, 32000);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int port = range(pick);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    if (free) return port;
+  }
+  return 0;
 }
 
 }  // namespace zarvo::test

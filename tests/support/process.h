@@ -14,4 +14,10 @@ int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path
 // The same, and `output` gets what it wrote.
 int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& log, std::string& output);
 
+// A loopback port nobody listens on now, for a server the test starts next (or for a request
+// that must find nobody). Taken below the kernel's range of ephemeral ports (32768 and up), so
+// no outgoing connection of another test can be given it meanwhile; checked by binding it.
+// 0 when none was found.
+int FreeLoopbackPort();
+
 }  // namespace zarvo::test

@@ -2,11 +2,6 @@
 // real data and built-in folders.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "content_server.h"
@@ -24,6 +19,7 @@
 #include "screens/res_update_view.h"
 #include "sdk/sdk_event_handle.h"
 #include "support/host_fixture.h"
+#include "support/process.h"
 #include "version/manifest.h"
 #include "version/signature.h"
 #include "version/version_manager.h"
@@ -340,21 +336,6 @@ TEST_F(VersionCheckTest, ACorruptBackupResetsTheCacheAsAFirstStart) {
 
 namespace {
 
-// A loopback port with nobody listening: bound a moment ago and let go.
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  ::close(fd);
-  return port;
-}
-
 // The lines that announce a next attempt at app_version.txt, in order.
 std::vector<std::string> RetryLines(const std::vector<zarvo::test::LogLine>& logs) {
   std::vector<std::string> out;
@@ -382,7 +363,7 @@ TEST_P(RestartOfferTest, ADownContentServerIsTriedABoundedNumberOfTimesThenARest
   device::Support::Configure({.installerCommand = "", .refuseRestart = refuse, .argv = {"zarvo-host"}});
   Settings::Set("version_check_attempts", "3");
   Settings::Set("version_check_retry_delay", "0.5");
-  Global::CdnRoot = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/res/";
+  Global::CdnRoot = "http://127.0.0.1:" + std::to_string(zarvo::test::FreeLoopbackPort()) + "/res/";
   SdkEventHandle::isInit = true;
   CreateBootScene();
   auto& vm = VersionManager::Inst();
