@@ -103,7 +103,7 @@ void BM_AnimatedSkeletons(benchmark::State& state) {
 
 void BM_StillImages(benchmark::State& state) {
   auto& world = TheWorld();
-  auto page = std::make_shared<gui::NTexture>(world.data->atlases()[0]->materials()[0]->mainTexture());
+  auto page = std::make_shared<gui::NTexture>(world.data->atlases()[0]->materials()[0]->texture());
   auto screen = gui::New<gui::GComponent>();
   screen->SetSize(1136, 640);
   size_t quads = 0;

@@ -3,7 +3,7 @@
 #include "binding/binding.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 #include "platform/engine/time.h"
 
 namespace Zarvo {
@@ -13,21 +13,21 @@ struct Debug {};  // the engine log as scripts see it
 
 ZARVO_BINDING_NAMED(eng::Time, "eng.Time") {
   t.StaticReadOnly("time", [] { return eng::Time::time(); });
-  t.StaticReadOnly("deltaTime", [] { return eng::Time::deltaTime(); });
+  t.StaticReadOnly("frameDelta", [] { return eng::Time::frameDelta(); });
   t.StaticReadOnly("frameCount", [] { return eng::Time::frameCount(); });
-  t.StaticReadOnly("realtimeSinceStartup", [] { return eng::Time::realtimeSinceStartup(); });
+  t.StaticReadOnly("realSeconds", [] { return eng::Time::realSeconds(); });
 }
 
 ZARVO_BINDING_NAMED(eng::Application, "eng.Application") {
-  t.StaticReadOnly("streamingAssetsPath", [] { return eng::Application::streamingAssetsPath(); });
-  t.StaticReadOnly("persistentDataPath", [] { return eng::Application::persistentDataPath(); });
+  t.StaticReadOnly("builtinFolder", [] { return eng::Application::builtinFolder(); });
+  t.StaticReadOnly("dataFolder", [] { return eng::Application::dataFolder(); });
   t.StaticReadOnly("version", [] { return eng::Application::version(); });
   t.StaticReadOnly("batteryLevel", [] { return eng::Application::batteryLevel(); });
-  t.StaticReadOnly("internetReachability", [] { return eng::Application::internetReachability(); });
+  t.StaticReadOnly("reachability", [] { return eng::Application::reachability(); });
   t.StaticReadOnly("targetFrameRate", [] { return eng::Engine::targetFrameRate(); });
 }
 
-ZARVO_BINDING_NAMED(Debug, "eng.Debug") {
+ZARVO_BINDING_NAMED(Debug, "eng.DebugLog") {
   t.StaticMethod("Log", [](const std::string& text) { eng::Log::Info(text); });
   t.StaticMethod("LogWarning", [](const std::string& text) { eng::Log::Warning(text); });
   t.StaticMethod("LogError", [](const std::string& text) { eng::Log::Error(text); });

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "binding/binding.h"
-#include "platform/engine/player_prefs.h"
+#include "platform/engine/preferences.h"
 
 namespace Zarvo {
 
@@ -130,8 +130,8 @@ ZARVO_BINDING_NAMED(ColorUtility, "eng.ColorUtility") {
   }).Params({"text"});
 }
 
-ZARVO_BINDING_NAMED(eng::PlayerPrefs, "eng.PlayerPrefs") {
-  using P = eng::PlayerPrefs;
+ZARVO_BINDING_NAMED(eng::Preferences, "eng.Preferences") {
+  using P = eng::Preferences;
   t.StaticMethod("SetInt", &P::SetInt).Params({"key", "value"});
   t.StaticMethod("GetInt", [](const std::string& k, int32_t d) { return P::GetInt(k, d); }, jsb::Defaults(int32_t{0})).Params({"key", "defaultValue"});
   t.StaticMethod("SetFloat", &P::SetFloat).Params({"key", "value"});

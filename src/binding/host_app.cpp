@@ -6,7 +6,7 @@
 namespace Zarvo {
 
 // Scene objects are engine-owned: scripts get an opaque handle (no members) to hand back.
-ZARVO_BINDING_NAMED(eng::GameObject, "eng.GameObject") {}
+ZARVO_BINDING_NAMED(eng::SceneObject, "eng.SceneObject") {}
 
 ZARVO_BINDING_NAMED(INativeApi, "Zarvo.INativeApi") {
   t.Method("InitNewApk", &INativeApi::InitNewApk);

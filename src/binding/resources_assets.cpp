@@ -11,10 +11,10 @@
 namespace Zarvo {
 
 // Engine-owned data that scripts only pass along: opaque handles.
-ZARVO_BINDING_NAMED(eng::Archive, "eng.AssetBundle") {}
-ZARVO_BINDING_NAMED(eng::Texture2D, "eng.Texture2D") {
-  t.ReadOnly("width", &eng::Texture2D::width);
-  t.ReadOnly("height", &eng::Texture2D::height);
+ZARVO_BINDING_NAMED(eng::Archive, "eng.Archive") {}
+ZARVO_BINDING_NAMED(eng::Texture, "eng.Texture") {
+  t.ReadOnly("width", &eng::Texture::width);
+  t.ReadOnly("height", &eng::Texture::height);
 }
 ZARVO_BINDING_NAMED(skel::SkeletonData, "skel.SkeletonData") {
   // What a script may ask a skeleton before it plays it (empty once the data is destroyed).
@@ -27,7 +27,7 @@ ZARVO_BINDING_NAMED(skel::SkeletonData, "skel.SkeletonData") {
 }
 
 ZARVO_BINDING(ImageAsset) {
-  t.Constructor([](std::shared_ptr<eng::Texture2D> tex) { return std::make_shared<ImageAsset>(std::move(tex)); })
+  t.Constructor([](std::shared_ptr<eng::Texture> tex) { return std::make_shared<ImageAsset>(std::move(tex)); })
       .Params({"tex"});
   t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<ImageAsset>(std::move(ab)); })
       .Params({"ab"});

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "binding/binding.h"
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 #include "platform/skeleton/animation_state.h"
 #include "platform/skeleton/g_skeleton.h"
 #include "platform/skeleton/skeleton.h"

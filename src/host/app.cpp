@@ -10,18 +10,18 @@ namespace Zarvo {
 void App::Run() {
   eng::Engine::set_targetFrameRate(60);
   api = std::make_shared<AndroidApi>();
-  Global::StreamPath = eng::Application::streamingAssetsPath() + "/";
-  temp = eng::GameObject::Create("Temp");
+  Global::StreamPath = eng::Application::builtinFolder() + "/";
+  temp = eng::SceneObject::Create("Temp");
   temp->SetParent(gameObject());
   Loom::Initialize();
   Logger::Inst().Init();
 }
 
-void App::OnApplicationFocus(bool focused) {
+void App::OnFocus(bool focused) {
   eng::Log::Info(focused ? "前台" : "后台");
   if (focusAction) focusAction(focused);
 }
 
-void App::OnApplicationQuit() { eng::Log::Info("游戏退出了！！"); }
+void App::OnQuit() { eng::Log::Info("游戏退出了！！"); }
 
 }  // namespace Zarvo

@@ -18,15 +18,15 @@ class App : public MonoSingleton<App> {
   static constexpr const char* FullName = "Zarvo.App";
 
   std::shared_ptr<jsb::Env> jsEnv;        // the script environment (set by Main::InitJs)
-  eng::GameObject* temp = nullptr;         // "Temp", the sound channels' audio sources live here
+  eng::SceneObject* temp = nullptr;         // "Temp", the sound channels' audio sources live here
   std::shared_ptr<INativeApi> api;         // always an AndroidApi
   std::function<void(bool)> focusAction;   // hook: true = focus gained
 
   // Frame rate, native api, built-in asset path, "Temp", the main-thread queue, the log hook.
   void Run();
 
-  void OnApplicationFocus(bool focused) override;
-  void OnApplicationQuit() override;
+  void OnFocus(bool focused) override;
+  void OnQuit() override;
 };
 
 }  // namespace Zarvo

@@ -36,8 +36,8 @@ void ConfigurePlatform(const std::vector<std::string>& argv) {
 }
 
 void CreateBootScene() {
-  eng::GameObject::Create("Main")->AddComponent<Main>();
-  eng::GameObject::Create("SdkEventHandle")->AddComponent<SdkEventHandle>();
+  eng::SceneObject::Create("Main")->AddComponent<Main>();
+  eng::SceneObject::Create("SdkEventHandle")->AddComponent<SdkEventHandle>();
 }
 
 }  // namespace Zarvo

@@ -14,10 +14,10 @@ namespace Zarvo {
 void Loom::Initialize() {
   if (initialized) return;
   initialized = true;
-  auto* object = eng::GameObject::Create("Loom");
-  object->set_hideFlags(eng::HideFlags::HideInHierarchy);
+  auto* object = eng::SceneObject::Create("Loom");
+  object->set_listing(eng::SceneListing::Unlisted);
   _current = object->AddComponent<Loom>();
-  object->DontDestroyOnLoad();
+  object->KeepAcrossScenes();
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
@@ -44,7 +44,7 @@ Loom* Loom::Current() {
   return _current.load();
 }
 
-void Loom::Awake() {
+void Loom::OnCreate() {
   _current = this;
   initialized = true;
 }
@@ -95,7 +95,7 @@ void Loom::RunAction(const std::function<void()>& action) {
   --numThreads;
 }
 
-void Loom::Update() {
+void Loom::OnFrame() {
   if (_actionCount.load() > 0) {
     {
       std::lock_guard guard(_actionsLock);

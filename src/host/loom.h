@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 
 namespace Zarvo {
 
@@ -58,8 +58,8 @@ class Loom : public eng::Component {
   // The worker-side wrapper: runs the job, reports a failure, frees the slot.
   static void RunAction(const std::function<void()>& action);
 
-  void Awake() override;
-  void Update() override;  // the drain
+  void OnCreate() override;
+  void OnFrame() override;  // the drain
   void OnDisable() override;
 
   // For tests: items waiting in each list.

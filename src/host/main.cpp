@@ -11,7 +11,7 @@
 
 namespace Zarvo {
 
-void Main::Start() {
+void Main::OnStart() {
   device::Support::SetReceiver([this](const std::string& method, const std::string& msg) {
     if (method == "OnAndroidMsg") OnAndroidMsg(msg);
     else if (method == "OnAndroidError") OnAndroidError(msg);

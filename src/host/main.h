@@ -26,8 +26,8 @@ class Main : public MonoSingleton<Main> {
   void OnAndroidError(const std::string& msg);
 
   // App, load manager, UI, update screen, then the channel SDK gate.
-  void Start() override;
-  void Update() override;
+  void OnStart() override;
+  void OnFrame() override;
   void OnDestroy() override;
 
   const std::shared_ptr<jsb::Env>& env() const { return jsEnv; }

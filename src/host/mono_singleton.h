@@ -3,14 +3,14 @@
 // Main thread only.
 //
 // T must declare `static constexpr const char* FullName = "Zarvo.<Name>";`. A subclass that
-// overrides Awake or OnDestroy must call the base's.
+// overrides OnCreate or OnDestroy must call the base's.
 #pragma once
 
 #include <string>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 
 namespace Zarvo {
 
@@ -19,11 +19,11 @@ class MonoSingleton : public eng::Component {
  public:
   static T& Inst() {
     if (_instance) return *_instance;
-    if (T* found = eng::FindObjectOfType<T>()) {
+    if (T* found = eng::FindComponent<T>()) {
       _instance = found;
     } else {
-      eng::GameObject* object = eng::GameObject::Create(T::FullName);
-      object->AddComponent<T>();  // its Awake takes the instance (and runs Init)
+      eng::SceneObject* object = eng::SceneObject::Create(T::FullName);
+      object->AddComponent<T>();  // its OnCreate takes the instance (and runs Init)
       if (!_instance) _instance = object->GetComponent<T>();
     }
     if (!_isInitialized) {
@@ -36,23 +36,23 @@ class MonoSingleton : public eng::Component {
 
   // Destroys the instance's scene object and forgets it. Init is not run again for the class.
   static void DestroyInstance() {
-    if (_instance && _instance->gameObject()) eng::GameObject::DestroyImmediate(_instance->gameObject());
+    if (_instance && _instance->gameObject()) eng::SceneObject::DestroyNow(_instance->gameObject());
     _instance = nullptr;
   }
 
   virtual void Init() {}
 
-  void Awake() override {
+  void OnCreate() override {
     if (!_instance) {
       _instance = static_cast<T*>(this);
     } else if (_instance != this) {
       eng::Log::Error(std::string("Another instance of ") + T::FullName +
                       " is already exist! Destroying self...");
-      eng::GameObject::DestroyImmediate(this);
+      eng::SceneObject::DestroyNow(this);
       return;
     }
     if (!_isInitialized) {
-      gameObject()->DontDestroyOnLoad();
+      gameObject()->KeepAcrossScenes();
       _isInitialized = true;
       Init();
     }

@@ -8,13 +8,13 @@
 
 namespace Zarvo {
 
-void Timer::Update() {
+void Timer::OnFrame() {
   SocketManager::Inst().FrameStep();
-  if (updateAction) updateAction(eng::Time::deltaTime() * 1000.0f);
+  if (updateAction) updateAction(eng::Time::frameDelta() * 1000.0f);
   LoadManager::Inst().FrameStep();
   SoundManager::Inst().FrameStep();
 }
 
-void Timer::LateUpdate() { LoadCbLimitYield::LimitCount = Config::LoadCallbackLimit; }
+void Timer::OnLateFrame() { LoadCbLimitYield::LimitCount = Config::LoadCallbackLimit; }
 
 }  // namespace Zarvo

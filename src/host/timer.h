@@ -15,9 +15,9 @@ class Timer : public MonoSingleton<Timer> {
   std::function<void(float)> updateAction;
 
   // Sockets, the scripts' hook, loads, sounds, in this order.
-  void Update() override;
+  void OnFrame() override;
   // Refills the per-frame budget of load completions.
-  void LateUpdate() override;
+  void OnLateFrame() override;
 };
 
 }  // namespace Zarvo

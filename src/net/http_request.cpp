@@ -115,14 +115,14 @@ void HttpRequest::OnComplete(HttpState state) {
     response->data = _url.empty() ? "empty URL" : r.error();
   } else if (_type == ResponseType::Image) {
     std::string reason;
-    auto tex = eng::Texture2D::Decode(r.bytes(), &reason);
+    auto tex = eng::Texture::Decode(r.bytes(), &reason);
     if (eng::IsSet(tex)) {
       auto image = std::make_shared<HttpResponseImage>();
       image->tex = std::move(tex);
       response = image;
     } else {
       // A body that is not an image is a failed answer, never a success without a picture.
-      eng::DestroyImmediate(tex);
+      eng::DestroyNow(tex);
       state = HttpState::ReponseError;
       response = std::make_shared<HttpResponse>();
       response->data = "image decode failed";

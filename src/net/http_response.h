@@ -8,7 +8,7 @@
 #include "platform/jsbridge/byte_buffer.h"
 
 namespace eng {
-class Texture2D;
+class Texture;
 }
 
 namespace Zarvo {
@@ -49,7 +49,7 @@ class HttpResponseBytes : public HttpResponse {
 class HttpResponseImage : public HttpResponse {
  public:
   static constexpr const char* FullName = "Zarvo.HttpResponseImage";
-  std::shared_ptr<eng::Texture2D> tex;
+  std::shared_ptr<eng::Texture> tex;
 };
 
 }  // namespace Zarvo

@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "host/loom.h"
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 
 namespace Zarvo {
 namespace net_detail {
@@ -70,7 +70,7 @@ namespace {
 // reported during the scene's tear-down would otherwise be queued on a queue being destroyed.
 class SocketQuitGuard : public eng::Component {
  public:
-  void OnApplicationQuit() override {
+  void OnQuit() override {
     if (SocketManager::HasInstance()) SocketManager::Inst().Close();
   }
 };
@@ -79,9 +79,9 @@ void EnsureQuitGuard() {
   static eng::Component* guard = nullptr;
   static bool hooked = false;
   if (guard && guard->alive()) return;
-  auto* object = eng::GameObject::Create("SocketManager");
-  object->set_hideFlags(eng::HideFlags::HideInHierarchy);
-  object->DontDestroyOnLoad();
+  auto* object = eng::SceneObject::Create("SocketManager");
+  object->set_listing(eng::SceneListing::Unlisted);
+  object->KeepAcrossScenes();
   guard = object->AddComponent<SocketQuitGuard>();
   if (!hooked) {
     hooked = true;

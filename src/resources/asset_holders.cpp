@@ -1,13 +1,13 @@
 #include "resources/asset_holders.h"
 
 #include "platform/engine/log.h"
-#include "platform/engine/material.h"
+#include "platform/engine/surface.h"
 #include "platform/jsbridge/byte_buffer.h"
 #include "platform/skeleton/skeleton.h"
 #include "platform/toolkit/texture.h"
 
 #ifndef ZARVO_SKELETON_SHADER
-#define ZARVO_SKELETON_SHADER "Skeleton/StraightAlpha"
+#define ZARVO_SKELETON_SHADER "skeleton-straight-alpha"
 #endif
 
 namespace Zarvo {
@@ -23,7 +23,7 @@ void DisposeToolkitTexture(std::shared_ptr<gui::NTexture>& texture) {
 
 // ---- ImageAsset ------------------------------------------------------------------------------
 
-ImageAsset::ImageAsset(std::shared_ptr<eng::Texture2D> tex) : _tex(std::move(tex)) {}
+ImageAsset::ImageAsset(std::shared_ptr<eng::Texture> tex) : _tex(std::move(tex)) {}
 
 ImageAsset::ImageAsset(std::shared_ptr<eng::Archive> archive) : ab(std::move(archive)) {
   if (ab) {
@@ -32,7 +32,7 @@ ImageAsset::ImageAsset(std::shared_ptr<eng::Archive> archive) : ab(std::move(arc
   }
 }
 
-std::shared_ptr<eng::Texture2D> ImageAsset::Tex() const { return eng::IsSet(_tex) ? _tex : nullptr; }
+std::shared_ptr<eng::Texture> ImageAsset::Tex() const { return eng::IsSet(_tex) ? _tex : nullptr; }
 
 std::shared_ptr<gui::NTexture> ImageAsset::NTex() {
   auto tex = Tex();
@@ -52,7 +52,7 @@ void ImageAsset::Dispose() {
     ab->Unload(true);
     ab.reset();
   }
-  eng::DestroyImmediate(_tex);
+  eng::DestroyNow(_tex);
   DisposeToolkitTexture(_nTex);
   DisposeToolkitTexture(spriteTex);
 }
@@ -61,7 +61,7 @@ void ImageAsset::Dispose() {
 
 AtlasAsset::AtlasAsset(std::shared_ptr<eng::Archive> archive) : ab(std::move(archive)) {
   if (!ab) return;
-  auto texts = ab->LoadAllTextAssets();
+  auto texts = ab->LoadAllTextFiles();
   if (!texts.empty()) data = texts.front()->text();
   auto textures = ab->LoadAllTextures();
   if (!textures.empty()) tex = textures.front();
@@ -73,7 +73,7 @@ void AtlasAsset::Dispose() {
     ab.reset();
   }
   data.clear();
-  eng::DestroyImmediate(tex);
+  eng::DestroyNow(tex);
 }
 
 // ---- SkAsset ---------------------------------------------------------------------------------
@@ -83,7 +83,7 @@ SkAsset::SkAsset(std::shared_ptr<eng::Archive> archive) : ab(std::move(archive))
   auto all = skel::SkeletonData::LoadAll(*ab);
   if (all.empty()) return;
   data = all.front();
-  auto shader = eng::Shader::Find(SkeletonShaderName);
+  auto shader = eng::Shading::Find(SkeletonShaderName);
   if (!shader) {
     eng::Log::Error(std::string("skeleton shader ") + SkeletonShaderName + " is not available");
     return;
@@ -97,7 +97,7 @@ void SkAsset::Dispose() {
     ab->Unload(true);
     ab.reset();
   }
-  eng::DestroyImmediate(data);
+  eng::DestroyNow(data);
 }
 
 // ---- BufferAsset -----------------------------------------------------------------------------

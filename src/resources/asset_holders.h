@@ -30,7 +30,7 @@ class ImageAsset {
 
   ImageAsset() = default;
   // Holds a texture decoded from an image file.
-  explicit ImageAsset(std::shared_ptr<eng::Texture2D> tex);
+  explicit ImageAsset(std::shared_ptr<eng::Texture> tex);
   // Holds the archive and the first of its textures.
   explicit ImageAsset(std::shared_ptr<eng::Archive> archive);
 
@@ -39,14 +39,14 @@ class ImageAsset {
   std::shared_ptr<gui::NTexture> spriteTex;
 
   // The engine texture, or none (also once destroyed).
-  std::shared_ptr<eng::Texture2D> Tex() const;
+  std::shared_ptr<eng::Texture> Tex() const;
   // The toolkit's wrapper of Tex(), made on the first call; none without a texture.
   std::shared_ptr<gui::NTexture> NTex();
 
   void Dispose();
 
  private:
-  std::shared_ptr<eng::Texture2D> _tex;
+  std::shared_ptr<eng::Texture> _tex;
   std::shared_ptr<gui::NTexture> _nTex;
 };
 
@@ -60,7 +60,7 @@ class AtlasAsset {
 
   std::shared_ptr<eng::Archive> ab;
   std::string data;  // the atlas description
-  std::shared_ptr<eng::Texture2D> tex;
+  std::shared_ptr<eng::Texture> tex;
 
   void Dispose();
 };

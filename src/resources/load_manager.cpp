@@ -341,7 +341,7 @@ LoadCbLimitYield& LoadCbLimitYield::Inst() {
   return instance;
 }
 
-bool LoadCbLimitYield::keepWaiting() {
+bool LoadCbLimitYield::stillWaiting() {
   // Every ask uses up budget, also one that keeps waiting.
   if (LimitCount > std::numeric_limits<int16_t>::min()) --LimitCount;
   return LimitCount < 0;

@@ -137,11 +137,11 @@ class LoadManager : public Singleton<LoadManager> {
 };
 
 // A frame task's wait for its turn in the per-frame budget of load completions.
-class LoadCbLimitYield : public eng::YieldInstruction {
+class LoadCbLimitYield : public eng::PolledWait {
  public:
   static inline int16_t LimitCount = 1;
   static LoadCbLimitYield& Inst();
-  bool keepWaiting() override;
+  bool stillWaiting() override;
 };
 
 }  // namespace Zarvo

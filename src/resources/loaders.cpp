@@ -17,7 +17,7 @@ void ImageLoader::LoadComplete() {
     _asset->data = holder;
   } else {
     std::string why;
-    auto texture = eng::Texture2D::Decode(responseBytes(), &why);
+    auto texture = eng::Texture::Decode(responseBytes(), &why);
     if (!texture) {
       // The cached copy is what failed: the next request fetches it again.
       FileUtils::DeleteFile(_localPath);
@@ -37,7 +37,7 @@ void SkLoader::LoadComplete() {
 
 void AtlasLoader::LoadComplete() {
   auto ab = archive();
-  if (!ab || ab->LoadAllTextAssets().empty() || ab->LoadAllTextures().empty())
+  if (!ab || ab->LoadAllTextFiles().empty() || ab->LoadAllTextures().empty())
     return LoadFailFinal("the archive lacks an atlas description or its texture");
   _asset->data = std::make_shared<AtlasAsset>(ab);
   BaseLoader::LoadComplete();
@@ -46,7 +46,7 @@ void AtlasLoader::LoadComplete() {
 void BufferLoader::LoadComplete() {
   if (_loadAb) {
     auto ab = archive();
-    auto texts = ab ? ab->LoadAllTextAssets() : std::vector<std::shared_ptr<eng::TextAsset>>{};
+    auto texts = ab ? ab->LoadAllTextFiles() : std::vector<std::shared_ptr<eng::TextFile>>{};
     if (texts.empty()) return LoadFailFinal("the archive holds no text asset");
     auto holder = std::make_shared<BufferAsset>(texts.front()->bytes());
     ab->Unload(true);
@@ -60,7 +60,7 @@ void BufferLoader::LoadComplete() {
 void TxtLoader::LoadComplete() {
   if (_loadAb) {
     auto ab = archive();
-    auto texts = ab ? ab->LoadAllTextAssets() : std::vector<std::shared_ptr<eng::TextAsset>>{};
+    auto texts = ab ? ab->LoadAllTextFiles() : std::vector<std::shared_ptr<eng::TextFile>>{};
     if (texts.empty()) return LoadFailFinal("the archive holds no text asset");
     std::string text = texts.front()->text();
     ab->Unload(true);
@@ -106,7 +106,7 @@ bool IsAddedPackage(gui::UIPackage* package) {
 
 void FuiLoader::LoadComplete() {
   auto ab = archive();
-  auto descriptions = ab ? ab->LoadAllOfKind(eng::ArchiveAssetKind::UiPackage) : std::vector<std::shared_ptr<eng::TextAsset>>{};
+  auto descriptions = ab ? ab->LoadAllOfKind(eng::ArchiveAssetKind::UiPackage) : std::vector<std::shared_ptr<eng::TextFile>>{};
   if (descriptions.empty()) return LoadFailFinal("the archive holds no UI package description");
   // Atlas files are read from the archive by their asset name, for as long as it is open.
   std::weak_ptr<eng::Archive> weak = ab;

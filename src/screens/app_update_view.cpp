@@ -65,8 +65,8 @@ void AppUpdateView::Show(uint32_t size, const std::string& sha256) {
   }
   if (_view->m_lbInfo) _view->m_lbInfo->set_text(StrUtils::Format(Lan::ID_5, {double(size) / _oneM}));
   if (_view->m_lbNet)
-    _view->m_lbNet->set_text(eng::Application::internetReachability() ==
-                                     eng::NetworkReachability::ReachableViaLocalAreaNetwork
+    _view->m_lbNet->set_text(eng::Application::reachability() ==
+                                     eng::Reachability::Local
                                  ? Lan::ID_3
                                  : Lan::ID_4);
   if (_view->m_btnCancel)

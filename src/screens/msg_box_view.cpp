@@ -48,9 +48,9 @@ void MsgBoxView::RefreshLabel() {
   }
 }
 
-void MsgBoxView::Update() {
+void MsgBoxView::OnFrame() {
   if (_time <= 0) return;
-  _time -= eng::Time::deltaTime();
+  _time -= eng::Time::frameDelta();
   RefreshLabel();
   if (_time < 0) OnBtnSure();
 }

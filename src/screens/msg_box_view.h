@@ -29,7 +29,7 @@ class MsgBoxView : public MonoSingleton<MsgBoxView> {
   // box leaves the screen.
   void OnBtnSure();
 
-  void Update() override;
+  void OnFrame() override;
 
   UI_MsgBox* view() const { return _view.get(); }
   float time() const { return _time; }

@@ -53,10 +53,10 @@ void ResUpdateView::Dispose() {
   DestroyInstance();
 }
 
-void ResUpdateView::Update() {
+void ResUpdateView::OnFrame() {
   if (!_view) return;
   // A lower ceiling holds the bar where it is: it never goes back.
-  const float step = eng::Time::deltaTime() * 50.0f * speed;
+  const float step = eng::Time::frameDelta() * 50.0f * speed;
   _curProgress = std::max(_curProgress, std::min(_curProgress + step, maxProgress));
   if (_curProgress >= 150) {
     Dispose();

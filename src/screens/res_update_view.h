@@ -29,7 +29,7 @@ class ResUpdateView : public MonoSingleton<ResUpdateView> {
   // Removes the screen and this component at once.
   void Dispose();
 
-  void Update() override;
+  void OnFrame() override;
 
   float curProgress() const { return _curProgress; }
   UI_ResUpdate* view() const { return _view.get(); }

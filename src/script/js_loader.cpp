@@ -21,7 +21,7 @@ void JsLoader::LoadComplete() {
   std::string text;
   if (_loadAb) {
     auto ab = archive();
-    auto texts = ab ? ab->LoadAllTextAssets() : std::vector<std::shared_ptr<eng::TextAsset>>{};
+    auto texts = ab ? ab->LoadAllTextFiles() : std::vector<std::shared_ptr<eng::TextFile>>{};
     if (texts.empty()) return LoadFailFinal("the archive holds no script text");
     text = texts.front()->text();
     ab->Unload(true);

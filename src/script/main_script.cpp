@@ -36,7 +36,7 @@ void Main::InitJs() {
 }
 
 // The environment's per-frame service step: promise jobs and due timers.
-void Main::Update() {
+void Main::OnFrame() {
   if (jsEnv) jsEnv->Tick();
 }
 

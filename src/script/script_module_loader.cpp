@@ -25,7 +25,7 @@ std::string ScriptModuleLoader::ReadFile(const std::string& filepath) {
   // A built-in resource name never leaves the built-in assets folder.
   if (!FileUtils::IsSafeRelativePath(path)) return {};
   std::vector<uint8_t> bytes;
-  if (!FileUtils::ReadAllBytes(eng::Application::streamingAssetsPath() + "/" + path, bytes)) return {};
+  if (!FileUtils::ReadAllBytes(eng::Application::builtinFolder() + "/" + path, bytes)) return {};
   return std::string(bytes.begin(), bytes.end());
 }
 

@@ -31,12 +31,12 @@ SdkEventHandle::SdkEventHandle() {
 
 SdkEventHandle* SdkEventHandle::Inst() {
   if (_instance && _instance->alive()) return _instance;
-  _instance = eng::FindObjectOfType<SdkEventHandle>();
-  if (!_instance) _instance = eng::GameObject::Create("SdkEventHandle")->AddComponent<SdkEventHandle>();
+  _instance = eng::FindComponent<SdkEventHandle>();
+  if (!_instance) _instance = eng::SceneObject::Create("SdkEventHandle")->AddComponent<SdkEventHandle>();
   return _instance;
 }
 
-void SdkEventHandle::Start() {
+void SdkEventHandle::OnStart() {
   if (!_instance || !_instance->alive()) _instance = this;
   channel::Plugin::SetListener(this);
 }

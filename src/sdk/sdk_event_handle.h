@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/channel/channel.h"
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 
 namespace Zarvo {
 
@@ -32,7 +32,7 @@ class SdkEventHandle : public eng::Component, public channel::Listener {
   static SdkEventHandle* Inst();
 
   SdkEventHandle();
-  void Start() override;  // registers as the plug-in's listener
+  void OnStart() override;  // registers as the plug-in's listener
   void OnDestroy() override;
 
   // The scripts' calls.

@@ -11,14 +11,14 @@ namespace {
 
 // The app's hidden holder object ("Temp", made by App::Run); a hidden one of its own when the
 // app has not run (tools and tests that use sound alone).
-eng::GameObject* Holder() {
+eng::SceneObject* Holder() {
   if (App::HasInstance() && App::Inst().temp && App::Inst().temp->alive()) return App::Inst().temp;
-  static eng::GameObject* own = nullptr;
+  static eng::SceneObject* own = nullptr;
   static std::weak_ptr<void> ownLife;
   if (!own || ownLife.expired()) {
-    own = eng::GameObject::Create("Temp");
-    own->set_hideFlags(eng::HideFlags::HideInHierarchy);
-    own->DontDestroyOnLoad();
+    own = eng::SceneObject::Create("Temp");
+    own->set_listing(eng::SceneListing::Unlisted);
+    own->KeepAcrossScenes();
     // The holder's liveness is tracked through a marker component.
     ownLife = own->AddComponent<eng::Component>()->lifetime();
   }
@@ -28,7 +28,7 @@ eng::GameObject* Holder() {
 }  // namespace
 
 SoundChannel::SoundChannel() {
-  _source = Holder()->AddComponent<eng::AudioSource>();
+  _source = Holder()->AddComponent<eng::AudioPlayer>();
   _sourceLife = _source->lifetime();
   _source->set_bypassEffects(true);
   _source->set_enabled(false);
@@ -36,7 +36,7 @@ SoundChannel::SoundChannel() {
 
 SoundChannel::~SoundChannel() = default;
 
-eng::AudioSource* SoundChannel::Source() const { return _sourceLife.expired() ? nullptr : _source; }
+eng::AudioPlayer* SoundChannel::Source() const { return _sourceLife.expired() ? nullptr : _source; }
 
 void SoundChannel::set_volume(float value) {
   _volume = std::clamp(std::isnan(value) ? 0.0f : value, 0.0f, 1.0f);
@@ -47,7 +47,7 @@ void SoundChannel::Stop() {
   SoundManager::Inst().Stop(std::static_pointer_cast<SoundChannel>(shared_from_this()));
 }
 
-void SoundChannel::Play(const std::shared_ptr<eng::AudioClip>& clip, int times) {
+void SoundChannel::Play(const std::shared_ptr<eng::AudioSample>& clip, int times) {
   _state = SoundChannelState::Playing;
   if (auto* s = Source()) {
     s->set_enabled(true);

@@ -29,7 +29,7 @@ class SoundChannel : public PoolBase {
   ~SoundChannel() override;
 
   // The audio source; null once the scene that held it is gone.
-  eng::AudioSource* Source() const;
+  eng::AudioPlayer* Source() const;
   float volume() const { return _volume; }
   // Clamps to 0..1, stores it, and sets the source's volume to it times the master volume.
   void set_volume(float value);
@@ -39,7 +39,7 @@ class SoundChannel : public PoolBase {
   void Stop();
 
   // Starts `clip` (none plays nothing); `times` <= 0 loops, n > 0 plays n times in all.
-  void Play(const std::shared_ptr<eng::AudioClip>& clip, int times);
+  void Play(const std::shared_ptr<eng::AudioSample>& clip, int times);
   void WaitLoad();
   // Ends or repeats a finished sound (the per-frame step of the manager).
   void CheckTimeEnd();
@@ -51,7 +51,7 @@ class SoundChannel : public PoolBase {
   int serial() const { return _serial; }
 
  private:
-  eng::AudioSource* _source = nullptr;
+  eng::AudioPlayer* _source = nullptr;
   std::weak_ptr<void> _sourceLife;
   float _volume = 1;
   SoundChannelState _state = SoundChannelState::Free;

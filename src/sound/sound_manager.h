@@ -50,7 +50,7 @@ class SoundManager : public Singleton<SoundManager> {
 
  private:
   float _soundVolume = 0;
-  std::map<std::string, std::shared_ptr<eng::AudioClip>> _clipDic;
+  std::map<std::string, std::shared_ptr<eng::AudioSample>> _clipDic;
   std::shared_ptr<SoundChannel> _music;
   std::vector<std::shared_ptr<SoundChannel>> _list;
 };

@@ -59,7 +59,7 @@ TEST_F(EmitDtsTest, DeclarationsCompileStrictlyWithAModuleThatUsesThem) {
                            "Play(onComplete?: (() => void) | null, times?: number, delay?: number): void;",
                            "AddChildAt(child: host.gui.GObject | null, index: number): host.gui.GObject | null;",
                            "static readonly inst: host.gui.GRoot;", "static readonly Inst: host.Zarvo.Timer;",
-                           "class Vector2 {", "constructor(x?: number, y?: number);", "constructor(tex: host.eng.Texture2D | null);", "declare module 'host' {"})
+                           "class Vector2 {", "constructor(x?: number, y?: number);", "constructor(tex: host.eng.Texture | null);", "declare module 'host' {"})
     EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 

@@ -4,7 +4,7 @@
 
 #include "binding_fixture.h"
 #include "pack_ui_compiler.h"
-#include "platform/engine/player_prefs.h"
+#include "platform/engine/preferences.h"
 #include "platform/engine/texture.h"
 #include "platform/toolkit/toolkit.h"
 #include "resources/asset_holders.h"
@@ -56,9 +56,9 @@ TEST_F(EngineValuesBindingTest, VectorsRectsAndColoursArePassedByCopy) {
   EXPECT_EQ(Thrown("eng.Vector2.Dot(v)"), "eng.Vector2 was expected");  // a missing value is not a zero vector
 }
 
-TEST_F(EngineValuesBindingTest, PlayerPrefsKeepValuesAcrossARestart) {
+TEST_F(EngineValuesBindingTest, PreferencesKeepValuesAcrossARestart) {
   env->Eval(R"(
-    var P = eng.PlayerPrefs;
+    var P = eng.Preferences;
     P.SetInt('level', 7); P.SetFloat('volume', 0.25); P.SetString('name', 'Ann');
     P.SetInt('gone', 1); P.DeleteKey('gone');
   )");
@@ -67,23 +67,23 @@ TEST_F(EngineValuesBindingTest, PlayerPrefsKeepValuesAcrossARestart) {
             "7,0.25,Ann,false,5,kind,true");
   EXPECT_TRUE(std::filesystem::exists(data() / "playerprefs.json"));
   // What the next run reads.
-  EXPECT_EQ(eng::PlayerPrefs::GetInt("level"), 7);
+  EXPECT_EQ(eng::Preferences::GetInt("level"), 7);
   env->Dispose();
   RestartEngine();
-  EXPECT_EQ(eng::PlayerPrefs::GetString("name"), "Ann");
-  EXPECT_FLOAT_EQ(eng::PlayerPrefs::GetFloat("volume"), 0.25f);
+  EXPECT_EQ(eng::Preferences::GetString("name"), "Ann");
+  EXPECT_FLOAT_EQ(eng::Preferences::GetFloat("volume"), 0.25f);
 }
 
-TEST_F(EngineValuesBindingTest, PlayerPrefsSaveAtShutdownAndSurviveABadFile) {
-  eng::PlayerPrefs::SetInt("coins", 12);  // not saved by hand: the shutdown saves it
+TEST_F(EngineValuesBindingTest, PreferencesSaveAtShutdownAndSurviveABadFile) {
+  eng::Preferences::SetInt("coins", 12);  // not saved by hand: the shutdown saves it
   RestartEngine();
-  EXPECT_EQ(eng::PlayerPrefs::GetInt("coins"), 12);
+  EXPECT_EQ(eng::Preferences::GetInt("coins"), 12);
   WriteFile(data() / "playerprefs.json", "{ not json");
   RestartEngine();
-  EXPECT_FALSE(eng::PlayerPrefs::HasKey("coins"));
+  EXPECT_FALSE(eng::Preferences::HasKey("coins"));
   EXPECT_TRUE(Logged(eng::LogType::Warning, "playerprefs.json is not readable"));
-  eng::PlayerPrefs::SetString("k", "v");
-  EXPECT_TRUE(eng::PlayerPrefs::Save());
+  eng::Preferences::SetString("k", "v");
+  EXPECT_TRUE(eng::Preferences::Save());
   EXPECT_EQ(ReadFile(data() / "playerprefs.json"), R"({"k":{"string":"v"}})");
 }
 
@@ -114,7 +114,7 @@ TEST_F(EngineValuesBindingTest, ALoadedUiPackageReachesTheHandlerAsAPackageHandl
 }
 
 TEST_F(EngineValuesBindingTest, ImageAssetTexturesForTheToolkit) {
-  auto asset = std::make_shared<Zarvo::ImageAsset>(std::make_shared<eng::Texture2D>(4, 2, std::vector<uint8_t>(32, 255)));
+  auto asset = std::make_shared<Zarvo::ImageAsset>(std::make_shared<eng::Texture>(4, 2, std::vector<uint8_t>(32, 255)));
   SetGlobal("asset", asset);
   EXPECT_EQ(Eval("var nt = asset.NTex; [nt instanceof gui.NTexture, nt.width, nt.height, asset.NTex === nt, asset.spriteTex]"),
             "true,4,2,true,");

@@ -86,7 +86,7 @@ class HostSurfaceTest : public BindingTest, public ::testing::WithParamInterface
     Zarvo::ResUpdateView::Inst().Show();
     Step(2);
 
-    SetGlobal("tex", std::make_shared<eng::Texture2D>(2, 2, std::vector<uint8_t>(16, 255)));
+    SetGlobal("tex", std::make_shared<eng::Texture>(2, 2, std::vector<uint8_t>(16, 255)));
     auto archive = eng::Archive::LoadFromMemory(
         eng::Archive::Write({{"walk.txt", eng::ArchiveAssetKind::Text, {'w', 'a', 'l', 'k'}}}));
     ASSERT_NE(archive, nullptr);

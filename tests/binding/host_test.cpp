@@ -33,8 +33,8 @@ TEST_F(BindingTest, DestroyedSingletonComponentRaisesWhenTouched) {
 
 TEST_F(BindingTest, AppFocusActionHookIsCalledOnFocusChange) {
   env->Eval("var focus = []; host.Zarvo.App.Inst.focusAction = f => focus.push(f);");
-  Zarvo::App::Inst().OnApplicationFocus(false);
-  Zarvo::App::Inst().OnApplicationFocus(true);
+  Zarvo::App::Inst().OnFocus(false);
+  Zarvo::App::Inst().OnFocus(true);
   EXPECT_EQ(Eval("focus.join()"), "false,true");
 }
 
@@ -70,10 +70,10 @@ namespace zarvo::test {
 
 TEST_F(BindingTest, EngineTimeApplicationAndDebugLog) {
   Step(3, 0.25f);
-  EXPECT_EQ(Eval("[host.eng.Time.time, host.eng.Time.deltaTime, host.eng.Time.frameCount].join()"), "0.75,0.25,3");
-  EXPECT_EQ(Eval("host.eng.Application.streamingAssetsPath"), eng::Application::streamingAssetsPath());
-  EXPECT_FALSE(eng::Application::streamingAssetsPath().empty());
-  env->Eval("host.eng.Debug.LogWarning('careful from a script')");
+  EXPECT_EQ(Eval("[host.eng.Time.time, host.eng.Time.frameDelta, host.eng.Time.frameCount].join()"), "0.75,0.25,3");
+  EXPECT_EQ(Eval("host.eng.Application.builtinFolder"), eng::Application::builtinFolder());
+  EXPECT_FALSE(eng::Application::builtinFolder().empty());
+  env->Eval("host.eng.DebugLog.LogWarning('careful from a script')");
   EXPECT_TRUE(Logged(eng::LogType::Warning, "careful from a script"));
 }
 

@@ -6,7 +6,7 @@
 #include "binding_fixture.h"
 #include "host/global.h"
 #include "host/loom.h"
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 #include "platform/skeleton/g_skeleton.h"
 #include "platform/skeleton/skeleton_renderer.h"
 #include "platform/skeleton/skeleton_support.h"
@@ -144,10 +144,10 @@ TEST_F(SkeletonBindingTest, ASkeletonAnimationComponentMovesWithTheFrames) {
             "true,2,swing,true");
   Step(10, 0.1f);
   EXPECT_EQ(Eval("anim.AnimationState.GetCurrent(0).trackTime.toFixed(2)"), "0.50");
-  auto* component = eng::FindObjectOfType<skel::SkeletonAnimation>();
+  auto* component = eng::FindComponent<skel::SkeletonAnimation>();
   ASSERT_TRUE(component);
   EXPECT_EQ(component->gameObject()->name(), "hero");
-  eng::GameObject::DestroyImmediate(component->gameObject());
+  eng::SceneObject::DestroyNow(component->gameObject());
   EXPECT_NE(Thrown("anim.AnimationName").find("destroyed or disposed"), std::string::npos);
 }
 

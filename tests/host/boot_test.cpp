@@ -9,7 +9,7 @@
 #include "platform/channel/channel.h"
 #include "platform/device/device.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 #include "resources/load_manager.h"
 #include "screens/res_update_view.h"
 #include "sdk/sdk_event_handle.h"

@@ -2,7 +2,7 @@
 
 #include "host/mono_singleton.h"
 #include "host/singleton.h"
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 #include "support/host_fixture.h"
 
 namespace {
@@ -38,15 +38,15 @@ TEST_F(SingletonTest, MadeOnFirstUseOnAPersistentObjectNamedAfterTheClass) {
 }
 
 TEST_F(SingletonTest, FindsAnExistingComponentAndInitsItOnce) {
-  auto* placed = eng::GameObject::Create("placed")->AddComponent<Counter>();
-  EXPECT_EQ(Counter::inits, 1);  // its own Awake
+  auto* placed = eng::SceneObject::Create("placed")->AddComponent<Counter>();
+  EXPECT_EQ(Counter::inits, 1);  // its own OnCreate
   EXPECT_EQ(&Counter::Inst(), placed);
   EXPECT_EQ(Counter::inits, 1);
 }
 
 TEST_F(SingletonTest, SecondComponentDestroysItself) {
   auto& first = Counter::Inst();
-  auto* second = eng::GameObject::Create("other")->AddComponent<Counter>();
+  auto* second = eng::SceneObject::Create("other")->AddComponent<Counter>();
   EXPECT_FALSE(second->alive());
   EXPECT_TRUE(Logged(eng::LogType::Error,
                      "Another instance of Zarvo.Test.Counter is already exist! Destroying self..."));

@@ -175,7 +175,7 @@ TEST_F(LoggerTest, AFailedWorkerJobIsReported) {
 }
 
 TEST_F(LoggerTest, ThePlatformSidesErrorMessagesAreReported) {
-  eng::GameObject::Create("Main")->AddComponent<Main>();
+  eng::SceneObject::Create("Main")->AddComponent<Main>();
   Main::Inst().OnAndroidError("native crash in libgame");
   Main::Inst().OnAndroidMsg("hello");
   const auto reports = WaitReports(1);

@@ -271,7 +271,7 @@ TEST_F(HttpTest, ImageResponsesCarryTheDecodedTexture) {
 }
 
 TEST_F(HttpTest, AnImageBodyThatDoesNotDecodeIsAResponseErrorNotASuccess) {
-  const int texturesBefore = eng::Texture2D::LiveCount();
+  const int texturesBefore = eng::Texture::LiveCount();
   HttpManager::Get(server.Url("/not-an-image.png"), Collect(), ResponseType::Image);
   ASSERT_TRUE(Done());
   EXPECT_EQ(responses[0]->state, HttpState::ReponseError);
@@ -280,7 +280,7 @@ TEST_F(HttpTest, AnImageBodyThatDoesNotDecodeIsAResponseErrorNotASuccess) {
   EXPECT_EQ(responses[0]->code, "200");
   EXPECT_FALSE(std::dynamic_pointer_cast<Zarvo::HttpResponseImage>(responses[0]));
   EXPECT_EQ(HitCount(), 1u);  // decoding is not a transfer: no retry
-  EXPECT_EQ(eng::Texture2D::LiveCount(), texturesBefore);
+  EXPECT_EQ(eng::Texture::LiveCount(), texturesBefore);
 }
 
 TEST_F(HttpTest, TextAndJsonHandTheBodyOverAsText) {

@@ -1,7 +1,7 @@
 // The typed loaders and the holders they build, through the real pipeline.
 #include <gtest/gtest.h>
 
-#include "platform/engine/material.h"
+#include "platform/engine/surface.h"
 #include "platform/jsbridge/byte_buffer.h"
 #include "platform/skeleton/skeleton.h"
 #include "resources/asset_holders.h"
@@ -20,7 +20,7 @@ eng::Archive::Input Raw(const std::string& name, eng::ArchiveAssetKind kind, con
 
 TEST_F(HoldersTest, ImageFromArchiveIsDisposedWhenReleased) {
   PutLocal("res/img/hero.qvx", ArchiveBytes({TextureInput("hero.png", 4, 4, 0xff0000ff), TextureInput("b.png", 1, 1, 0)}));
-  const int textures = eng::Texture2D::LiveCount();
+  const int textures = eng::Texture::LiveCount();
   Deliveries got;
   lm().LoadImage("res/img/hero", got.handler(), 30);
   ASSERT_TRUE(StepUntilFinished("res/img/hero"));
@@ -33,7 +33,7 @@ TEST_F(HoldersTest, ImageFromArchiveIsDisposedWhenReleased) {
   EXPECT_FALSE(image->Tex());
   EXPECT_FALSE(image->ab);
   EXPECT_EQ(eng::Archive::LiveCount(), 0);
-  EXPECT_EQ(eng::Texture2D::LiveCount(), textures);
+  EXPECT_EQ(eng::Texture::LiveCount(), textures);
   image->Dispose();  // twice: nothing
   EXPECT_FALSE(image->Tex());
 }
@@ -125,7 +125,7 @@ TEST_F(HoldersTest, SkeletonMaterialsAllUseTheSkeletonShader) {
       ++materials;
       ASSERT_TRUE(m->shader());
       EXPECT_EQ(m->shader()->name(), SkAsset::SkeletonShaderName);
-      EXPECT_TRUE(eng::IsSet(m->mainTexture()));
+      EXPECT_TRUE(eng::IsSet(m->texture()));
     }
   EXPECT_EQ(materials, 3);
   auto data = sk->data;

@@ -86,10 +86,10 @@ TEST_F(InitJsTest, UpdateServicesTheEnvironmentAndDestroyDisposesIt) {
   main->InitJs();
   Eval("var fired = false; setTimeout(() => { fired = true; }, 0);");
   Step();
-  main->Update();
+  main->OnFrame();
   EXPECT_EQ(Eval("fired"), "true");
   auto env = main->env();
-  eng::GameObject::DestroyImmediate(main->gameObject());
+  eng::SceneObject::DestroyNow(main->gameObject());
   EXPECT_TRUE(env->disposed());
   EXPECT_FALSE(Zarvo::App::Inst().jsEnv);
 }

@@ -22,10 +22,10 @@ class SdkTest : public zarvo::test::EngineTest {
 };
 
 TEST_F(SdkTest, InitBeforeMainStartsRunsStraightToTheVersionCheck) {
-  eng::GameObject::Create("SdkEventHandle")->AddComponent<SdkEventHandle>();
+  eng::SceneObject::Create("SdkEventHandle")->AddComponent<SdkEventHandle>();
   ASSERT_TRUE(StepUntil([] { return SdkEventHandle::isInit; }, 10));
   EXPECT_TRUE(Logged(LogType::Log, "sdk init success"));
-  eng::GameObject::Create("Main")->AddComponent<Main>();
+  eng::SceneObject::Create("Main")->AddComponent<Main>();
   Step(1);
   EXPECT_FALSE(SdkEventHandle::waitInit);
   EXPECT_EQ(ResUpdateView::Inst().maxProgress, 10);
@@ -59,9 +59,9 @@ TEST_F(SdkTest, InitFailureHoldsTheBootAndShowsTheRefreshText) {
 }
 
 TEST_F(SdkTest, InstFindsTheSceneListenerOrMakesOne) {
-  auto* placed = eng::GameObject::Create("Boot")->AddComponent<SdkEventHandle>();
+  auto* placed = eng::SceneObject::Create("Boot")->AddComponent<SdkEventHandle>();
   EXPECT_EQ(SdkEventHandle::Inst(), placed);
-  eng::GameObject::DestroyImmediate(placed->gameObject());
+  eng::SceneObject::DestroyNow(placed->gameObject());
   SdkEventHandle* made = SdkEventHandle::Inst();
   ASSERT_NE(made, nullptr);
   EXPECT_NE(made, placed);

@@ -57,7 +57,7 @@ TEST_F(AudioTest, ASourcePlaysItsClipToTheEnd) {
   WriteWav(assets() / "sound/tone.wav", 30);
   auto clip = eng::Audio::LoadFile((assets() / "sound/tone.wav").string());
   ASSERT_NE(clip, nullptr);
-  auto* source = eng::GameObject::Create("s")->AddComponent<eng::AudioSource>();
+  auto* source = eng::SceneObject::Create("s")->AddComponent<eng::AudioPlayer>();
   source->set_clip(clip);
   source->Play();
   EXPECT_TRUE(source->isPlaying());
@@ -65,7 +65,7 @@ TEST_F(AudioTest, ASourcePlaysItsClipToTheEnd) {
   ASSERT_TRUE(StepUntil([&] { return !source->isPlaying(); }));
   source->set_loop(true);
   source->Play();
-  auto* other = eng::GameObject::Create("o")->AddComponent<eng::AudioSource>();
+  auto* other = eng::SceneObject::Create("o")->AddComponent<eng::AudioPlayer>();
   EXPECT_NE(other->mixerChannel(), source->mixerChannel());
   other->set_clip(clip);
   other->Play();
@@ -76,7 +76,7 @@ TEST_F(AudioTest, ASourcePlaysItsClipToTheEnd) {
 }
 
 TEST_F(AudioTest, VolumeIsClamped) {
-  auto* source = eng::GameObject::Create("s")->AddComponent<eng::AudioSource>();
+  auto* source = eng::SceneObject::Create("s")->AddComponent<eng::AudioPlayer>();
   EXPECT_EQ(source->volume(), 1.0f);
   source->set_volume(2);
   EXPECT_EQ(source->volume(), 1.0f);

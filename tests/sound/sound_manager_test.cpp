@@ -45,7 +45,7 @@ TEST_F(SoundTest, FirstPlayLoadsInALaterFrameAndASecondPlayStartsAtOnce) {
 TEST_F(SoundTest, ThreePlaysInARowThenTheChannelIsFreed) {
   Cache("click");
   auto ch = sm().PlaySound("click", 3);
-  eng::AudioSource* source = ch->Source();
+  eng::AudioPlayer* source = ch->Source();
   const int before = source->playCount() - 1;  // the pooled channel played before
   ASSERT_EQ(ch->state(), SoundChannelState::Playing);
   EXPECT_EQ(ch->times, 2);
@@ -138,7 +138,7 @@ TEST_F(SoundTest, VolumeRules) {
 
 TEST_F(SoundTest, AStopWhileLoadingWins) {
   auto ch = sm().PlaySound("theme", 0);
-  eng::AudioSource* source = ch->Source();
+  eng::AudioPlayer* source = ch->Source();
   ASSERT_EQ(ch->state(), SoundChannelState::Loading);
   ch->Stop();
   ASSERT_TRUE(StepUntil([&] { return sm().HasClip("theme"); }));
@@ -212,7 +212,7 @@ TEST_F(SoundTest, StoppingNothingOrAPooledChannelDoesNothing) {
 
 TEST_F(SoundTest, ChannelsKeepTheirSourceOnTheAppsHolder) {
   auto a = sm().PlaySound("click", 0);
-  eng::AudioSource* source = a->Source();
+  eng::AudioPlayer* source = a->Source();
   EXPECT_EQ(source->gameObject(), App::Inst().temp);
   EXPECT_TRUE(source->bypassEffects());
   a->Stop();

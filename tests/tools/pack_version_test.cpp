@@ -92,8 +92,8 @@ TEST_F(PackTest, ContentBuildsArchivesPlainFilesAndTheVersionFiles) {
   EXPECT_EQ(ui->entries()[1].kind, eng::ArchiveAssetKind::UiPackage);
   auto core = eng::Archive::LoadFromFile((out / "res/js/core.qvx").string());
   ASSERT_NE(core, nullptr);
-  ASSERT_EQ(core->LoadAllTextAssets().size(), 1u);
-  EXPECT_EQ(core->LoadAllTextAssets()[0]->text(), "console.log('core');");
+  ASSERT_EQ(core->LoadAllTextFiles().size(), 1u);
+  EXPECT_EQ(core->LoadAllTextFiles()[0]->text(), "console.log('core');");
 }
 
 TEST_F(PackTest, RebuildingUnchangedSourcesGivesByteIdenticalOutput) {

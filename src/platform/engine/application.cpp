@@ -9,8 +9,8 @@
 
 namespace eng {
 
-const std::string& Application::streamingAssetsPath() { return Engine::options().assetsPath; }
-const std::string& Application::persistentDataPath() { return Engine::options().dataPath; }
+const std::string& Application::builtinFolder() { return Engine::options().assetsPath; }
+const std::string& Application::dataFolder() { return Engine::options().dataPath; }
 const std::string& Application::version() { return Engine::options().versionName; }
 
 float Application::batteryLevel() {
@@ -27,16 +27,16 @@ float Application::batteryLevel() {
   return -1.0f;
 }
 
-NetworkReachability Application::internetReachability() {
+Reachability Application::reachability() {
   ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return NetworkReachability::NotReachable;
-  NetworkReachability result = NetworkReachability::NotReachable;
+  if (getifaddrs(&list) != 0) return Reachability::None;
+  Reachability result = Reachability::None;
   for (ifaddrs* a = list; a; a = a->ifa_next) {
     if (!a->ifa_addr || !(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK)) continue;
     const int family = a->ifa_addr->sa_family;
     if (family != AF_INET && family != AF_INET6) continue;
     // A desktop reaches the network over its local area network; mobile data has no analogue.
-    result = NetworkReachability::ReachableViaLocalAreaNetwork;
+    result = Reachability::Local;
     break;
   }
   freeifaddrs(list);

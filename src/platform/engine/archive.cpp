@@ -313,7 +313,7 @@ std::shared_ptr<Asset> Archive::LoadAt(size_t index) {
   std::shared_ptr<Asset> made;
   if (e.kind == ArchiveAssetKind::Texture) {
     std::string why;
-    auto tex = Texture2D::Decode(bytes, &why);
+    auto tex = Texture::Decode(bytes, &why);
     if (!tex) {
       Log::Warning("archive " + _source + ": texture " + e.name + " does not decode (" + why + ")");
       return nullptr;
@@ -321,35 +321,35 @@ std::shared_ptr<Asset> Archive::LoadAt(size_t index) {
     tex->set_name(e.name);
     made = tex;
   } else {
-    made = std::make_shared<TextAsset>(e.name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    made = std::make_shared<TextFile>(e.name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
   }
   _loaded[index] = made;
   return made;
 }
 
-std::vector<std::shared_ptr<Texture2D>> Archive::LoadAllTextures() {
-  std::vector<std::shared_ptr<Texture2D>> out;
+std::vector<std::shared_ptr<Texture>> Archive::LoadAllTextures() {
+  std::vector<std::shared_ptr<Texture>> out;
   for (size_t i = 0; i < _entries.size(); ++i)
     if (_entries[i].kind == ArchiveAssetKind::Texture)
-      if (auto a = LoadAt(i)) out.push_back(std::static_pointer_cast<Texture2D>(a));
+      if (auto a = LoadAt(i)) out.push_back(std::static_pointer_cast<Texture>(a));
   return out;
 }
 
-std::vector<std::shared_ptr<TextAsset>> Archive::LoadAllTextAssets() { return LoadAllOfKind(ArchiveAssetKind::Text); }
+std::vector<std::shared_ptr<TextFile>> Archive::LoadAllTextFiles() { return LoadAllOfKind(ArchiveAssetKind::Text); }
 
-std::vector<std::shared_ptr<TextAsset>> Archive::LoadAllOfKind(ArchiveAssetKind kind) {
-  std::vector<std::shared_ptr<TextAsset>> out;
+std::vector<std::shared_ptr<TextFile>> Archive::LoadAllOfKind(ArchiveAssetKind kind) {
+  std::vector<std::shared_ptr<TextFile>> out;
   if (kind == ArchiveAssetKind::Texture) return out;
   for (size_t i = 0; i < _entries.size(); ++i)
     if (_entries[i].kind == kind)
-      if (auto a = LoadAt(i)) out.push_back(std::static_pointer_cast<TextAsset>(a));
+      if (auto a = LoadAt(i)) out.push_back(std::static_pointer_cast<TextFile>(a));
   return out;
 }
 
-std::shared_ptr<Texture2D> Archive::LoadTexture(std::string_view name) {
+std::shared_ptr<Texture> Archive::LoadTexture(std::string_view name) {
   for (size_t i = 0; i < _entries.size(); ++i)
     if (_entries[i].kind == ArchiveAssetKind::Texture && _entries[i].name == name)
-      return std::static_pointer_cast<Texture2D>(LoadAt(i));
+      return std::static_pointer_cast<Texture>(LoadAt(i));
   return nullptr;
 }
 

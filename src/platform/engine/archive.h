@@ -45,9 +45,9 @@ struct ArchiveEntry {
 };
 
 // A text asset: its bytes, and the same bytes read as UTF-8 text.
-class TextAsset : public Asset {
+class TextFile : public Asset {
  public:
-  TextAsset(std::string name, std::vector<uint8_t> bytes) : _bytes(std::move(bytes)) {
+  TextFile(std::string name, std::vector<uint8_t> bytes) : _bytes(std::move(bytes)) {
     set_name(std::move(name));
   }
   const std::vector<uint8_t>& bytes() const { return _bytes; }
@@ -116,12 +116,12 @@ class Archive {
   // Every asset of a kind, in archive order. Each asset is made once: later calls return the
   // same objects. Textures that do not decode are left out (with a warning). Empty once
   // unloaded.
-  std::vector<std::shared_ptr<Texture2D>> LoadAllTextures();
-  std::vector<std::shared_ptr<TextAsset>> LoadAllTextAssets();
+  std::vector<std::shared_ptr<Texture>> LoadAllTextures();
+  std::vector<std::shared_ptr<TextFile>> LoadAllTextFiles();
   // Skeleton and UI package assets as raw bytes (their libraries read them).
-  std::vector<std::shared_ptr<TextAsset>> LoadAllOfKind(ArchiveAssetKind kind);
+  std::vector<std::shared_ptr<TextFile>> LoadAllOfKind(ArchiveAssetKind kind);
   // One texture by its asset name, or none.
-  std::shared_ptr<Texture2D> LoadTexture(std::string_view name);
+  std::shared_ptr<Texture> LoadTexture(std::string_view name);
 
   // An object built from this archive's contents by another library (skeleton data, a UI
   // package's images); Unload(true) destroys it with the archive's own assets.
@@ -149,7 +149,7 @@ class Archive {
 };
 
 // An archive open in progress. Polled by frame tasks (co_await *request).
-class ArchiveRequest : public AsyncOperation {
+class ArchiveRequest : public Operation {
  public:
   bool isDone() const override {
     if (!_done && _poll) _poll();

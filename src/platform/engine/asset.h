@@ -43,7 +43,7 @@ bool IsSet(const std::shared_ptr<T>& asset) {
 
 // Destroys `asset` at once when it is set; the pointer is cleared either way.
 template <class T>
-void DestroyImmediate(std::shared_ptr<T>& asset) {
+void DestroyNow(std::shared_ptr<T>& asset) {
   if (asset) asset->Destroy();
   asset.reset();
 }

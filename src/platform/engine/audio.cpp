@@ -58,14 +58,14 @@ void GiveBackChannel(int ch) {
   D().freeChannels.push_back(ch);
 }
 
-std::shared_ptr<AudioClip> Decode(const std::string& name, const std::string& bytes) {
+std::shared_ptr<AudioSample> Decode(const std::string& name, const std::string& bytes) {
   if (!Audio::available() || bytes.empty()) return nullptr;
   std::lock_guard guard(D().decodeLock);
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
   if (!rw) return nullptr;
   Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
   if (!chunk) return nullptr;
-  return std::make_shared<AudioClip>(name, chunk);
+  return std::make_shared<AudioSample>(name, chunk);
 }
 
 bool ReadAll(const std::string& path, std::string& out) {
@@ -82,13 +82,13 @@ bool HasAudioExtension(const std::string& name) {
 
 }  // namespace
 
-AudioClip::AudioClip(std::string name, Mix_Chunk* chunk) : _name(std::move(name)), _chunk(chunk) {}
+AudioSample::AudioSample(std::string name, Mix_Chunk* chunk) : _name(std::move(name)), _chunk(chunk) {}
 
-AudioClip::~AudioClip() {
+AudioSample::~AudioSample() {
   if (_chunk) Mix_FreeChunk(_chunk);
 }
 
-float AudioClip::length() const {
+float AudioSample::length() const {
   const auto& d = D();
   if (!_chunk || d.rate <= 0) return 0;
   const int bytesPerFrame = int(SDL_AUDIO_BITSIZE(d.format) / 8) * d.channels;
@@ -128,7 +128,7 @@ std::string Audio::ResolveBuiltin(const std::string& name) {
   if (rel.is_absolute()) return {};
   for (const auto& part : rel)
     if (part == "..") return {};
-  const fs::path root = Application::streamingAssetsPath();
+  const fs::path root = Application::builtinFolder();
   std::error_code ec;
   if (HasAudioExtension(name) && fs::is_regular_file(root / rel, ec)) return (root / rel).string();
   for (const char* ext : {".ogg", ".wav", ".mp3"}) {
@@ -138,15 +138,15 @@ std::string Audio::ResolveBuiltin(const std::string& name) {
   return {};
 }
 
-std::shared_ptr<AudioClipRequest> Audio::LoadBuiltinAsync(const std::string& name) {
+std::shared_ptr<AudioSampleRequest> Audio::LoadBuiltinAsync(const std::string& name) {
   Open();
-  auto request = std::make_shared<AudioClipRequest>();
+  auto request = std::make_shared<AudioSampleRequest>();
   const std::string path = ResolveBuiltin(name);
   // The worker reads and decodes; the request becomes done on the main thread at the start of a
   // following frame, so a waiting task never sees it finish inside the call that started it.
   ThreadPool::Submit([request, path, name] {
     std::string bytes;
-    std::shared_ptr<AudioClip> clip;
+    std::shared_ptr<AudioSample> clip;
     if (!path.empty() && ReadAll(path, bytes)) clip = Decode(name, bytes);
     Engine::PostToMainThread([request, clip] {
       request->_asset = clip;
@@ -156,37 +156,37 @@ std::shared_ptr<AudioClipRequest> Audio::LoadBuiltinAsync(const std::string& nam
   return request;
 }
 
-std::shared_ptr<AudioClip> Audio::LoadFile(const std::string& path) {
+std::shared_ptr<AudioSample> Audio::LoadFile(const std::string& path) {
   Open();
   std::string bytes;
   if (!ReadAll(path, bytes)) return nullptr;
   return Decode(fs::path(path).filename().string(), bytes);
 }
 
-AudioSource::AudioSource() {
+AudioPlayer::AudioPlayer() {
   Audio::Open();
   _channel = TakeChannel();
 }
 
-AudioSource::~AudioSource() { GiveBackChannel(_channel); }
+AudioPlayer::~AudioPlayer() { GiveBackChannel(_channel); }
 
-void AudioSource::set_clip(std::shared_ptr<AudioClip> clip) {
+void AudioPlayer::set_clip(std::shared_ptr<AudioSample> clip) {
   Stop();
   _clip = std::move(clip);
 }
 
-void AudioSource::set_volume(float volume) {
+void AudioPlayer::set_volume(float volume) {
   _volume = std::clamp(std::isnan(volume) ? 0.0f : volume, 0.0f, 1.0f);
   if (_channel >= 0) Mix_Volume(_channel, int(std::lround(_volume * MIX_MAX_VOLUME)));
 }
 
-void AudioSource::set_loop(bool loop) {
+void AudioPlayer::set_loop(bool loop) {
   if (loop == _loop) return;
   _loop = loop;
   if (isPlaying()) Start(_loop ? -1 : 0);
 }
 
-void AudioSource::Play() {
+void AudioPlayer::Play() {
   if (!enabled()) {
     Log::Warning("audio: a disabled audio source cannot play");
     return;
@@ -196,22 +196,22 @@ void AudioSource::Play() {
   Start(_loop ? -1 : 0);
 }
 
-void AudioSource::Start(int loops) {
+void AudioPlayer::Start(int loops) {
   if (_channel < 0 || !_clip || !_clip->chunk()) return;
   Mix_Volume(_channel, int(std::lround(_volume * MIX_MAX_VOLUME)));
   Mix_PlayChannel(_channel, _clip->chunk(), loops);
 }
 
-void AudioSource::Stop() {
+void AudioPlayer::Stop() {
   _started = false;
   if (_channel >= 0) Mix_HaltChannel(_channel);
 }
 
-bool AudioSource::isPlaying() const {
+bool AudioPlayer::isPlaying() const {
   if (!_started || _channel < 0 || !_clip || !_clip->chunk()) return false;
   return Mix_Playing(_channel) != 0;
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioPlayer::OnDisable() { Stop(); }
 
 }  // namespace eng

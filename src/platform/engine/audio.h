@@ -1,8 +1,8 @@
 // Audio: clips and sources over SDL2_mixer.
 //
 // The audio device is opened once per process on first use (SDL's dummy driver when there is
-// no sound card: sounds then "play" silently at the device's pace). An AudioClip holds decoded
-// samples; an AudioSource is a component that plays one clip at a time on a mixer channel of
+// no sound card: sounds then "play" silently at the device's pace). An AudioSample holds decoded
+// samples; an AudioPlayer is a component that plays one clip at a time on a mixer channel of
 // its own, kept for the source's whole life. A clip is loaded asynchronously: the file is read
 // and decoded on a worker thread, and the request is done in a later frame than the one that
 // started it, never inside the call. Main thread only, except where noted.
@@ -12,19 +12,19 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 #include "platform/engine/task.h"
 
 struct Mix_Chunk;
 
 namespace eng {
 
-class AudioClip {
+class AudioSample {
  public:
-  AudioClip(std::string name, Mix_Chunk* chunk);
-  ~AudioClip();
-  AudioClip(const AudioClip&) = delete;
-  AudioClip& operator=(const AudioClip&) = delete;
+  AudioSample(std::string name, Mix_Chunk* chunk);
+  ~AudioSample();
+  AudioSample(const AudioSample&) = delete;
+  AudioSample& operator=(const AudioSample&) = delete;
 
   const std::string& name() const { return _name; }
   // Length in seconds at the device's rate.
@@ -37,16 +37,16 @@ class AudioClip {
 };
 
 // An asynchronous clip load; `co_await *request` in a frame task waits for it.
-class AudioClipRequest : public AsyncOperation {
+class AudioSampleRequest : public Operation {
  public:
   bool isDone() const override { return _done; }
   // The clip, or null when the file is missing or is not audio the mixer can decode.
-  const std::shared_ptr<AudioClip>& asset() const { return _asset; }
+  const std::shared_ptr<AudioSample>& asset() const { return _asset; }
 
  private:
   friend class Audio;
   bool _done = false;  // main thread only
-  std::shared_ptr<AudioClip> _asset;
+  std::shared_ptr<AudioSample> _asset;
 };
 
 class Audio {
@@ -61,19 +61,19 @@ class Audio {
   // there is none, or when the name leaves the built-in folder (absolute, "..").
   static std::string ResolveBuiltin(const std::string& name);
   // Starts loading the built-in asset `name` (e.g. "sound/click") as a clip.
-  static std::shared_ptr<AudioClipRequest> LoadBuiltinAsync(const std::string& name);
+  static std::shared_ptr<AudioSampleRequest> LoadBuiltinAsync(const std::string& name);
   // Loads a file now (tools and tests).
-  static std::shared_ptr<AudioClip> LoadFile(const std::string& path);
+  static std::shared_ptr<AudioSample> LoadFile(const std::string& path);
 };
 
-class AudioSource : public Component {
+class AudioPlayer : public Component {
  public:
-  AudioSource();
-  ~AudioSource() override;
+  AudioPlayer();
+  ~AudioPlayer() override;
 
-  const std::shared_ptr<AudioClip>& clip() const { return _clip; }
+  const std::shared_ptr<AudioSample>& clip() const { return _clip; }
   // Setting a clip stops the source. Null removes it.
-  void set_clip(std::shared_ptr<AudioClip> clip);
+  void set_clip(std::shared_ptr<AudioSample> clip);
   float volume() const { return _volume; }
   void set_volume(float volume);  // clamped to 0..1
   bool loop() const { return _loop; }
@@ -98,7 +98,7 @@ class AudioSource : public Component {
  private:
   void Start(int loops);
 
-  std::shared_ptr<AudioClip> _clip;
+  std::shared_ptr<AudioSample> _clip;
   float _volume = 1;
   bool _loop = false;
   bool _bypassEffects = false;

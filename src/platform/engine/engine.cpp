@@ -9,7 +9,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/main_thread.h"
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 #include "platform/engine/task.h"
 #include "platform/engine/time.h"
 #include "platform/engine/window.h"
@@ -32,10 +32,10 @@ struct EngineState {
   bool quit = false;
   bool focused = true;
   int targetFps = 60;
-  std::vector<std::unique_ptr<GameObject>> objects;   // creation order
-  std::vector<std::unique_ptr<GameObject>> graveyard;  // destroyed, freed after the frame
+  std::vector<std::unique_ptr<SceneObject>> objects;   // creation order
+  std::vector<std::unique_ptr<SceneObject>> graveyard;  // destroyed, freed after the frame
   std::vector<std::unique_ptr<Component>> deadComponents;
-  std::vector<GameObject*> pendingDestroy;
+  std::vector<SceneObject*> pendingDestroy;
   std::vector<RunningTask> tasks;
   Component* currentOwner = nullptr;  // owner of the task being resumed
   std::mutex postLock;                // guards posted
@@ -111,7 +111,7 @@ void ReapTasks() {
 namespace detail {
 struct SceneAccess {
   static void DestroyComponentNow(Component* c);
-  static void DestroyObjectNow(GameObject* o);
+  static void DestroyObjectNow(SceneObject* o);
   static void ReleaseGraveyard();
   static std::vector<Component*> LiveComponents();
 };
@@ -197,36 +197,36 @@ std::vector<Component*> detail::SceneAccess::LiveComponents() {
   return out;
 }
 
-// ---- GameObject ------------------------------------------------------------------------------
+// ---- SceneObject ------------------------------------------------------------------------------
 
-GameObject* GameObject::Create(std::string name) {
-  auto owned = std::unique_ptr<GameObject>(new GameObject(std::move(name)));
+SceneObject* SceneObject::Create(std::string name) {
+  auto owned = std::unique_ptr<SceneObject>(new SceneObject(std::move(name)));
   auto* raw = owned.get();
   S().objects.push_back(std::move(owned));
   return raw;
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void SceneObject::Attach(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->_gameObject = this;
   _components.push_back(std::move(component));
-  Guard([&] { raw->Awake(); });
+  Guard([&] { raw->OnCreate(); });
   if (!raw->_destroyed && raw->_enabled) Guard([&] { raw->OnEnable(); });
 }
 
-void GameObject::SetParent(GameObject* parent) {
+void SceneObject::SetParent(SceneObject* parent) {
   if (_parent) std::erase(_parent->_children, this);
   _parent = parent;
   if (parent) parent->_children.push_back(this);
 }
 
-void GameObject::Destroy(GameObject* object) {
+void SceneObject::Destroy(SceneObject* object) {
   if (!object || object->_destroyed || object->_destroyPending) return;
   object->_destroyPending = true;
   S().pendingDestroy.push_back(object);
 }
 
-void SceneAccess::DestroyObjectNow(GameObject* o) {
+void SceneAccess::DestroyObjectNow(SceneObject* o) {
   if (o->_destroyed) return;
   o->_destroyed = true;
   auto children = o->_children;
@@ -235,15 +235,15 @@ void SceneAccess::DestroyObjectNow(GameObject* o) {
   o->SetParent(nullptr);
 }
 
-void GameObject::DestroyImmediate(GameObject* object) {
+void SceneObject::DestroyNow(SceneObject* object) {
   if (object) SceneAccess::DestroyObjectNow(object);
 }
 
-void GameObject::DestroyImmediate(Component* component) {
+void SceneObject::DestroyNow(Component* component) {
   if (component) SceneAccess::DestroyComponentNow(component);
 }
 
-GameObject* FindObject(const std::string& name) {
+SceneObject* FindObject(const std::string& name) {
   for (auto& o : S().objects)
     if (o->alive() && o->name() == name) return o.get();
   return nullptr;
@@ -275,7 +275,7 @@ void SceneAccess::ReleaseGraveyard() {
   auto& s = S();
   for (auto& o : s.objects) {
     if (!o->alive()) continue;
-    // Components destroyed on their own (DestroyImmediate(component)) leave their object.
+    // Components destroyed on their own (DestroyNow(component)) leave their object.
     auto& comps = o->_components;
     for (auto it = comps.begin(); it != comps.end();) {
       if ((*it)->_destroyed) {
@@ -286,7 +286,7 @@ void SceneAccess::ReleaseGraveyard() {
       }
     }
   }
-  std::vector<std::unique_ptr<GameObject>> dead;
+  std::vector<std::unique_ptr<SceneObject>> dead;
   for (auto it = s.objects.begin(); it != s.objects.end();) {
     if (!(*it)->alive()) {
       dead.push_back(std::move(*it));
@@ -349,11 +349,11 @@ void Engine::Frame(float delta) {
   for (auto* c : comps) {
     if (!c->_started && Live(c) && c->_enabled) {
       c->_started = true;
-      Guard([&] { c->Start(); });
+      Guard([&] { c->OnStart(); });
     }
   }
   for (auto* c : comps)
-    if (c->_started && Live(c) && c->_enabled) Guard([&] { c->Update(); });
+    if (c->_started && Live(c) && c->_enabled) Guard([&] { c->OnFrame(); });
 
   // Frame tasks: each waiting task tests its condition. Tasks started during this phase were
   // already run to their first wait and are tested from the next frame.
@@ -382,7 +382,7 @@ void Engine::Frame(float delta) {
 
   comps = detail::LiveComponents();
   for (auto* c : comps)
-    if (c->_started && Live(c) && c->_enabled) Guard([&] { c->LateUpdate(); });
+    if (c->_started && Live(c) && c->_enabled) Guard([&] { c->OnLateFrame(); });
 
   auto pending = std::move(s.pendingDestroy);
   s.pendingDestroy.clear();
@@ -421,7 +421,7 @@ bool Engine::quitRequested() { return S().quit; }
 
 void Engine::NotifyQuit() {
   for (auto* c : detail::LiveComponents())
-    if (Live(c)) Guard([&] { c->OnApplicationQuit(); });
+    if (Live(c)) Guard([&] { c->OnQuit(); });
 }
 
 int Engine::targetFrameRate() { return S().targetFps; }
@@ -430,7 +430,7 @@ void Engine::set_targetFrameRate(int fps) { S().targetFps = fps; }
 void Engine::SetFocus(bool focused) {
   S().focused = focused;
   for (auto* c : detail::LiveComponents())
-    if (Live(c)) Guard([&] { c->OnApplicationFocus(focused); });
+    if (Live(c)) Guard([&] { c->OnFocus(focused); });
 }
 
 bool Engine::focused() { return S().focused; }
@@ -453,7 +453,7 @@ const EngineOptions& Engine::options() { return S().options; }
 
 void Engine::AddResetHook(std::function<void()> fn) { S().resetHooks.push_back(std::move(fn)); }
 
-double Time::realtimeSinceStartup() {
+double Time::realSeconds() {
   return std::chrono::duration<double>(Clock::now() - g_processStart).count();
 }
 

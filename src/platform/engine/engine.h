@@ -13,8 +13,8 @@
 
 namespace eng {
 
-enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwork = 1,
-                                 ReachableViaLocalAreaNetwork = 2 };
+enum class Reachability { None = 0, Mobile = 1,
+                                 Local = 2 };
 
 struct EngineOptions {
   std::string assetsPath;   // the app's built-in assets (no trailing '/')
@@ -51,13 +51,13 @@ class Engine {
   // Ends Run after the current frame. Outside Run, only marks the engine as quitting.
   static void Quit();
   static bool quitRequested();
-  // Calls OnApplicationQuit on every live component (Run does this at its end).
+  // Calls OnQuit on every live component (Run does this at its end).
   static void NotifyQuit();
 
   static int targetFrameRate();
   static void set_targetFrameRate(int fps);
 
-  // Focus: calls OnApplicationFocus on every live component (window events call it too).
+  // Focus: calls OnFocus on every live component (window events call it too).
   static void SetFocus(bool focused);
   static bool focused();
 
@@ -80,12 +80,12 @@ class Engine {
 // Facts about the app and the device.
 class Application {
  public:
-  static const std::string& streamingAssetsPath();   // built-in assets, no trailing '/'
-  static const std::string& persistentDataPath();    // writable data folder, no trailing '/'
+  static const std::string& builtinFolder();   // built-in assets, no trailing '/'
+  static const std::string& dataFolder();    // writable data folder, no trailing '/'
   static const std::string& version();
   // Battery level from 0 to 1, or -1 when the machine has no battery.
   static float batteryLevel();
-  static NetworkReachability internetReachability();
+  static Reachability reachability();
 };
 
 }  // namespace eng

@@ -4,8 +4,8 @@
 //     co_await eng::NextFrame{};
 //     co_await eng::WaitSeconds{1.0f};          // game time
 //     co_await eng::WaitUntil{[&] { return ready; }};
-//     co_await request;                           // an AsyncOperation: until isDone()
-//     co_await instruction;                       // a YieldInstruction: while keepWaiting()
+//     co_await request;                           // an Operation: until isDone()
+//     co_await instruction;                       // a PolledWait: while stillWaiting()
 //     co_await OtherTask();                       // runs the child now, waits for its end
 //   }
 //
@@ -26,18 +26,18 @@ namespace eng {
 class Component;
 
 // Something with an end the engine can poll: web requests, archive opens, audio loads.
-class AsyncOperation {
+class Operation {
  public:
-  virtual ~AsyncOperation() = default;
+  virtual ~Operation() = default;
   virtual bool isDone() const = 0;
   virtual float progress() const { return isDone() ? 1.0f : 0.0f; }
 };
 
-// A custom wait, polled once per frame until keepWaiting() is false.
-class YieldInstruction {
+// A custom wait, polled once per frame until stillWaiting() is false.
+class PolledWait {
  public:
-  virtual ~YieldInstruction() = default;
-  virtual bool keepWaiting() = 0;
+  virtual ~PolledWait() = default;
+  virtual bool stillWaiting() = 0;
 };
 
 struct TaskState {
@@ -147,9 +147,9 @@ struct WaitUntil {
 };
 
 // `co_await op;` waits until op.isDone(); the operation must outlive the wait.
-inline auto operator co_await(AsyncOperation& op) {
+inline auto operator co_await(Operation& op) {
   struct Awaiter {
-    AsyncOperation* op;
+    Operation* op;
     bool await_ready() const { return op->isDone(); }
     void await_suspend(Task::Handle h) {
       detail::Park(h, [o = op] { return o->isDone(); });
@@ -159,13 +159,13 @@ inline auto operator co_await(AsyncOperation& op) {
   return Awaiter{&op};
 }
 
-// `co_await instruction;` waits while instruction.keepWaiting() is true (polled each frame).
-inline auto operator co_await(YieldInstruction& instruction) {
+// `co_await instruction;` waits while instruction.stillWaiting() is true (polled each frame).
+inline auto operator co_await(PolledWait& instruction) {
   struct Awaiter {
-    YieldInstruction* y;
+    PolledWait* y;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Task::Handle h) {
-      detail::Park(h, [i = y] { return !i->keepWaiting(); });
+      detail::Park(h, [i = y] { return !i->stillWaiting(); });
     }
     void await_resume() const noexcept {}
   };

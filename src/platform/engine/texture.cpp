@@ -4,16 +4,16 @@
 
 namespace eng {
 
-Texture2D::Texture2D(int width, int height, std::vector<uint8_t> rgba)
+Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
     : _width(width), _height(height), _pixels(std::move(rgba)) {
   ++s_live;
 }
 
-Texture2D::~Texture2D() {
+Texture::~Texture() {
   if (_counted) --s_live;
 }
 
-void Texture2D::OnDestroyed() {
+void Texture::OnDestroyed() {
   std::vector<uint8_t>().swap(_pixels);
   if (_counted) {
     _counted = false;
@@ -21,7 +21,7 @@ void Texture2D::OnDestroyed() {
   }
 }
 
-std::shared_ptr<Texture2D> Texture2D::Decode(std::span<const uint8_t> bytes, std::string* error) {
+std::shared_ptr<Texture> Texture::Decode(std::span<const uint8_t> bytes, std::string* error) {
   if (bytes.empty() || bytes.size() > 0x7fffffff) {
     if (error) *error = "no image bytes";
     return nullptr;
@@ -40,10 +40,10 @@ std::shared_ptr<Texture2D> Texture2D::Decode(std::span<const uint8_t> bytes, std
   }
   std::vector<uint8_t> rgba(data, data + size_t(w) * size_t(h) * 4);
   stbi_image_free(data);
-  return std::make_shared<Texture2D>(w, h, std::move(rgba));
+  return std::make_shared<Texture>(w, h, std::move(rgba));
 }
 
-uint32_t Texture2D::GetPixel(int x, int y) const {
+uint32_t Texture::GetPixel(int x, int y) const {
   if (destroyed() || x < 0 || y < 0 || x >= _width || y >= _height) return 0;
   const uint8_t* p = &_pixels[(size_t(y) * size_t(_width) + size_t(x)) * 4];
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];

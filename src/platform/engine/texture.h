@@ -14,17 +14,17 @@
 
 namespace eng {
 
-class Texture2D : public Asset {
+class Texture : public Asset {
  public:
-  Texture2D(int width, int height, std::vector<uint8_t> rgba);
-  ~Texture2D() override;
+  Texture(int width, int height, std::vector<uint8_t> rgba);
+  ~Texture() override;
 
   // Decodes image file bytes (PNG, JPEG). None when the bytes are not an image it can read;
   // `error`, when given, then holds the decoder's reason. An image wider or higher than
   // MaxSide is refused before decoding: a few bytes from a server can declare a picture of
   // gigabytes.
   static constexpr int MaxSide = 8192;
-  static std::shared_ptr<Texture2D> Decode(std::span<const uint8_t> bytes, std::string* error = nullptr);
+  static std::shared_ptr<Texture> Decode(std::span<const uint8_t> bytes, std::string* error = nullptr);
 
   int width() const { return _width; }
   int height() const { return _height; }

@@ -8,11 +8,11 @@ class Time {
   // Seconds of game time since the engine started, as of the current frame.
   static float time() { return s_time; }
   // Seconds the current frame advanced the clock by.
-  static float deltaTime() { return s_delta; }
+  static float frameDelta() { return s_delta; }
   // Frames begun since the engine started (the first frame is 1).
   static int frameCount() { return s_frames; }
   // Wall-clock seconds since the engine started (not tied to frames).
-  static double realtimeSinceStartup();
+  static double realSeconds();
 
  private:
   friend class Engine;

@@ -60,7 +60,7 @@ class CertificateHandler {
   }
 };
 
-class WebRequest : public AsyncOperation {
+class WebRequest : public Operation {
  public:
   explicit WebRequest(std::string url, std::string method = "GET");
   ~WebRequest() override;

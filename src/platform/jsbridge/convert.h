@@ -25,7 +25,7 @@
 
 #include <v8.h>
 
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 #include "platform/jsbridge/byte_buffer.h"
 #include "platform/jsbridge/env.h"
 #include "platform/jsbridge/types.h"

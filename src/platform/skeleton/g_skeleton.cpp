@@ -10,7 +10,7 @@ namespace skel {
 
 // ---- SkeletonDisplay -------------------------------------------------------------------------
 
-gui::NTexture* SkeletonDisplay::TextureOf(const std::shared_ptr<eng::Texture2D>& texture) {
+gui::NTexture* SkeletonDisplay::TextureOf(const std::shared_ptr<eng::Texture>& texture) {
   for (auto& [engineTexture, wrapper] : _textures)
     if (engineTexture == texture) return wrapper.get();
   _textures.emplace_back(texture, std::make_shared<gui::NTexture>(texture));
@@ -19,8 +19,8 @@ gui::NTexture* SkeletonDisplay::TextureOf(const std::shared_ptr<eng::Texture2D>&
 
 void SkeletonDisplay::Draw(gui::Painter& painter, const gui::DrawState& state) {
   for (auto& batch : _mesh) {
-    if (!eng::IsSet(batch.material) || !eng::IsSet(batch.material->mainTexture())) continue;
-    gui::NTexture* tex = TextureOf(batch.material->mainTexture());
+    if (!eng::IsSet(batch.material) || !eng::IsSet(batch.material->texture())) continue;
+    gui::NTexture* tex = TextureOf(batch.material->texture());
     if (tex->disposed()) continue;
     _vertices.resize(batch.vertices.size());
     for (size_t i = 0; i < batch.vertices.size(); ++i) {
@@ -58,7 +58,7 @@ void GSkeleton::CreateDisplayObject() {
   display->onUpdate = [self] {
     auto obj = self.lock();
     auto* sk = static_cast<GSkeleton*>(obj.get());
-    if (sk && !sk->isDisposed() && !sk->freeze) sk->Advance(eng::Time::deltaTime());
+    if (sk && !sk->isDisposed() && !sk->freeze) sk->Advance(eng::Time::frameDelta());
   };
   set_displayObject(display);
 }

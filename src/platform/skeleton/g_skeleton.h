@@ -24,7 +24,7 @@
 #include "platform/toolkit/renderer.h"
 
 namespace eng {
-class Texture2D;
+class Texture;
 }
 
 namespace skel {
@@ -40,9 +40,9 @@ class SkeletonDisplay : public gui::Container {
   gui::DisplayObject* HitTest(gui::Vec2 local) override;
 
  private:
-  gui::NTexture* TextureOf(const std::shared_ptr<eng::Texture2D>& texture);
+  gui::NTexture* TextureOf(const std::shared_ptr<eng::Texture>& texture);
   std::vector<MeshBatch> _mesh;
-  std::vector<std::pair<std::shared_ptr<eng::Texture2D>, std::shared_ptr<gui::NTexture>>> _textures;
+  std::vector<std::pair<std::shared_ptr<eng::Texture>, std::shared_ptr<gui::NTexture>>> _textures;
   std::vector<gui::TexturedVertex> _vertices;
 };
 

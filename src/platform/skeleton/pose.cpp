@@ -82,8 +82,8 @@ std::vector<MeshBatch> Skeleton::BuildMesh() const {
     const Slot& slot = _slots[i];
     if (slot.attachment < 0 || static_cast<size_t>(slot.attachment) >= regions.size()) continue;
     const AtlasRegion& r = regions[slot.attachment];
-    auto material = _data->MaterialOf(r);
-    if (!eng::IsSet(material) || !eng::IsSet(material->mainTexture())) continue;
+    auto material = _data->SurfaceOf(r);
+    if (!eng::IsSet(material) || !eng::IsSet(material->texture())) continue;
     const Bone& bone = _bones[_setupSlots[i].bone];
     Rgba c{slot.color.r * color.r, slot.color.g * color.g, slot.color.b * color.b, slot.color.a * color.a};
     // Corners in bone space: the region with its pivot on the bone's origin.

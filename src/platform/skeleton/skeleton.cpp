@@ -93,8 +93,8 @@ void SkeletonData::OnDestroyed() {
 }
 
 void SkeletonData::RegisterShaders() {
-  eng::Shader::Register("Skeleton/Default");
-  eng::Shader::Register("Skeleton/StraightAlpha");
+  eng::Shading::Register("skeleton");
+  eng::Shading::Register("skeleton-straight-alpha");
 }
 
 int SkeletonData::FindBone(const std::string& name) const {
@@ -121,7 +121,7 @@ std::shared_ptr<const Animation> SkeletonData::FindAnimation(const std::string& 
   return nullptr;
 }
 
-std::shared_ptr<eng::Material> SkeletonData::MaterialOf(const AtlasRegion& region) const {
+std::shared_ptr<eng::Surface> SkeletonData::SurfaceOf(const AtlasRegion& region) const {
   if (region.atlas < 0 || static_cast<size_t>(region.atlas) >= _atlases.size()) return nullptr;
   auto& materials = _atlases[region.atlas]->materials();
   if (region.page < 0 || static_cast<size_t>(region.page) >= materials.size()) return nullptr;
@@ -142,7 +142,7 @@ std::shared_ptr<SkeletonData> SkeletonData::Read(const std::string& name, const 
   auto data = std::make_shared<SkeletonData>();
   data->set_name(name);
   data->_json = json;
-  auto defaultShader = eng::Shader::Find("Sprites/Default");
+  auto defaultShader = eng::Shading::Find("sprite");
   for (auto& n : *atlasNames) {
     if (!n.is_string()) return fail("an atlas name is not a text");
     const std::string atlasName = n.get<std::string>();
@@ -156,12 +156,12 @@ std::shared_ptr<SkeletonData> SkeletonData::Read(const std::string& name, const 
     std::string why;
     if (!ParseDescription(atlas->_description, parsed, &why)) return fail("atlas " + atlasName + ": " + why);
     atlas->_pages = parsed.pages;
-    std::vector<std::shared_ptr<eng::Texture2D>> textures;
+    std::vector<std::shared_ptr<eng::Texture>> textures;
     for (auto& page : atlas->_pages) {
       auto texture = archive.LoadTexture(page);
       if (!texture) return fail("page " + page + " of atlas " + atlasName + " is not a texture of the archive");
       textures.push_back(texture);
-      atlas->_materials.push_back(std::make_shared<eng::Material>(defaultShader, texture));
+      atlas->_materials.push_back(std::make_shared<eng::Surface>(defaultShader, texture));
     }
     const int atlasIndex = static_cast<int>(data->_atlases.size());
     for (auto& r : parsed.regions) {

@@ -24,7 +24,7 @@ void SkeletonRenderer::BuildMesh() {
 }
 
 SkeletonAnimation* SkeletonAnimation::Create(std::shared_ptr<SkeletonData> data, const std::string& name) {
-  auto* object = eng::GameObject::Create(name);
+  auto* object = eng::SceneObject::Create(name);
   auto* animation = object->AddComponent<SkeletonAnimation>();
   animation->set_skeletonData(std::move(data));
   return animation;
@@ -70,6 +70,6 @@ void SkeletonAnimation::Advance(float dt) {
   if (_state && _skeleton) _state->Apply(*_skeleton);
 }
 
-void SkeletonAnimation::Update() { Advance(eng::Time::deltaTime()); }
+void SkeletonAnimation::OnFrame() { Advance(eng::Time::frameDelta()); }
 
 }  // namespace skel

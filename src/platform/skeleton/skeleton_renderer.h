@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 #include "platform/skeleton/animation_state.h"
 #include "platform/skeleton/pose.h"
 #include "platform/skeleton/skeleton.h"
@@ -38,7 +38,7 @@ class SkeletonRenderer : public eng::Component {
   const std::vector<MeshBatch>& mesh() const { return _mesh; }
   void BuildMesh();
 
-  void LateUpdate() override { BuildMesh(); }
+  void OnLateFrame() override { BuildMesh(); }
 
  protected:
   std::shared_ptr<SkeletonData> _data;
@@ -68,7 +68,7 @@ class SkeletonAnimation : public SkeletonRenderer {
 
   // Moves the state on by `dt` seconds (times the time scale) and poses the skeleton.
   void Advance(float dt);
-  void Update() override;
+  void OnFrame() override;
 
  private:
   std::shared_ptr<AnimationState> _state;

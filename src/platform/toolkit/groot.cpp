@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/engine/engine.h"
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 #include "platform/engine/time.h"
 #include "platform/engine/window.h"
 #include "platform/toolkit/object_factory.h"
@@ -23,7 +23,7 @@ namespace {
 
 struct RootState {
   std::shared_ptr<GRoot> root;
-  eng::GameObject* stageObject = nullptr;
+  eng::SceneObject* stageObject = nullptr;
   int windowListener = 0;
   bool resetHook = false;
 };
@@ -36,10 +36,10 @@ RootState& State() {
 // phase, so the frame's changes from every component and task are drawn.
 class StageDriver : public eng::Component {
  public:
-  void Update() override {
-    if (State().root) State().root->Update(eng::Time::deltaTime());
+  void OnFrame() override {
+    if (State().root) State().root->Update(eng::Time::frameDelta());
   }
-  void LateUpdate() override {
+  void OnLateFrame() override {
     if (State().root && State().root->autoRender) State().root->Render();
   }
   void OnDestroy() override {
@@ -85,9 +85,9 @@ GRoot* GRoot::inst() {
     st.root->rootContainer()->set_isStage(true);
     st.root->ApplyScreenSize();
     if (eng::Engine::started()) {
-      st.stageObject = eng::GameObject::Create("UIStage");
-      st.stageObject->DontDestroyOnLoad();
-      st.stageObject->set_hideFlags(eng::HideFlags::HideInHierarchy);
+      st.stageObject = eng::SceneObject::Create("UIStage");
+      st.stageObject->KeepAcrossScenes();
+      st.stageObject->set_listing(eng::SceneListing::Unlisted);
       st.stageObject->AddComponent<StageDriver>();
       st.windowListener = eng::Window::AddEventListener([](const SDL_Event& e) {
         if (State().root) State().root->HandleEvent(e);

@@ -45,7 +45,7 @@ NTexture::NTexture(std::shared_ptr<Bitmap> bitmap) : _bitmap(std::move(bitmap)) 
   _originalSize = {_region.width, _region.height};
 }
 
-NTexture::NTexture(std::shared_ptr<eng::Texture2D> texture) : _engineTexture(std::move(texture)) {
+NTexture::NTexture(std::shared_ptr<eng::Texture> texture) : _engineTexture(std::move(texture)) {
   ++g_live;
   if (_engineTexture && !_engineTexture->destroyed()) {
     // The pixels are copied once into the toolkit's bitmap; destroying the engine texture
@@ -61,7 +61,7 @@ NTexture::NTexture(std::shared_ptr<eng::Texture2D> texture) : _engineTexture(std
   _originalSize = {_region.width, _region.height};
 }
 
-std::shared_ptr<eng::Texture2D> NTexture::engineTexture() const {
+std::shared_ptr<eng::Texture> NTexture::engineTexture() const {
   return _root ? _root->engineTexture() : _engineTexture;
 }
 

@@ -16,7 +16,7 @@
 #include "platform/toolkit/types.h"
 
 namespace eng {
-class Texture2D;
+class Texture;
 }
 
 namespace gui {
@@ -41,7 +41,7 @@ class NTexture : public std::enable_shared_from_this<NTexture> {
   // The whole bitmap.
   explicit NTexture(std::shared_ptr<Bitmap> bitmap);
   // A wrapper over an engine texture: draws its pixels for as long as it is not destroyed.
-  explicit NTexture(std::shared_ptr<eng::Texture2D> texture);
+  explicit NTexture(std::shared_ptr<eng::Texture> texture);
   // A region of `root` (in root pixels). `originalSize` is the untrimmed size the region
   // stands for and `offset` where the region sits inside it; both default to the region.
   NTexture(std::shared_ptr<NTexture> root, Rect region, bool rotated = false,
@@ -61,7 +61,7 @@ class NTexture : public std::enable_shared_from_this<NTexture> {
   NTexture* root();
   std::shared_ptr<Bitmap> bitmap() const;  // the root's pixels; null once disposed
   // The engine texture this wraps (at the root), or null.
-  std::shared_ptr<eng::Texture2D> engineTexture() const;
+  std::shared_ptr<eng::Texture> engineTexture() const;
 
   void Dispose();
   bool disposed() const;
@@ -74,7 +74,7 @@ class NTexture : public std::enable_shared_from_this<NTexture> {
 
  private:
   std::shared_ptr<Bitmap> _bitmap;      // root only
-  std::shared_ptr<eng::Texture2D> _engineTexture;  // root only, when it wraps one
+  std::shared_ptr<eng::Texture> _engineTexture;  // root only, when it wraps one
   std::shared_ptr<NTexture> _root;      // regions only
   Rect _region;
   bool _rotated = false;

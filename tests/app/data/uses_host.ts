@@ -40,8 +40,8 @@ menu.Show(10, 20);
 // Values by copy, preferences, the managers and their hooks.
 const v = new eng.Vector2(3, 4);
 const length: number = v.magnitude + eng.Vector2.Distance(v, eng.Vector2.zero) + v.Add(new eng.Vector2()).x;
-eng.PlayerPrefs.SetInt('level', eng.PlayerPrefs.GetInt('level', 0) + 1);
-const saved: boolean = eng.PlayerPrefs.Save();
+eng.Preferences.SetInt('level', eng.Preferences.GetInt('level', 0) + 1);
+const saved: boolean = eng.Preferences.Save();
 Z.LoadManager.Inst!.LoadFui('res/ui/lobby', (url: string, pkg: any) => {
   const p = pkg as host.gui.UIPackage;
   console.log(url, p.name, p.itemNames.length);

@@ -50,11 +50,11 @@ TEST_F(ArchiveTest, WrittenArchiveOpensWithItsAssetsInOrder) {
   ASSERT_EQ(a->entries().size(), 4u);
   EXPECT_EQ(a->entries()[1].name, "hero.png");
   EXPECT_EQ(a->entries()[1].kind, eng::ArchiveAssetKind::Texture);
-  auto texts = a->LoadAllTextAssets();
+  auto texts = a->LoadAllTextFiles();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0]->text(), "hello");
   EXPECT_EQ(texts[1]->bytes(), Bytes("world"));
-  EXPECT_EQ(a->LoadAllTextAssets()[0], texts[0]);  // made once
+  EXPECT_EQ(a->LoadAllTextFiles()[0], texts[0]);  // made once
   auto textures = a->LoadAllTextures();
   ASSERT_EQ(textures.size(), 1u);
   EXPECT_EQ(textures[0]->width(), 3);
@@ -145,22 +145,22 @@ TEST_F(ArchiveTest, AbortedOpenEndsWithoutArchive) {
 
 TEST_F(ArchiveTest, UnloadWithObjectsDestroysEverythingLoadedFromIt) {
   const int archivesBefore = eng::Archive::LiveCount();
-  const int texturesBefore = eng::Texture2D::LiveCount();
+  const int texturesBefore = eng::Texture::LiveCount();
   auto a = eng::Archive::LoadFromMemory(eng::Archive::Write(Sample()), 0);
   ASSERT_TRUE(a);
   EXPECT_EQ(eng::Archive::LiveCount(), archivesBefore + 1);
   auto tex = a->LoadAllTextures().at(0);
-  auto text = a->LoadAllTextAssets().at(0);
-  auto tracked = std::make_shared<eng::TextAsset>("made", Bytes("x"));
+  auto text = a->LoadAllTextFiles().at(0);
+  auto tracked = std::make_shared<eng::TextFile>("made", Bytes("x"));
   a->Track(tracked);
-  EXPECT_EQ(eng::Texture2D::LiveCount(), texturesBefore + 1);
+  EXPECT_EQ(eng::Texture::LiveCount(), texturesBefore + 1);
   a->Unload(true);
   EXPECT_TRUE(tex->destroyed());
   EXPECT_FALSE(eng::IsSet(tex));
   EXPECT_TRUE(text->destroyed());
   EXPECT_TRUE(tracked->destroyed());
   EXPECT_TRUE(tex->pixels().empty());
-  EXPECT_EQ(eng::Texture2D::LiveCount(), texturesBefore);
+  EXPECT_EQ(eng::Texture::LiveCount(), texturesBefore);
   EXPECT_EQ(eng::Archive::LiveCount(), archivesBefore);
   EXPECT_TRUE(a->LoadAllTextures().empty());
   a->Unload(true);  // twice: nothing
@@ -228,7 +228,7 @@ TEST_F(ArchiveWebTest, OpensFromAWebUrlWithItsChecksum) {
   auto missing = eng::Archive::LoadFromUrl(Url("/none.qvx"), 0);
   ASSERT_TRUE(StepUntil([&] { return ok->isDone() && wrong->isDone() && missing->isDone(); }));
   ASSERT_TRUE(ok->archive());
-  EXPECT_EQ(ok->archive()->LoadAllTextAssets().at(0)->text(), "hello");
+  EXPECT_EQ(ok->archive()->LoadAllTextFiles().at(0)->text(), "hello");
   EXPECT_FALSE(wrong->archive());
   EXPECT_FALSE(wrong->isNetworkError());
   EXPECT_TRUE(Logged(eng::LogType::Error, "CRC Mismatch"));
@@ -242,7 +242,7 @@ TEST_F(ArchiveWebTest, ARedirectOnTheSameServerIsFollowedOneToAnotherIsNoArchive
   auto elsewhere = eng::Archive::LoadFromUrl(Url("/elsewhere.qvx"), 0);
   ASSERT_TRUE(StepUntil([&] { return moved->isDone() && elsewhere->isDone(); }));
   ASSERT_TRUE(moved->archive());
-  EXPECT_EQ(moved->archive()->LoadAllTextAssets().at(0)->text(), "hello");
+  EXPECT_EQ(moved->archive()->LoadAllTextFiles().at(0)->text(), "hello");
   EXPECT_FALSE(elsewhere->archive());
   EXPECT_EQ(elsewhere->responseCode(), 302);
   EXPECT_TRUE(Logged(eng::LogType::Error, "Redirect not followed: HTTP 302 to http://127.0.0.2:" +

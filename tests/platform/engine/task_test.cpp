@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 #include "platform/engine/task.h"
 #include "platform/engine/time.h"
 #include "support/engine_fixture.h"
@@ -16,7 +16,7 @@ class TaskTest : public EngineTest {
   Host* host = nullptr;
   void SetUp() override {
     EngineTest::SetUp();
-    host = eng::GameObject::Create("host")->AddComponent<Host>();
+    host = eng::SceneObject::Create("host")->AddComponent<Host>();
   }
 };
 
@@ -54,10 +54,10 @@ TEST_F(TaskTest, WaitSecondsUsesGameTime) {
 TEST_F(TaskTest, WaitUntilAndYieldInstructionArePolledEachFrame) {
   bool flag = false;
   int polls = 0;
-  struct Counter : eng::YieldInstruction {
+  struct Counter : eng::PolledWait {
     int* polls;
     int left = 3;
-    bool keepWaiting() override {
+    bool stillWaiting() override {
       ++*polls;
       return --left > 0;
     }
@@ -80,7 +80,7 @@ TEST_F(TaskTest, WaitUntilAndYieldInstructionArePolledEachFrame) {
 }
 
 TEST_F(TaskTest, AwaitsChildTaskAndAsyncOperation) {
-  struct Op : eng::AsyncOperation {
+  struct Op : eng::Operation {
     bool done = false;
     bool isDone() const override { return done; }
   } op;
@@ -137,7 +137,7 @@ TEST_F(TaskTest, TaskDiesWithItsComponent) {
   };
   host->StartTask(body7());
   Step();
-  eng::GameObject::Destroy(host->gameObject());
+  eng::SceneObject::Destroy(host->gameObject());
   Step();
   EXPECT_TRUE(destroyed);
   const int at = steps;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
-#include "platform/engine/material.h"
+#include "platform/engine/surface.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -27,13 +27,13 @@ std::vector<uint8_t> Encode(bool jpeg, int w, int h, uint32_t rgba) {
 using TextureTest = EngineTest;
 
 TEST_F(TextureTest, DecodesPngAndJpeg) {
-  auto png = eng::Texture2D::Decode(Encode(false, 5, 4, 0x11223344));
+  auto png = eng::Texture::Decode(Encode(false, 5, 4, 0x11223344));
   ASSERT_TRUE(png);
   EXPECT_EQ(png->width(), 5);
   EXPECT_EQ(png->height(), 4);
   EXPECT_EQ(png->pixels().size(), 5u * 4u * 4u);
   EXPECT_EQ(png->GetPixel(4, 3), 0x11223344u);
-  auto jpg = eng::Texture2D::Decode(Encode(true, 8, 8, 0xff0000ff));
+  auto jpg = eng::Texture::Decode(Encode(true, 8, 8, 0xff0000ff));
   ASSERT_TRUE(jpg);
   EXPECT_EQ(jpg->width(), 8);
   const uint32_t p = jpg->GetPixel(3, 3);
@@ -45,12 +45,12 @@ TEST_F(TextureTest, DecodesPngAndJpeg) {
 TEST_F(TextureTest, BytesThatAreNotAnImageGiveNoTextureAndAReason) {
   std::string why;
   const std::string junk = "this is not a picture";
-  EXPECT_FALSE(eng::Texture2D::Decode(std::span(reinterpret_cast<const uint8_t*>(junk.data()), junk.size()), &why));
+  EXPECT_FALSE(eng::Texture::Decode(std::span(reinterpret_cast<const uint8_t*>(junk.data()), junk.size()), &why));
   EXPECT_FALSE(why.empty());
-  EXPECT_FALSE(eng::Texture2D::Decode({}, &why));
+  EXPECT_FALSE(eng::Texture::Decode({}, &why));
   auto png = Encode(false, 4, 4, 0xffffffff);
   png.resize(png.size() / 2);
-  EXPECT_FALSE(eng::Texture2D::Decode(png));
+  EXPECT_FALSE(eng::Texture::Decode(png));
 }
 
 TEST_F(TextureTest, AnImageDeclaringAHugeSizeIsRefusedBeforeDecoding) {
@@ -74,40 +74,40 @@ TEST_F(TextureTest, AnImageDeclaringAHugeSizeIsRefusedBeforeDecoding) {
   };
   for (const auto& c : cases) {
     std::string why;
-    EXPECT_FALSE(eng::Texture2D::Decode(declaring(c.width, c.height), &why));
+    EXPECT_FALSE(eng::Texture::Decode(declaring(c.width, c.height), &why));
     EXPECT_EQ(why, c.why);
   }
   // At the bound the size is accepted (the short pixel data then fails to decode, as before).
   std::string why;
-  EXPECT_FALSE(eng::Texture2D::Decode(declaring(8192, 4), &why));
+  EXPECT_FALSE(eng::Texture::Decode(declaring(8192, 4), &why));
   EXPECT_EQ(why.find("too large"), std::string::npos) << why;
-  EXPECT_TRUE(eng::Texture2D::Decode(declaring(4, 4)));
+  EXPECT_TRUE(eng::Texture::Decode(declaring(4, 4)));
 }
 
 TEST_F(TextureTest, DestroyedTextureCountsAsNotSetAndFreesItsPixels) {
-  const int before = eng::Texture2D::LiveCount();
-  auto tex = eng::Texture2D::Decode(Encode(false, 2, 2, 0x01020304));
-  EXPECT_EQ(eng::Texture2D::LiveCount(), before + 1);
+  const int before = eng::Texture::LiveCount();
+  auto tex = eng::Texture::Decode(Encode(false, 2, 2, 0x01020304));
+  EXPECT_EQ(eng::Texture::LiveCount(), before + 1);
   EXPECT_TRUE(eng::IsSet(tex));
   tex->Destroy();
   tex->Destroy();
   EXPECT_FALSE(eng::IsSet(tex));
   EXPECT_TRUE(tex->pixels().empty());
   EXPECT_EQ(tex->GetPixel(0, 0), 0u);
-  EXPECT_EQ(eng::Texture2D::LiveCount(), before);
+  EXPECT_EQ(eng::Texture::LiveCount(), before);
   tex.reset();
-  EXPECT_EQ(eng::Texture2D::LiveCount(), before);
+  EXPECT_EQ(eng::Texture::LiveCount(), before);
 }
 
 TEST_F(TextureTest, ShadersAreFoundByName) {
-  EXPECT_TRUE(eng::Shader::Find("Sprites/Default"));
-  EXPECT_FALSE(eng::Shader::Find("Custom/Glow"));
-  auto glow = eng::Shader::Register("Custom/Glow");
-  EXPECT_EQ(eng::Shader::Find("Custom/Glow"), glow);
-  EXPECT_EQ(eng::Shader::Register("Custom/Glow"), glow);
-  eng::Material m(eng::Shader::Find("Sprites/Default"), nullptr);
+  EXPECT_TRUE(eng::Shading::Find("sprite"));
+  EXPECT_FALSE(eng::Shading::Find("glow"));
+  auto glow = eng::Shading::Register("glow");
+  EXPECT_EQ(eng::Shading::Find("glow"), glow);
+  EXPECT_EQ(eng::Shading::Register("glow"), glow);
+  eng::Surface m(eng::Shading::Find("sprite"), nullptr);
   m.set_shader(glow);
-  EXPECT_EQ(m.shader()->name(), "Custom/Glow");
+  EXPECT_EQ(m.shader()->name(), "glow");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -271,7 +271,7 @@ eng::Task FetchTwice(std::string url, std::vector<std::string>* out) {
 }
 
 TEST_F(WebRequestTest, FrameTasksAwaitRequests) {
-  auto* host = eng::GameObject::Create("host")->AddComponent<Host>();
+  auto* host = eng::SceneObject::Create("host")->AddComponent<Host>();
   std::vector<std::string> got;
   host->StartTask(FetchTwice(server.Url("/hello"), &got));
   ASSERT_TRUE(StepUntil([&] { return got.size() == 2; }, kPatientFrames));

@@ -124,11 +124,11 @@ TEST_F(BindTest, DisposedObjectRaisesInsteadOfCrashing) {
 }
 
 TEST_F(BindTest, DestroyedComponentRaisesInsteadOfCrashing) {
-  auto* go = eng::GameObject::Create("probe");
+  auto* go = eng::SceneObject::Create("probe");
   Api::probe = go->AddComponent<Probe>();
   env->Eval("var p = T.Api.GetProbe(); p.hits = 4;");
   EXPECT_EQ(Api::probe->hits, 4);
-  eng::GameObject::DestroyImmediate(go);
+  eng::SceneObject::DestroyNow(go);
   EXPECT_EQ(Thrown("p.hits = 5"), "Test.Probe: the object was destroyed or disposed");
   Api::probe = nullptr;
   EXPECT_EQ(Eval("T.Api.GetProbe()"), "null");

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/engine/object.h"
+#include "platform/engine/scene_object.h"
 #include "platform/jsbridge/byte_buffer.h"
 #include "platform/jsbridge/env.h"
 

@@ -17,7 +17,7 @@
 
 namespace eng {
 
-class GameObject;
+class SceneObject;
 namespace detail {
 struct SceneAccess;
 }
@@ -29,8 +29,8 @@ class Component {
   Component& operator=(const Component&) = delete;
   virtual ~Component();
 
-  GameObject* gameObject() const { return _gameObject; }
-  // False once destroyed (at once for DestroyImmediate, else when the object is destroyed).
+  SceneObject* gameObject() const { return _gameObject; }
+  // False once destroyed (at once for DestroyNow, else when the object is destroyed).
   bool alive() const { return !_destroyed; }
   bool enabled() const { return _enabled; }
   // Disabling calls OnDisable and stops the per-frame callbacks; enabling calls OnEnable.
@@ -46,45 +46,45 @@ class Component {
 
   // The engine's callbacks. Each runs on the main thread; an exception that escapes one is
   // caught by the engine and logged as an Exception, and the frame goes on.
-  virtual void Awake() {}                // at once, when the component is added
-  virtual void Start() {}                // before the component's first frame
-  virtual void Update() {}               // every frame, phase one
-  virtual void LateUpdate() {}           // every frame, phase three
+  virtual void OnCreate() {}                // at once, when the component is added
+  virtual void OnStart() {}                // before the component's first frame
+  virtual void OnFrame() {}               // every frame, phase one
+  virtual void OnLateFrame() {}           // every frame, phase three
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
-  virtual void OnApplicationFocus(bool /*focused*/) {}
-  virtual void OnApplicationQuit() {}
+  virtual void OnFocus(bool /*focused*/) {}
+  virtual void OnQuit() {}
 
  private:
-  friend class GameObject;
+  friend class SceneObject;
   friend class Engine;
   friend struct detail::SceneAccess;
-  GameObject* _gameObject = nullptr;
+  SceneObject* _gameObject = nullptr;
   bool _enabled = true;
   bool _started = false;
   bool _destroyed = false;
   std::shared_ptr<int> _lifetime = std::make_shared<int>(0);
 };
 
-enum class HideFlags { None, HideInHierarchy };
+enum class SceneListing { Listed, Unlisted };
 
-class GameObject {
+class SceneObject {
  public:
   // A new, active scene object at the scene's root. Owned by the engine.
-  static GameObject* Create(std::string name);
+  static SceneObject* Create(std::string name);
 
   // Destroys at the end of the current frame (OnDisable, OnDestroy run then), with its children.
-  static void Destroy(GameObject* object);
+  static void Destroy(SceneObject* object);
   // Destroys now: OnDisable and OnDestroy run before this returns; memory goes after the frame.
-  static void DestroyImmediate(GameObject* object);
-  static void DestroyImmediate(Component* component);
+  static void DestroyNow(SceneObject* object);
+  static void DestroyNow(Component* component);
 
   const std::string& name() const { return _name; }
   void set_name(std::string name) { _name = std::move(name); }
   bool alive() const { return !_destroyed; }
 
-  // Adds a component and runs its Awake at once.
+  // Adds a component and runs its OnCreate at once.
   template <class T, class... Args>
   T* AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
@@ -101,31 +101,31 @@ class GameObject {
     return nullptr;
   }
 
-  GameObject* parent() const { return _parent; }
-  void SetParent(GameObject* parent);
-  const std::vector<GameObject*>& children() const { return _children; }
+  SceneObject* parent() const { return _parent; }
+  void SetParent(SceneObject* parent);
+  const std::vector<SceneObject*>& children() const { return _children; }
 
   // Survives scene changes (Engine::LoadEmptyScene).
-  void DontDestroyOnLoad() { _persistent = true; }
+  void KeepAcrossScenes() { _persistent = true; }
   bool persistent() const { return _persistent; }
-  HideFlags hideFlags() const { return _hideFlags; }
-  void set_hideFlags(HideFlags flags) { _hideFlags = flags; }
+  SceneListing listing() const { return _listing; }
+  void set_listing(SceneListing flags) { _listing = flags; }
 
  private:
   friend class Engine;
   friend class Component;
   friend struct detail::SceneAccess;
-  explicit GameObject(std::string name) : _name(std::move(name)) {}
+  explicit SceneObject(std::string name) : _name(std::move(name)) {}
   void Attach(std::unique_ptr<Component> component);
 
   std::string _name;
-  GameObject* _parent = nullptr;
-  std::vector<GameObject*> _children;
+  SceneObject* _parent = nullptr;
+  std::vector<SceneObject*> _children;
   std::vector<std::unique_ptr<Component>> _components;
   bool _persistent = false;
   bool _destroyed = false;
   bool _destroyPending = false;
-  HideFlags _hideFlags = HideFlags::None;
+  SceneListing _listing = SceneListing::Listed;
 };
 
 namespace detail {
@@ -134,13 +134,13 @@ std::vector<Component*> LiveComponents();
 
 // The first live component of class T (or a subclass) in the scene, or null.
 template <class T>
-T* FindObjectOfType() {
+T* FindComponent() {
   for (Component* c : detail::LiveComponents())
     if (auto* t = dynamic_cast<T*>(c)) return t;
   return nullptr;
 }
 
 // Scene objects with this name (live ones), in creation order.
-GameObject* FindObject(const std::string& name);
+SceneObject* FindObject(const std::string& name);
 
 }  // namespace eng

@@ -1,4 +1,4 @@
-// PlayerPrefs: small named settings a game keeps between runs (integers, numbers and texts),
+// Preferences: small named settings a game keeps between runs (integers, numbers and texts),
 // in one file of the writable data folder ("playerprefs.json"). Read on first use; Save()
 // writes the file (through a temporary file, so a crash leaves the old one); the engine's
 // shutdown saves too. A key holds one kind: reading it as another kind gives the default.
@@ -9,7 +9,7 @@
 
 namespace eng {
 
-class PlayerPrefs {
+class Preferences {
  public:
   static void SetInt(const std::string& key, int value);
   static int GetInt(const std::string& key, int defaultValue = 0);

@@ -1,4 +1,4 @@
-#include "platform/engine/player_prefs.h"
+#include "platform/engine/preferences.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,20 +31,20 @@ Prefs& P() {
     // The engine's shutdown saves what changed; a new engine may have another data folder, so
     // the next use reads again.
     Engine::AddResetHook([] {
-      if (Storage().loaded) PlayerPrefs::Save();
+      if (Storage().loaded) Preferences::Save();
       Storage() = Prefs{};
       hooked = false;
     });
   }
   if (!prefs.loaded) {
     prefs.loaded = true;
-    std::ifstream in(PlayerPrefs::path(), std::ios::binary);
+    std::ifstream in(Preferences::path(), std::ios::binary);
     if (in) {
       std::ostringstream text;
       text << in.rdbuf();
       auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
       if (parsed.is_object()) prefs.values = std::move(parsed);
-      else Log::Warning("PlayerPrefs: " + PlayerPrefs::path() + " is not readable; starting empty");
+      else Log::Warning("Preferences: " + Preferences::path() + " is not readable; starting empty");
     }
   }
   return prefs;
@@ -66,35 +66,35 @@ const nlohmann::json* Get(const std::string& key, const char* kind) {
 
 }  // namespace
 
-std::string PlayerPrefs::path() {
-  return (std::filesystem::path(Application::persistentDataPath()) / "playerprefs.json").string();
+std::string Preferences::path() {
+  return (std::filesystem::path(Application::dataFolder()) / "playerprefs.json").string();
 }
 
-void PlayerPrefs::SetInt(const std::string& key, int value) { Set(key, "int", value); }
-int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
+void Preferences::SetInt(const std::string& key, int value) { Set(key, "int", value); }
+int Preferences::GetInt(const std::string& key, int defaultValue) {
   auto* v = Get(key, "int");
   return v && v->is_number_integer() ? v->get<int>() : defaultValue;
 }
-void PlayerPrefs::SetFloat(const std::string& key, float value) { Set(key, "float", value); }
-float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
+void Preferences::SetFloat(const std::string& key, float value) { Set(key, "float", value); }
+float Preferences::GetFloat(const std::string& key, float defaultValue) {
   auto* v = Get(key, "float");
   return v && v->is_number() ? v->get<float>() : defaultValue;
 }
-void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Set(key, "string", value); }
-std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+void Preferences::SetString(const std::string& key, const std::string& value) { Set(key, "string", value); }
+std::string Preferences::GetString(const std::string& key, const std::string& defaultValue) {
   auto* v = Get(key, "string");
   return v && v->is_string() ? v->get<std::string>() : defaultValue;
 }
-bool PlayerPrefs::HasKey(const std::string& key) { return P().values.contains(key); }
-void PlayerPrefs::DeleteKey(const std::string& key) {
+bool Preferences::HasKey(const std::string& key) { return P().values.contains(key); }
+void Preferences::DeleteKey(const std::string& key) {
   if (P().values.erase(key)) P().dirty = true;
 }
-void PlayerPrefs::DeleteAll() {
+void Preferences::DeleteAll() {
   P().values = nlohmann::json::object();
   P().dirty = true;
 }
 
-bool PlayerPrefs::Save() {
+bool Preferences::Save() {
   Prefs& p = P();
   if (!p.dirty) return true;
   const std::string file = path();
@@ -103,7 +103,7 @@ bool PlayerPrefs::Save() {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << p.values.dump();
     if (!out.flush()) {
-      Log::Warning("PlayerPrefs: cannot write " + temp);
+      Log::Warning("Preferences: cannot write " + temp);
       std::error_code ec;
       std::filesystem::remove(temp, ec);
       return false;
@@ -112,7 +112,7 @@ bool PlayerPrefs::Save() {
   std::error_code ec;
   std::filesystem::rename(temp, file, ec);
   if (ec) {
-    Log::Warning("PlayerPrefs: cannot replace " + file + ": " + ec.message());
+    Log::Warning("Preferences: cannot replace " + file + ": " + ec.message());
     std::filesystem::remove(temp, ec);
     return false;
   }
