@@ -41,7 +41,7 @@ std::string Source(const std::string& id, const std::string& name) {
 
 struct World {
   fs::path root;
-  std::shared_ptr<gui::GObject> keeper;  // a bg screen kept on the stage: the atlas stays loaded
+  std::shared_ptr<gui::Object> keeper;  // a bg screen kept on the stage: the atlas stays loaded
 
   World() {
     root = fs::temp_directory_path() / ("zarvo-bench-components-" + std::to_string(::getpid()));
@@ -58,8 +58,8 @@ struct World {
     Add(Source("bgpk0001", "bg"), /*atlasFromLoadManager=*/true);
     Add(Source("plnp0001", "plain"), false);
     Zarvo::RegisterUiClasses();
-    keeper = gui::UIPackage::CreateObject("bg", "Screen");
-    gui::GRoot::inst()->AddChild(keeper);
+    keeper = gui::Package::CreateObject("bg", "Screen");
+    gui::Stage::Inst()->AddChild(keeper);
     for (int i = 0; i < 600 && Zarvo::LoadManager::Inst().HasCleared("res/ui/bg/bg_atlas0.png"); ++i)
       eng::Engine::Frame(1.0f / 60);
   }
@@ -95,7 +95,7 @@ struct World {
         (*files)[f.name] = f.bytes;
       }
     }
-    gui::UIPackage::AddPackage(gui::ByteBuffer(description),
+    gui::Package::AddPackage(gui::ByteBuffer(description),
                                [files](const std::string& n) -> std::optional<std::vector<uint8_t>> {
                                  auto it = files->find(n);
                                  if (it == files->end()) return std::nullopt;
@@ -114,8 +114,8 @@ World& TheWorld() {
 void ShowScreen(benchmark::State& state, const char* package) {
   TheWorld();
   for (auto _ : state) {
-    auto screen = gui::UIPackage::CreateObject(package, "Screen");
-    gui::GRoot::inst()->AddChild(screen);
+    auto screen = gui::Package::CreateObject(package, "Screen");
+    gui::Stage::Inst()->AddChild(screen);
     benchmark::DoNotOptimize(screen->width());
     screen->RemoveFromParent();
     screen->Dispose();
@@ -129,8 +129,8 @@ void BM_HostImages(benchmark::State& state) {
 }
 
 void BM_ToolkitImages(benchmark::State& state) {
-  gui::UIObjectFactory::SetObjectCreator(gui::ObjectType::Image,
-                                         [] { return std::static_pointer_cast<gui::GObject>(gui::New<gui::GImage>()); });
+  gui::ObjectFactory::SetObjectCreator(gui::ObjectType::Image,
+                                         [] { return std::static_pointer_cast<gui::Object>(gui::New<gui::Image>()); });
   ShowScreen(state, "plain");
   Zarvo::RegisterUiClasses();
 }

@@ -54,9 +54,9 @@ struct World {
       std::exit(1);
     }
     data = all[0];
-    auto* stage = gui::GRoot::inst();
+    auto* stage = gui::Stage::Inst();
     stage->SetOffscreenSize(1136, 640);
-    stage->SetContentScaleFactor(1136, 640);
+    stage->SetContentScale(1136, 640);
   }
   ~World() {
     data.reset();
@@ -82,7 +82,7 @@ size_t QuadsOf(const skel::GSkeleton& sk) {
 
 void BM_AnimatedSkeletons(benchmark::State& state) {
   auto& world = TheWorld();
-  auto screen = gui::New<gui::GComponent>();
+  auto screen = gui::New<gui::Component>();
   screen->SetSize(1136, 640);
   size_t quads = 0;
   for (int i = 0; i < kCritters; ++i) {
@@ -95,7 +95,7 @@ void BM_AnimatedSkeletons(benchmark::State& state) {
     quads += QuadsOf(*sk);
     screen->AddChild(sk);
   }
-  gui::GRoot::inst()->AddChild(screen);
+  gui::Stage::Inst()->AddChild(screen);
   for (auto _ : state) eng::Engine::Frame(1.0f / 60);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(quads));
   screen->Dispose();
@@ -103,22 +103,22 @@ void BM_AnimatedSkeletons(benchmark::State& state) {
 
 void BM_StillImages(benchmark::State& state) {
   auto& world = TheWorld();
-  auto page = std::make_shared<gui::NTexture>(world.data->atlases()[0]->materials()[0]->texture());
-  auto screen = gui::New<gui::GComponent>();
+  auto page = std::make_shared<gui::Texture>(world.data->atlases()[0]->materials()[0]->texture());
+  auto screen = gui::New<gui::Component>();
   screen->SetSize(1136, 640);
   size_t quads = 0;
   for (int i = 0; i < kCritters; ++i)
     for (auto& slot : world.data->slots()) {
       if (slot.attachment < 0) continue;
       const auto& r = world.data->regions()[slot.attachment];
-      auto img = gui::New<gui::GImage>();
-      img->set_texture(std::make_shared<gui::NTexture>(page, gui::Rect{r.x, r.y, r.width, r.height}));
+      auto img = gui::New<gui::Image>();
+      img->set_texture(std::make_shared<gui::Texture>(page, gui::Rect{r.x, r.y, r.width, r.height}));
       img->SetPosition(60 + (i % 8) * 140.0f - r.pivotX * 2, 150 + (i / 8) * 200.0f - r.pivotY * 2);
       img->SetSize(r.width * 2, r.height * 2);
       screen->AddChild(img);
       ++quads;
     }
-  gui::GRoot::inst()->AddChild(screen);
+  gui::Stage::Inst()->AddChild(screen);
   for (auto _ : state) eng::Engine::Frame(1.0f / 60);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(quads));
   screen->Dispose();

@@ -35,22 +35,22 @@ std::shared_ptr<gui::Bitmap> Picture() {
 void BM_ToolkitFrame(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   eng::Engine::Start({});
-  auto* root = gui::GRoot::inst();
+  auto* root = gui::Stage::Inst();
   root->SetOffscreenSize(kW, kH);
-  root->SetContentScaleFactor(kW, kH);
-  auto tex = std::make_shared<gui::NTexture>(Picture());
+  root->SetContentScale(kW, kH);
+  auto tex = std::make_shared<gui::Texture>(Picture());
   gui::TextFormat fmt;
   fmt.size = 16;
   fmt.color = gui::Color::White();
   for (int i = 0; i < kImages; ++i) {
-    auto img = gui::New<gui::GImage>();
+    auto img = gui::New<gui::Image>();
     img->set_texture(tex);
     img->SetSize(32, 32);
     img->SetPosition(X(i + 7), Y(i + 3));
     root->AddChild(img);
   }
   for (int i = 0; i < kTexts; ++i) {
-    auto t = gui::New<gui::GTextField>();
+    auto t = gui::New<gui::Text>();
     t->set_textFormat(fmt);
     t->set_text(Label(i));
     t->SetPosition(X(i), Y(i));
@@ -72,7 +72,7 @@ void BM_SdlDirectFrame(benchmark::State& state) {
   SDL_Texture* img = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 32, 32);
   SDL_UpdateTexture(img, nullptr, pic->pixels.data(), 32 * 4);
   SDL_SetTextureBlendMode(img, SDL_BLENDMODE_BLEND);
-  TTF_Font* font = TTF_OpenFontIndex(gui::UIConfig::defaultFontPath.c_str(), 16, 0);
+  TTF_Font* font = TTF_OpenFontIndex(gui::Settings::defaultFontPath.c_str(), 16, 0);
   std::vector<std::pair<SDL_Texture*, SDL_FRect>> texts;
   for (int i = 0; i < kTexts; ++i) {
     SDL_Surface* s = TTF_RenderUTF8_Blended(font, Label(i).c_str(), SDL_Color{255, 255, 255, 255});

@@ -22,7 +22,7 @@
 //      }
 //      }  // namespace Zarvo
 //
-//    A class without a `FullName` constant: ZARVO_BINDING_NAMED(gui::GObject, "gui.GObject").
+//    A class without a `FullName` constant: ZARVO_BINDING_NAMED(gui::Object, "gui.Object").
 //    The DSL (constructors, overloads, defaults, fields, properties, statics) is described at
 //    the top of platform/jsbridge/bind.h. Overloaded C++ members need a cast or a lambda:
 //      t.Method("Load", [](LoadManager& m, const std::string& url, int type) { ... });

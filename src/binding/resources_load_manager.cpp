@@ -6,9 +6,9 @@
 namespace Zarvo {
 namespace {
 // The load manager's UI packages by url, as scripts see them: a plain object from url to
-// `gui.UIPackage`.
+// `gui.Package`.
 struct PackageTable {
-  std::unordered_map<std::string, gui::UIPackage*> table;
+  std::unordered_map<std::string, gui::Package*> table;
 };
 }  // namespace
 }  // namespace Zarvo
@@ -30,7 +30,7 @@ struct Conv<Zarvo::PackageTable> {
       if (!keys->Get(ctx, i).ToLocal(&key) || !obj->Get(ctx, key).ToLocal(&value)) continue;
       if (!Conv<std::shared_ptr<Zarvo::PackageRef>>::Accepts(env, value)) continue;
       auto ref = Conv<std::shared_ptr<Zarvo::PackageRef>>::From(env, value);
-      if (auto* p = ref ? gui::UIPackage::GetById(ref->id) : nullptr) out.table[ToStd(env->isolate(), key)] = p;
+      if (auto* p = ref ? gui::Package::GetById(ref->id) : nullptr) out.table[ToStd(env->isolate(), key)] = p;
     }
     return out;
   }
@@ -41,7 +41,7 @@ struct Conv<Zarvo::PackageTable> {
                       Conv<std::shared_ptr<Zarvo::PackageRef>>::To(env, Zarvo::PackageRef::Of(p))));
     return obj;
   }
-  static std::string Dts() { return "{ [url: string]: host.gui.UIPackage }"; }
+  static std::string Dts() { return "{ [url: string]: host.gui.Package }"; }
 };
 }  // namespace jsb
 

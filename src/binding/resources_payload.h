@@ -1,6 +1,6 @@
 // Script conversions of the load manager's payloads (std::any) and resource handlers.
 //   payload -> script: text as a string, holders as their wrappers, a UI package as its
-//   `gui.UIPackage` handle, anything else as null.
+//   `gui.Package` handle, anything else as null.
 //   script -> handler: a function becomes a ResHandler whose identity is the function, so the
 //   same function given twice for one url is one handler.
 #pragma once
@@ -27,8 +27,8 @@ struct Conv<std::any> {
     if (auto* p = std::any_cast<std::shared_ptr<Zarvo::AtlasAsset>>(&v)) return Conv<std::shared_ptr<Zarvo::AtlasAsset>>::To(env, *p);
     if (auto* p = std::any_cast<std::shared_ptr<Zarvo::SkAsset>>(&v)) return Conv<std::shared_ptr<Zarvo::SkAsset>>::To(env, *p);
     if (auto* p = std::any_cast<std::shared_ptr<Zarvo::BufferAsset>>(&v)) return Conv<std::shared_ptr<Zarvo::BufferAsset>>::To(env, *p);
-    // A loaded UI package: its handle, `gui.UIPackage`.
-    if (auto* p = std::any_cast<gui::UIPackage*>(&v)) return Conv<std::shared_ptr<Zarvo::PackageRef>>::To(env, Zarvo::PackageRef::Of(*p));
+    // A loaded UI package: its handle, `gui.Package`.
+    if (auto* p = std::any_cast<gui::Package*>(&v)) return Conv<std::shared_ptr<Zarvo::PackageRef>>::To(env, Zarvo::PackageRef::Of(*p));
     return v8::Null(env->isolate());
   }
   static std::string Dts() { return "any"; }

@@ -14,7 +14,7 @@
 #include "platform/skeleton/g_skeleton.h"
 #include "platform/skeleton/skeleton.h"
 #include "platform/skeleton/skeleton_renderer.h"
-#include "platform/toolkit/gobject.h"
+#include "platform/toolkit/object.h"
 
 namespace Zarvo {
 
@@ -99,7 +99,7 @@ ZARVO_BINDING(skel::SkeletonAnimation) {
 }
 
 ZARVO_BINDING(skel::GSkeleton) {
-  t.Base<gui::GObject>();
+  t.Base<gui::Object>();
   t.Constructor([] { return gui::New<skel::GSkeleton>(); });
   t.DisposedWhen([](skel::GSkeleton& g) { return g.isDisposed(); });
   t.Property("skeletonData", [](skel::GSkeleton& g) { return g.skeletonData(); },

@@ -4,7 +4,7 @@
 //
 // UI objects are shared: a script that holds one keeps it alive (its parent owns it too), and
 // touching a disposed one raises. Every object reaches scripts as its most derived bound class,
-// so a button from a package is a `gui.GButton` (or the host's `Zarvo.ZButton`) however it was
+// so a button from a package is a `gui.Button` (or the host's `Zarvo.ZButton`) however it was
 // found; the `as…` casts give the same object typed, or null when it is not one.
 #include <memory>
 #include <string>
@@ -16,10 +16,10 @@
 #include "platform/jsbridge/byte_buffer.h"
 #include "platform/toolkit/byte_buffer.h"
 #include "platform/toolkit/color_filter.h"
-#include "platform/toolkit/gcomponent.h"
-#include "platform/toolkit/gloader.h"
-#include "platform/toolkit/groot.h"
-#include "platform/toolkit/gtext.h"
+#include "platform/toolkit/component.h"
+#include "platform/toolkit/loader.h"
+#include "platform/toolkit/stage.h"
+#include "platform/toolkit/text.h"
 #include "platform/toolkit/package.h"
 #include "platform/toolkit/texture.h"
 #include "platform/toolkit/transition.h"
@@ -31,14 +31,14 @@ namespace {
 
 size_t Index(int32_t i) { return i < 0 ? static_cast<size_t>(-1) : static_cast<size_t>(i); }
 
-std::shared_ptr<gui::GObject> Shared(gui::GObject& o) {
+std::shared_ptr<gui::Object> Shared(gui::Object& o) {
   auto sp = o.weak_from_this().lock();
   if (!sp) throw jsb::ScriptException("the UI object is not shared (made outside gui::New)");
   return sp;
 }
 
 template <class T>
-T* As(gui::GObject& o) {
+T* As(gui::Object& o) {
   return dynamic_cast<T*>(&o);
 }
 
@@ -100,63 +100,63 @@ ZARVO_BINDING_NAMED(gui::ByteBuffer, "gui.ByteBuffer") {
   t.ReadOnly("length", [](gui::ByteBuffer& b) { return static_cast<double>(b.length()); });
 }
 
-ZARVO_BINDING_NAMED(gui::NTexture, "gui.NTexture") {
-  t.ReadOnly("width", &gui::NTexture::width);
-  t.ReadOnly("height", &gui::NTexture::height);
+ZARVO_BINDING_NAMED(gui::Texture, "gui.Texture") {
+  t.ReadOnly("width", &gui::Texture::width);
+  t.ReadOnly("height", &gui::Texture::height);
 }
 
-ZARVO_BINDING_NAMED(gui::GObject, "gui.GObject") {
+ZARVO_BINDING_NAMED(gui::Object, "gui.Object") {
   t.Base<gui::EventDispatcher>();
-  t.Constructor([] { return gui::New<gui::GObject>(); });
-  t.DisposedWhen([](gui::GObject& o) { return o.isDisposed(); });
-  t.ReadOnly("id", [](gui::GObject& o) { return o.id(); });
-  t.Property("name", [](gui::GObject& o) { return o.name(); },
-             [](gui::GObject& o, std::string name) { o.set_name(std::move(name)); });
-  t.Property("data", [](gui::GObject& o) { return ScriptData{o.data}; },
-             [](gui::GObject& o, ScriptData d) { o.data = std::move(d.value); });
-  t.Property("x", &gui::GObject::x, &gui::GObject::set_x);
-  t.Property("y", &gui::GObject::y, &gui::GObject::set_y);
-  t.Property("width", &gui::GObject::width, &gui::GObject::set_width);
-  t.Property("height", &gui::GObject::height, &gui::GObject::set_height);
-  t.Method("SetXY", [](gui::GObject& o, float x, float y) { o.SetPosition(x, y); }).Params({"x", "y"});
-  t.Method("SetPosition", [](gui::GObject& o, float x, float y) { o.SetPosition(x, y); }).Params({"x", "y"});
-  t.Method("SetSize", [](gui::GObject& o, float w, float h) { o.SetSize(w, h); }).Params({"width", "height"});
-  t.Property("scaleX", &gui::GObject::scaleX, [](gui::GObject& o, float v) { o.SetScale(v, o.scaleY()); });
-  t.Property("scaleY", &gui::GObject::scaleY, [](gui::GObject& o, float v) { o.SetScale(o.scaleX(), v); });
-  t.Method("SetScale", [](gui::GObject& o, float sx, float sy) { o.SetScale(sx, sy); }).Params({"scaleX", "scaleY"});
-  t.Property("alpha", &gui::GObject::alpha, &gui::GObject::set_alpha);
-  t.Property("visible", &gui::GObject::visible, &gui::GObject::set_visible);
-  t.Property("touchable", &gui::GObject::touchable, &gui::GObject::set_touchable);
-  t.Property("sortingOrder", &gui::GObject::sortingOrder, &gui::GObject::set_sortingOrder);
-  t.Property("filter", &gui::GObject::filter, &gui::GObject::set_filter);
-  t.Property("grayed", &gui::GObject::grayed, &gui::GObject::set_grayed);
-  t.ReadOnly("parent", &gui::GObject::parent);
-  t.ReadOnly("onStage", &gui::GObject::onStage);
-  t.ReadOnly("resourceURL", &gui::GObject::resourceURL);
-  t.Method("Center", &gui::GObject::Center);
-  t.Method("RemoveFromParent", &gui::GObject::RemoveFromParent);
-  t.Method("Dispose", [](gui::GObject& o) { o.Dispose(); });
+  t.Constructor([] { return gui::New<gui::Object>(); });
+  t.DisposedWhen([](gui::Object& o) { return o.isDisposed(); });
+  t.ReadOnly("id", [](gui::Object& o) { return o.id(); });
+  t.Property("name", [](gui::Object& o) { return o.name(); },
+             [](gui::Object& o, std::string name) { o.set_name(std::move(name)); });
+  t.Property("data", [](gui::Object& o) { return ScriptData{o.data}; },
+             [](gui::Object& o, ScriptData d) { o.data = std::move(d.value); });
+  t.Property("x", &gui::Object::x, &gui::Object::set_x);
+  t.Property("y", &gui::Object::y, &gui::Object::set_y);
+  t.Property("width", &gui::Object::width, &gui::Object::set_width);
+  t.Property("height", &gui::Object::height, &gui::Object::set_height);
+  t.Method("SetXY", [](gui::Object& o, float x, float y) { o.SetPosition(x, y); }).Params({"x", "y"});
+  t.Method("SetPosition", [](gui::Object& o, float x, float y) { o.SetPosition(x, y); }).Params({"x", "y"});
+  t.Method("SetSize", [](gui::Object& o, float w, float h) { o.SetSize(w, h); }).Params({"width", "height"});
+  t.Property("scaleX", &gui::Object::scaleX, [](gui::Object& o, float v) { o.SetScale(v, o.scaleY()); });
+  t.Property("scaleY", &gui::Object::scaleY, [](gui::Object& o, float v) { o.SetScale(o.scaleX(), v); });
+  t.Method("SetScale", [](gui::Object& o, float sx, float sy) { o.SetScale(sx, sy); }).Params({"scaleX", "scaleY"});
+  t.Property("alpha", &gui::Object::alpha, &gui::Object::set_alpha);
+  t.Property("visible", &gui::Object::visible, &gui::Object::set_visible);
+  t.Property("touchable", &gui::Object::touchable, &gui::Object::set_touchable);
+  t.Property("sortingOrder", &gui::Object::sortingOrder, &gui::Object::set_sortingOrder);
+  t.Property("filter", &gui::Object::filter, &gui::Object::set_filter);
+  t.Property("grayed", &gui::Object::grayed, &gui::Object::set_grayed);
+  t.ReadOnly("parent", &gui::Object::parent);
+  t.ReadOnly("onStage", &gui::Object::onStage);
+  t.ReadOnly("resourceURL", &gui::Object::resourceURL);
+  t.Method("Center", &gui::Object::Center);
+  t.Method("RemoveFromParent", &gui::Object::RemoveFromParent);
+  t.Method("Dispose", [](gui::Object& o) { o.Dispose(); });
   // Relations: RelationType's numbers (Width 0, Height 1, Size 2, Center_Center 3,
   // Middle_Middle 4).
-  t.Method("AddRelation", [](gui::GObject& o, gui::GObject& target, int32_t type) {
+  t.Method("AddRelation", [](gui::Object& o, gui::Object& target, int32_t type) {
     if (type < 0 || type > 4) throw jsb::ScriptException("no relation type " + std::to_string(type));
     o.AddRelation(&target, static_cast<gui::RelationType>(type));
   }).Params({"target", "type"});
-  t.Method("RemoveRelations", [](gui::GObject& o, gui::GObject& target) { o.RemoveRelations(&target); }).Params({"target"});
+  t.Method("RemoveRelations", [](gui::Object& o, gui::Object& target) { o.RemoveRelations(&target); }).Params({"target"});
   // Click listeners: the same function is added once; offClick takes it away again.
-  t.Method("onClick", [](gui::GObject& o, ScriptListener l) { o.onClick(l.callback, l.key()); }).Params({"listener"});
-  t.Method("offClick", [](gui::GObject& o, ScriptListener l) { o.offClick(l.key()); }).Params({"listener"});
+  t.Method("onClick", [](gui::Object& o, ScriptListener l) { o.onClick(l.callback, l.key()); }).Params({"listener"});
+  t.Method("offClick", [](gui::Object& o, ScriptListener l) { o.offClick(l.key()); }).Params({"listener"});
   // Typed views of the same object, or null.
-  t.ReadOnly("asCom", [](gui::GObject& o) { return As<gui::GComponent>(o); });
-  t.ReadOnly("asButton", [](gui::GObject& o) { return As<gui::GButton>(o); });
-  t.ReadOnly("asLabel", [](gui::GObject& o) { return As<gui::GLabel>(o); });
-  t.ReadOnly("asList", [](gui::GObject& o) { return As<gui::GList>(o); });
-  t.ReadOnly("asProgress", [](gui::GObject& o) { return As<gui::GProgressBar>(o); });
-  t.ReadOnly("asTextField", [](gui::GObject& o) { return As<gui::GTextField>(o); });
-  t.ReadOnly("asLoader", [](gui::GObject& o) { return As<gui::GLoader>(o); });
-  t.ReadOnly("asImage", [](gui::GObject& o) { return As<gui::GImage>(o); });
-  t.ReadOnly("asGraph", [](gui::GObject& o) { return As<gui::GGraph>(o); });
-  t.ReadOnly("asGroup", [](gui::GObject& o) { return As<gui::GGroup>(o); });
+  t.ReadOnly("asComponent", [](gui::Object& o) { return As<gui::Component>(o); });
+  t.ReadOnly("asButton", [](gui::Object& o) { return As<gui::Button>(o); });
+  t.ReadOnly("asLabel", [](gui::Object& o) { return As<gui::Label>(o); });
+  t.ReadOnly("asList", [](gui::Object& o) { return As<gui::List>(o); });
+  t.ReadOnly("asProgress", [](gui::Object& o) { return As<gui::ProgressBar>(o); });
+  t.ReadOnly("asTextField", [](gui::Object& o) { return As<gui::Text>(o); });
+  t.ReadOnly("asLoader", [](gui::Object& o) { return As<gui::Loader>(o); });
+  t.ReadOnly("asImage", [](gui::Object& o) { return As<gui::Image>(o); });
+  t.ReadOnly("asGraph", [](gui::Object& o) { return As<gui::Graph>(o); });
+  t.ReadOnly("asGroup", [](gui::Object& o) { return As<gui::Group>(o); });
 }
 
 // A component's scroll pane lives as long as the component: scripts hold the component too.
@@ -185,111 +185,111 @@ ZARVO_BINDING_NAMED(gui::Transition, "gui.Transition") {
            jsb::Defaults(true, false)).Params({"setToEnd", "complete"});
 }
 
-ZARVO_BINDING_NAMED(gui::GComponent, "gui.GComponent") {
-  t.Base<gui::GObject>();
-  t.Constructor([] { return gui::New<gui::GComponent>(); });
-  t.DisposedWhen([](gui::GComponent& o) { return o.isDisposed(); });
-  t.ReadOnly("numChildren", [](gui::GComponent& c) { return static_cast<int32_t>(c.numChildren()); });
-  t.Method("AddChild", [](gui::GComponent& c, gui::GObject& child) { return c.AddChild(Shared(child)); }).Params({"child"});
-  t.Method("AddChildAt", [](gui::GComponent& c, gui::GObject& child, int32_t index) {
+ZARVO_BINDING_NAMED(gui::Component, "gui.Component") {
+  t.Base<gui::Object>();
+  t.Constructor([] { return gui::New<gui::Component>(); });
+  t.DisposedWhen([](gui::Component& o) { return o.isDisposed(); });
+  t.ReadOnly("numChildren", [](gui::Component& c) { return static_cast<int32_t>(c.numChildren()); });
+  t.Method("AddChild", [](gui::Component& c, gui::Object& child) { return c.AddChild(Shared(child)); }).Params({"child"});
+  t.Method("AddChildAt", [](gui::Component& c, gui::Object& child, int32_t index) {
     return c.AddChildAt(Shared(child), index < 0 ? 0 : static_cast<size_t>(index));
   }).Params({"child", "index"});
   // RemoveChild(child [, dispose]): the child, which stays usable unless disposed.
-  t.Method("RemoveChild", [](gui::GComponent& c, gui::GObject& child, bool dispose) {
+  t.Method("RemoveChild", [](gui::Component& c, gui::Object& child, bool dispose) {
     return c.RemoveChild(&child, dispose);
   }, jsb::Defaults(false)).Params({"child", "dispose"});
-  t.Method("RemoveChildAt", [](gui::GComponent& c, int32_t index, bool dispose) {
+  t.Method("RemoveChildAt", [](gui::Component& c, int32_t index, bool dispose) {
     return c.RemoveChildAt(Index(index), dispose);
   }, jsb::Defaults(false)).Params({"index", "dispose"});
-  t.Method("RemoveChildren", [](gui::GComponent& c, bool dispose) { c.RemoveChildren(dispose); },
+  t.Method("RemoveChildren", [](gui::Component& c, bool dispose) { c.RemoveChildren(dispose); },
            jsb::Defaults(false)).Params({"dispose"});
-  t.Method("GetChild", [](gui::GComponent& c, const std::string& name) { return c.GetChild(name); }).Params({"name"});
-  t.Method("GetChildAt", [](gui::GComponent& c, int32_t index) { return c.GetChildAt(Index(index)); }).Params({"index"});
-  t.Method("GetChildById", [](gui::GComponent& c, const std::string& id) { return c.GetChildById(id); }).Params({"id"});
-  t.Method("GetChildIndex", [](gui::GComponent& c, gui::GObject* child) { return c.GetChildIndex(child); }).Params({"child"});
-  t.Method("SetChildIndex", [](gui::GComponent& c, gui::GObject& child, int32_t index) {
+  t.Method("GetChild", [](gui::Component& c, const std::string& name) { return c.GetChild(name); }).Params({"name"});
+  t.Method("GetChildAt", [](gui::Component& c, int32_t index) { return c.GetChildAt(Index(index)); }).Params({"index"});
+  t.Method("GetChildById", [](gui::Component& c, const std::string& id) { return c.GetChildById(id); }).Params({"id"});
+  t.Method("GetChildIndex", [](gui::Component& c, gui::Object* child) { return c.GetChildIndex(child); }).Params({"child"});
+  t.Method("SetChildIndex", [](gui::Component& c, gui::Object& child, int32_t index) {
     c.SetChildIndex(&child, index < 0 ? 0 : static_cast<size_t>(index));
   }).Params({"child", "index"});
-  t.Method("GetTransition", [](gui::GComponent& c, const std::string& name) -> std::shared_ptr<gui::Transition> {
+  t.Method("GetTransition", [](gui::Component& c, const std::string& name) -> std::shared_ptr<gui::Transition> {
     for (auto& tr : c.transitions())
       if (tr->name() == name) return tr;
     return nullptr;
   }).Params({"name"});
-  t.Method("GetTransitionAt", [](gui::GComponent& c, int32_t index) -> std::shared_ptr<gui::Transition> {
+  t.Method("GetTransitionAt", [](gui::Component& c, int32_t index) -> std::shared_ptr<gui::Transition> {
     if (index < 0 || static_cast<size_t>(index) >= c.transitions().size()) return nullptr;
     return c.transitions()[static_cast<size_t>(index)];
   }).Params({"index"});
   // Null unless the component scrolls. The pane keeps its component alive while held.
-  t.ReadOnly("scrollPane", [](gui::GComponent& c) -> std::shared_ptr<gui::ScrollPane> {
+  t.ReadOnly("scrollPane", [](gui::Component& c) -> std::shared_ptr<gui::ScrollPane> {
     if (!c.scrollPane()) return nullptr;
     return std::shared_ptr<gui::ScrollPane>(Shared(c), c.scrollPane());
   });
-  t.Method("SetupScroll", &gui::GComponent::SetupScroll);
-  t.Property("opaque", &gui::GComponent::opaque, &gui::GComponent::set_opaque);
+  t.Method("SetupScroll", &gui::Component::SetupScroll);
+  t.Property("opaque", &gui::Component::opaque, &gui::Component::set_opaque);
 }
 
-ZARVO_BINDING_NAMED(gui::GRoot, "gui.GRoot") {
-  t.Base<gui::GComponent>();
+ZARVO_BINDING_NAMED(gui::Stage, "gui.Stage") {
+  t.Base<gui::Component>();
   // The stage; made on first use (the engine must be running).
-  t.StaticReadOnly("inst", []() -> gui::GRoot& { return *gui::GRoot::inst(); });
-  t.DisposedWhen([](gui::GRoot& r) { return r.isDisposed() || !gui::GRoot::exists(); });
-  t.ReadOnly("contentScaleFactor", &gui::GRoot::contentScaleFactor);
-  t.ReadOnly("screenWidth", &gui::GRoot::screenWidth);
-  t.ReadOnly("screenHeight", &gui::GRoot::screenHeight);
-  t.Method("SetContentScaleFactor", [](gui::GRoot& r, int32_t w, int32_t h) { r.SetContentScaleFactor(w, h); }).Params({"designWidth", "designHeight"});
+  t.StaticReadOnly("Inst", []() -> gui::Stage& { return *gui::Stage::Inst(); });
+  t.DisposedWhen([](gui::Stage& r) { return r.isDisposed() || !gui::Stage::exists(); });
+  t.ReadOnly("contentScale", &gui::Stage::contentScale);
+  t.ReadOnly("screenWidth", &gui::Stage::screenWidth);
+  t.ReadOnly("screenHeight", &gui::Stage::screenHeight);
+  t.Method("SetContentScale", [](gui::Stage& r, int32_t w, int32_t h) { r.SetContentScale(w, h); }).Params({"designWidth", "designHeight"});
   // ShowPopup(popup [, target]): on top, under the target or in the middle, until a press
   // outside it or HidePopup([popup]) (every popup without one).
-  t.Method("ShowPopup", [](gui::GRoot& r, gui::GObject& popup, gui::GObject* target) {
+  t.Method("ShowPopup", [](gui::Stage& r, gui::Object& popup, gui::Object* target) {
     r.ShowPopup(Shared(popup), target);
-  }, jsb::Defaults(static_cast<gui::GObject*>(nullptr))).Params({"popup", "target"});
-  t.Method("HidePopup", [](gui::GRoot& r, gui::GObject* popup) { r.HidePopup(popup); },
-           jsb::Defaults(static_cast<gui::GObject*>(nullptr))).Params({"popup"});
-  t.ReadOnly("hasAnyPopup", &gui::GRoot::hasAnyPopup);
+  }, jsb::Defaults(static_cast<gui::Object*>(nullptr))).Params({"popup", "target"});
+  t.Method("HidePopup", [](gui::Stage& r, gui::Object* popup) { r.HidePopup(popup); },
+           jsb::Defaults(static_cast<gui::Object*>(nullptr))).Params({"popup"});
+  t.ReadOnly("hasAnyPopup", &gui::Stage::hasAnyPopup);
   // The object under a screen point, or null.
-  t.Method("HitTest", [](gui::GRoot& r, float x, float y) { return r.HitTest(x, y); }).Params({"screenX", "screenY"});
+  t.Method("HitTest", [](gui::Stage& r, float x, float y) { return r.HitTest(x, y); }).Params({"screenX", "screenY"});
 }
 
-ZARVO_BINDING_NAMED(gui::GImage, "gui.GImage") {
-  t.Base<gui::GObject>();
-  t.Constructor([] { return gui::New<gui::GImage>(); });
-  t.Property("color", &gui::GImage::color, &gui::GImage::set_color);
-  t.Property("texture", &gui::GImage::texture, &gui::GImage::set_texture);
+ZARVO_BINDING_NAMED(gui::Image, "gui.Image") {
+  t.Base<gui::Object>();
+  t.Constructor([] { return gui::New<gui::Image>(); });
+  t.Property("color", &gui::Image::color, &gui::Image::set_color);
+  t.Property("texture", &gui::Image::texture, &gui::Image::set_texture);
 }
 
-ZARVO_BINDING_NAMED(gui::GGraph, "gui.GGraph") {
-  t.Base<gui::GObject>();
-  t.Constructor([] { return gui::New<gui::GGraph>(); });
-  t.Method("DrawRect", [](gui::GGraph& g, float w, float h, float lineSize, gui::Color line, gui::Color fill) {
+ZARVO_BINDING_NAMED(gui::Graph, "gui.Graph") {
+  t.Base<gui::Object>();
+  t.Constructor([] { return gui::New<gui::Graph>(); });
+  t.Method("DrawRect", [](gui::Graph& g, float w, float h, float lineSize, gui::Color line, gui::Color fill) {
     g.DrawRect(w, h, lineSize, line, fill);
   }).Params({"width", "height", "lineSize", "lineColor", "fillColor"});
-  t.Method("Clear", &gui::GGraph::Clear);
+  t.Method("Clear", &gui::Graph::Clear);
 }
 
-ZARVO_BINDING_NAMED(gui::GGroup, "gui.GGroup") {
-  t.Base<gui::GObject>();
-  t.Constructor([] { return gui::New<gui::GGroup>(); });
+ZARVO_BINDING_NAMED(gui::Group, "gui.Group") {
+  t.Base<gui::Object>();
+  t.Constructor([] { return gui::New<gui::Group>(); });
 }
 
-ZARVO_BINDING_NAMED(PackageRef, "gui.UIPackage") {
+ZARVO_BINDING_NAMED(PackageRef, "gui.Package") {
   // AddPackage(path): a package of the built-in assets ("ui/lobby"), or null (logged).
-  t.StaticMethod("AddPackage", [](const std::string& path) { return PackageRef::Of(gui::UIPackage::AddPackage(path)); }).Params({"path"});
-  t.StaticMethod("GetById", [](const std::string& id) { return PackageRef::Of(gui::UIPackage::GetById(id)); }).Params({"id"});
-  t.StaticMethod("GetByName", [](const std::string& name) { return PackageRef::Of(gui::UIPackage::GetByName(name)); }).Params({"name"});
-  t.StaticMethod("RemovePackage", [](const std::string& idOrName) { gui::UIPackage::RemovePackage(idOrName); }).Params({"idOrName"});
+  t.StaticMethod("AddPackage", [](const std::string& path) { return PackageRef::Of(gui::Package::AddPackage(path)); }).Params({"path"});
+  t.StaticMethod("GetById", [](const std::string& id) { return PackageRef::Of(gui::Package::GetById(id)); }).Params({"id"});
+  t.StaticMethod("GetByName", [](const std::string& name) { return PackageRef::Of(gui::Package::GetByName(name)); }).Params({"name"});
+  t.StaticMethod("RemovePackage", [](const std::string& idOrName) { gui::Package::RemovePackage(idOrName); }).Params({"idOrName"});
   // A new object of a package item (by package and item name), or null.
   t.StaticMethod("CreateObject", [](const std::string& pkg, const std::string& item) {
-    return gui::UIPackage::CreateObject(pkg, item);
+    return gui::Package::CreateObject(pkg, item);
   }).Params({"pkgName", "resName"});
-  t.StaticMethod("CreateObjectFromURL", [](const std::string& url) { return gui::UIPackage::CreateObjectFromURL(url); }).Params({"url"});
-  t.StaticMethod("GetItemURL", [](const std::string& pkg, const std::string& item) {
-    return gui::UIPackage::GetItemURL(pkg, item);
+  t.StaticMethod("CreateObjectFromURL", [](const std::string& url) { return gui::Package::CreateObjectFromURL(url); }).Params({"url"});
+  t.StaticMethod("ItemUrl", [](const std::string& pkg, const std::string& item) {
+    return gui::Package::ItemUrl(pkg, item);
   }).Params({"pkgName", "resName"});
-  t.StaticMethod("NormalizeURL", [](const std::string& url) { return gui::UIPackage::NormalizeURL(url); }).Params({"url"});
-  t.StaticProperty("branch", [] { return gui::UIPackage::branch(); },
-                   [](std::string name) { gui::UIPackage::set_branch(name); });
+  t.StaticMethod("NormalizeURL", [](const std::string& url) { return gui::Package::NormalizeURL(url); }).Params({"url"});
+  t.StaticProperty("branch", [] { return gui::Package::branch(); },
+                   [](std::string name) { gui::Package::set_branch(name); });
   t.StaticReadOnly("packages", [] {
     std::vector<std::shared_ptr<PackageRef>> out;
-    for (auto* p : gui::UIPackage::packages()) out.push_back(PackageRef::Of(p));
+    for (auto* p : gui::Package::packages()) out.push_back(PackageRef::Of(p));
     return out;
   });
   t.ReadOnly("id", [](PackageRef& r) { return r.Get()->id(); });

@@ -20,7 +20,7 @@
 #include "platform/engine/log.h"
 #include "platform/jsbridge/convert.h"
 #include "platform/toolkit/events.h"
-#include "platform/toolkit/gobject.h"
+#include "platform/toolkit/object.h"
 #include "platform/toolkit/package.h"
 #include "platform/toolkit/text_field.h"
 
@@ -43,12 +43,12 @@ struct ScriptData {
 // A UI package as scripts hold it: found again by id on every touch.
 struct PackageRef {
   std::string id;
-  gui::UIPackage* Get() const {
-    gui::UIPackage* p = gui::UIPackage::GetById(id);
+  gui::Package* Get() const {
+    gui::Package* p = gui::Package::GetById(id);
     if (!p) throw jsb::ScriptException("the UI package " + id + " was removed");
     return p;
   }
-  static std::shared_ptr<PackageRef> Of(gui::UIPackage* p) {
+  static std::shared_ptr<PackageRef> Of(gui::Package* p) {
     if (!p) return nullptr;
     return std::make_shared<PackageRef>(PackageRef{p->id()});
   }
@@ -98,8 +98,8 @@ struct Conv<Zarvo::ScriptData> {
     if (auto* n = std::any_cast<float>(&a)) return v8::Number::New(iso, *n);
     if (auto* n = std::any_cast<int>(&a)) return v8::Number::New(iso, *n);
     if (auto* b = std::any_cast<bool>(&a)) return v8::Boolean::New(iso, *b);
-    if (auto* o = std::any_cast<std::shared_ptr<gui::GObject>>(&a))
-      return Conv<std::shared_ptr<gui::GObject>>::To(env, *o);
+    if (auto* o = std::any_cast<std::shared_ptr<gui::Object>>(&a))
+      return Conv<std::shared_ptr<gui::Object>>::To(env, *o);
     return v8::Undefined(iso);
   }
   static std::string Dts() { return "any"; }

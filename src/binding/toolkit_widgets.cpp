@@ -7,140 +7,140 @@
 #include "binding/binding.h"
 #include "binding/toolkit_support.h"
 #include "binding/ui_color.h"
-#include "platform/toolkit/gloader.h"
-#include "platform/toolkit/gtext.h"
+#include "platform/toolkit/loader.h"
+#include "platform/toolkit/text.h"
 #include "platform/toolkit/widgets.h"
 
 namespace Zarvo {
 
-ZARVO_BINDING_NAMED(gui::GLabel, "gui.GLabel") {
-  t.Base<gui::GComponent>();
-  t.Constructor([] { return gui::New<gui::GLabel>(); });
-  t.Property("title", &gui::GLabel::title, &gui::GLabel::set_title);
-  t.Property("icon", &gui::GLabel::icon, &gui::GLabel::set_icon);
+ZARVO_BINDING_NAMED(gui::Label, "gui.Label") {
+  t.Base<gui::Component>();
+  t.Constructor([] { return gui::New<gui::Label>(); });
+  t.Property("title", &gui::Label::title, &gui::Label::set_title);
+  t.Property("icon", &gui::Label::icon, &gui::Label::set_icon);
 }
 
-ZARVO_BINDING_NAMED(gui::GButton, "gui.GButton") {
-  t.Base<gui::GComponent>();
-  t.Constructor([] { return gui::New<gui::GButton>(); });
-  t.Property("title", &gui::GButton::title, &gui::GButton::set_title);
-  t.Property("icon", &gui::GButton::icon, &gui::GButton::set_icon);
-  t.Property("selected", &gui::GButton::selected, &gui::GButton::set_selected);
+ZARVO_BINDING_NAMED(gui::Button, "gui.Button") {
+  t.Base<gui::Component>();
+  t.Constructor([] { return gui::New<gui::Button>(); });
+  t.Property("title", &gui::Button::title, &gui::Button::set_title);
+  t.Property("icon", &gui::Button::icon, &gui::Button::set_icon);
+  t.Property("selected", &gui::Button::selected, &gui::Button::set_selected);
   // Common 0, Check 1, Radio 2.
-  t.Property("mode", [](gui::GButton& b) { return static_cast<int32_t>(b.mode()); },
-             [](gui::GButton& b, int32_t m) {
+  t.Property("mode", [](gui::Button& b) { return static_cast<int32_t>(b.mode()); },
+             [](gui::Button& b, int32_t m) {
                if (m < 0 || m > 2) throw jsb::ScriptException("no button mode " + std::to_string(m));
-               b.set_mode(static_cast<gui::GButton::Mode>(m));
+               b.set_mode(static_cast<gui::Button::Mode>(m));
              });
-  t.ReadOnly("down", &gui::GButton::down);
+  t.ReadOnly("down", &gui::Button::down);
 }
 
-ZARVO_BINDING_NAMED(gui::GProgressBar, "gui.GProgressBar") {
-  t.Base<gui::GComponent>();
-  t.Constructor([] { return gui::New<gui::GProgressBar>(); });
-  t.Property("value", &gui::GProgressBar::value, &gui::GProgressBar::set_value);
-  t.Property("min", &gui::GProgressBar::min, &gui::GProgressBar::set_min);
-  t.Property("max", &gui::GProgressBar::max, &gui::GProgressBar::set_max);
+ZARVO_BINDING_NAMED(gui::ProgressBar, "gui.ProgressBar") {
+  t.Base<gui::Component>();
+  t.Constructor([] { return gui::New<gui::ProgressBar>(); });
+  t.Property("value", &gui::ProgressBar::value, &gui::ProgressBar::set_value);
+  t.Property("min", &gui::ProgressBar::min, &gui::ProgressBar::set_min);
+  t.Property("max", &gui::ProgressBar::max, &gui::ProgressBar::set_max);
 }
 
-ZARVO_BINDING_NAMED(gui::GList, "gui.GList") {
-  t.Base<gui::GComponent>();
-  t.Constructor([] { return gui::New<gui::GList>(); });
-  t.Field("defaultItem", &gui::GList::defaultItem);
+ZARVO_BINDING_NAMED(gui::List, "gui.List") {
+  t.Base<gui::Component>();
+  t.Constructor([] { return gui::New<gui::List>(); });
+  t.Field("defaultItem", &gui::List::defaultItem);
   // SingleColumn 0, SingleRow 1.
-  t.Property("layout", [](gui::GList& l) { return static_cast<int32_t>(l.layout()); },
-             [](gui::GList& l, int32_t v) { l.set_layout(static_cast<gui::GList::Layout>(v == 1 ? 1 : 0)); });
-  t.Property("lineGap", &gui::GList::lineGap, &gui::GList::set_lineGap);
-  t.Property("selectedIndex", &gui::GList::selectedIndex, &gui::GList::set_selectedIndex);
+  t.Property("layout", [](gui::List& l) { return static_cast<int32_t>(l.layout()); },
+             [](gui::List& l, int32_t v) { l.set_layout(static_cast<gui::List::Layout>(v == 1 ? 1 : 0)); });
+  t.Property("lineGap", &gui::List::lineGap, &gui::List::set_lineGap);
+  t.Property("selectedIndex", &gui::List::selectedIndex, &gui::List::set_selectedIndex);
   // itemRenderer(index, item) runs for every item when numItems is set.
-  t.Field("itemRenderer", &gui::GList::itemRenderer);
-  t.Property("numItems", &gui::GList::numItems, &gui::GList::set_numItems);
-  t.Method("AddItemFromPool", [](gui::GList& l, const std::string& url) { return l.AddItemFromPool(url); },
+  t.Field("itemRenderer", &gui::List::itemRenderer);
+  t.Property("numItems", &gui::List::numItems, &gui::List::set_numItems);
+  t.Method("AddItemFromPool", [](gui::List& l, const std::string& url) { return l.AddItemFromPool(url); },
            jsb::Defaults(std::string())).Params({"url"});
-  t.Method("RemoveChildToPool", [](gui::GList& l, gui::GObject& item) {
+  t.Method("RemoveChildToPool", [](gui::List& l, gui::Object& item) {
     if (item.parent() == &l) l.RemoveChildToPool(&item);
   }).Params({"item"});
-  t.Method("RemoveChildrenToPool", &gui::GList::RemoveChildrenToPool);
-  t.Method("RefreshLayout", &gui::GList::RefreshLayout);
-  t.Method("ScrollToView", &gui::GList::ScrollToView).Params({"index"});
+  t.Method("RemoveChildrenToPool", &gui::List::RemoveChildrenToPool);
+  t.Method("RefreshLayout", &gui::List::RefreshLayout);
+  t.Method("ScrollToView", &gui::List::ScrollToView).Params({"index"});
   // Item clicks: the listener's context carries the item as `data`.
-  t.Method("onClickItem", [](gui::GList& l, ScriptListener s) {
+  t.Method("onClickItem", [](gui::List& l, ScriptListener s) {
     l.AddEventListener(gui::Events::ClickItem, s.callback, s.key());
   }).Params({"listener"});
-  t.Method("offClickItem", [](gui::GList& l, ScriptListener s) {
+  t.Method("offClickItem", [](gui::List& l, ScriptListener s) {
     l.RemoveEventListener(gui::Events::ClickItem, s.key());
   }).Params({"listener"});
 }
 
-ZARVO_BINDING_NAMED(gui::GTree, "gui.GTree") {
-  t.Base<gui::GList>();
-  t.Constructor([] { return gui::New<gui::GTree>(); });
+ZARVO_BINDING_NAMED(gui::Tree, "gui.Tree") {
+  t.Base<gui::List>();
+  t.Constructor([] { return gui::New<gui::Tree>(); });
 }
 
-ZARVO_BINDING_NAMED(gui::GTextField, "gui.GTextField") {
-  t.Base<gui::GObject>();
-  t.Constructor([] { return gui::New<gui::GTextField>(); });
-  t.Property("text", &gui::GTextField::text, &gui::GTextField::set_text);
-  t.Property("color", &gui::GTextField::color, &gui::GTextField::set_color);
-  t.Property("textFormat", &gui::GTextField::textFormat, &gui::GTextField::set_textFormat);
-  t.Property("fontSize", [](gui::GTextField& f) { return f.textFormat().size; },
-             [](gui::GTextField& f, int32_t size) {
+ZARVO_BINDING_NAMED(gui::Text, "gui.Text") {
+  t.Base<gui::Object>();
+  t.Constructor([] { return gui::New<gui::Text>(); });
+  t.Property("text", &gui::Text::text, &gui::Text::set_text);
+  t.Property("color", &gui::Text::color, &gui::Text::set_color);
+  t.Property("textFormat", &gui::Text::textFormat, &gui::Text::set_textFormat);
+  t.Property("fontSize", [](gui::Text& f) { return f.textFormat().size; },
+             [](gui::Text& f, int32_t size) {
                auto format = f.textFormat();
                format.size = size;
                f.set_textFormat(format);
              });
   // None 0, Both 1, Height 2, Shrink 3.
-  t.Property("autoSize", [](gui::GTextField& f) { return static_cast<int32_t>(f.autoSize()); },
-             [](gui::GTextField& f, int32_t v) { f.set_autoSize(static_cast<gui::AutoSizeType>(v < 0 || v > 3 ? 0 : v)); });
+  t.Property("autoSize", [](gui::Text& f) { return static_cast<int32_t>(f.autoSize()); },
+             [](gui::Text& f, int32_t v) { f.set_autoSize(static_cast<gui::AutoSizeType>(v < 0 || v > 3 ? 0 : v)); });
   // Left 0, Center 1, Right 2; Top 0, Middle 1, Bottom 2.
-  t.Property("align", [](gui::GTextField& f) { return static_cast<int32_t>(f.align()); },
-             [](gui::GTextField& f, int32_t v) { f.set_align(static_cast<gui::AlignType>(v < 0 || v > 2 ? 0 : v)); });
-  t.Property("verticalAlign", [](gui::GTextField& f) { return static_cast<int32_t>(f.verticalAlign()); },
-             [](gui::GTextField& f, int32_t v) {
+  t.Property("align", [](gui::Text& f) { return static_cast<int32_t>(f.align()); },
+             [](gui::Text& f, int32_t v) { f.set_align(static_cast<gui::AlignType>(v < 0 || v > 2 ? 0 : v)); });
+  t.Property("verticalAlign", [](gui::Text& f) { return static_cast<int32_t>(f.verticalAlign()); },
+             [](gui::Text& f, int32_t v) {
                f.set_verticalAlign(static_cast<gui::VertAlignType>(v < 0 || v > 2 ? 0 : v));
              });
-  t.Property("singleLine", &gui::GTextField::singleLine, &gui::GTextField::set_singleLine);
-  t.Property("maxWidth", &gui::GTextField::maxWidth, &gui::GTextField::set_maxWidth);
-  t.ReadOnly("textWidth", [](gui::GTextField& f) { return f.textWidth(); });
-  t.ReadOnly("textHeight", [](gui::GTextField& f) { return f.textHeight(); });
+  t.Property("singleLine", &gui::Text::singleLine, &gui::Text::set_singleLine);
+  t.Property("maxWidth", &gui::Text::maxWidth, &gui::Text::set_maxWidth);
+  t.ReadOnly("textWidth", [](gui::Text& f) { return f.textWidth(); });
+  t.ReadOnly("textHeight", [](gui::Text& f) { return f.textHeight(); });
   // Template variables: "{name}" in the text shows the value once FlushVars runs.
-  t.Method("SetVar", &gui::GTextField::SetVar).Params({"name", "value"});
-  t.Method("FlushVars", &gui::GTextField::FlushVars);
+  t.Method("SetVar", &gui::Text::SetVar).Params({"name", "value"});
+  t.Method("FlushVars", &gui::Text::FlushVars);
 }
 
-ZARVO_BINDING_NAMED(gui::GRichTextField, "gui.GRichTextField") {
-  t.Base<gui::GTextField>();
-  t.Constructor([] { return gui::New<gui::GRichTextField>(); });
+ZARVO_BINDING_NAMED(gui::RichText, "gui.RichText") {
+  t.Base<gui::Text>();
+  t.Constructor([] { return gui::New<gui::RichText>(); });
 }
 
-ZARVO_BINDING_NAMED(gui::GTextInput, "gui.GTextInput") {
-  t.Base<gui::GTextField>();
-  t.Constructor([] { return gui::New<gui::GTextInput>(); });
-  t.Field("editable", &gui::GTextInput::editable);
-  t.Field("promptText", &gui::GTextInput::promptText);
+ZARVO_BINDING_NAMED(gui::TextInput, "gui.TextInput") {
+  t.Base<gui::Text>();
+  t.Constructor([] { return gui::New<gui::TextInput>(); });
+  t.Field("editable", &gui::TextInput::editable);
+  t.Field("promptText", &gui::TextInput::promptText);
 }
 
-ZARVO_BINDING_NAMED(gui::GLoader, "gui.GLoader") {
-  t.Base<gui::GObject>();
-  t.Constructor([] { return gui::New<gui::GLoader>(); });
-  t.Property("url", &gui::GLoader::url, &gui::GLoader::set_url);
-  t.Property("icon", &gui::GLoader::icon, &gui::GLoader::set_icon);
+ZARVO_BINDING_NAMED(gui::Loader, "gui.Loader") {
+  t.Base<gui::Object>();
+  t.Constructor([] { return gui::New<gui::Loader>(); });
+  t.Property("url", &gui::Loader::url, &gui::Loader::set_url);
+  t.Property("icon", &gui::Loader::icon, &gui::Loader::set_icon);
   // The tint of the content.
-  t.Property("color", &gui::GLoader::color, &gui::GLoader::set_color);
+  t.Property("color", &gui::Loader::color, &gui::Loader::set_color);
   // None 0, Scale 1, ScaleMatchHeight 2, ScaleMatchWidth 3, ScaleFree 4, ScaleNoBorder 5.
-  t.Property("fill", [](gui::GLoader& l) { return static_cast<int32_t>(l.fill()); },
-             [](gui::GLoader& l, int32_t v) { l.set_fill(static_cast<gui::FillType>(v < 0 || v > 5 ? 0 : v)); });
-  t.Property("align", [](gui::GLoader& l) { return static_cast<int32_t>(l.align()); },
-             [](gui::GLoader& l, int32_t v) { l.set_align(static_cast<gui::AlignType>(v < 0 || v > 2 ? 0 : v)); });
-  t.Property("verticalAlign", [](gui::GLoader& l) { return static_cast<int32_t>(l.verticalAlign()); },
-             [](gui::GLoader& l, int32_t v) {
+  t.Property("fill", [](gui::Loader& l) { return static_cast<int32_t>(l.fill()); },
+             [](gui::Loader& l, int32_t v) { l.set_fill(static_cast<gui::FillType>(v < 0 || v > 5 ? 0 : v)); });
+  t.Property("align", [](gui::Loader& l) { return static_cast<int32_t>(l.align()); },
+             [](gui::Loader& l, int32_t v) { l.set_align(static_cast<gui::AlignType>(v < 0 || v > 2 ? 0 : v)); });
+  t.Property("verticalAlign", [](gui::Loader& l) { return static_cast<int32_t>(l.verticalAlign()); },
+             [](gui::Loader& l, int32_t v) {
                l.set_verticalAlign(static_cast<gui::VertAlignType>(v < 0 || v > 2 ? 0 : v));
              });
-  t.Property("autoSize", &gui::GLoader::autoSize, &gui::GLoader::set_autoSize);
-  t.Field("showErrorSign", &gui::GLoader::showErrorSign);
-  t.Property("texture", &gui::GLoader::texture, &gui::GLoader::set_texture);
+  t.Property("autoSize", &gui::Loader::autoSize, &gui::Loader::set_autoSize);
+  t.Field("showErrorSign", &gui::Loader::showErrorSign);
+  t.Property("texture", &gui::Loader::texture, &gui::Loader::set_texture);
   // The component shown for a component item's URL, or null.
-  t.ReadOnly("component", &gui::GLoader::component);
+  t.ReadOnly("component", &gui::Loader::component);
 }
 
 ZARVO_BINDING_NAMED(gui::PopupMenu, "gui.PopupMenu") {

@@ -10,7 +10,7 @@
 #include "binding/optional_text.h"
 #include "binding/ui_color.h"
 #include "platform/toolkit/byte_buffer.h"
-#include "platform/toolkit/gobject.h"
+#include "platform/toolkit/object.h"
 #include "platform/toolkit/widgets.h"
 #include "ui/components/color_utils.h"
 #include "ui/components/z_button.h"
@@ -46,7 +46,7 @@ ZARVO_BINDING(ColorUtils) {
 }
 
 ZARVO_BINDING(ZLoader) {
-  UiObject<gui::GLoader>(t);
+  UiObject<gui::Loader>(t);
   t.Property("yColor", [](ZLoader& l) { return l.yColor(); },
              [](ZLoader& l, std::optional<std::string> v) { l.set_yColor(v); });
   t.StaticField("LoadAction", &ZLoader::LoadAction);
@@ -56,12 +56,12 @@ ZARVO_BINDING(ZLoader) {
 }
 
 ZARVO_BINDING(ZImage) {
-  UiObject<gui::GImage>(t);
+  UiObject<gui::Image>(t);
   t.Method("ConstructFromResource", [](ZImage& i) { i.ConstructFromResource(); });
 }
 
 ZARVO_BINDING(ZTextField) {
-  UiObject<gui::GTextField>(t);
+  UiObject<gui::Text>(t);
   t.Property("fontSize", [](ZTextField& f) { return f.fontSize(); },
              [](ZTextField& f, int32_t size) { f.set_fontSize(size); });
   t.Property("font", [](ZTextField& f) { return f.font(); },
@@ -73,27 +73,27 @@ ZARVO_BINDING(ZTextField) {
 }
 
 ZARVO_BINDING(ZComponent) {
-  UiObject<gui::GComponent>(t);
+  UiObject<gui::Component>(t);
   t.Method("SetViewRect", [](ZComponent& c, float x, float y, float w, float h) { c.SetViewRect(x, y, w, h); }).Params({"x", "y", "width", "height"});
   t.Method("RemoveViewRect", [](ZComponent& c) { c.RemoveViewRect(); });
 }
 
 ZARVO_BINDING(ZList) {
-  UiObject<gui::GList>(t);
+  UiObject<gui::List>(t);
   t.Method("Setup_BeforeAdd", [](ZList& l, gui::ByteBuffer& buffer, double beginPos) {
     l.Setup_BeforeAdd(buffer, Position(beginPos));
   }).Params({"buffer", "beginPos"});
 }
 
 ZARVO_BINDING(ZTree) {
-  UiObject<gui::GTree>(t);
+  UiObject<gui::Tree>(t);
   t.Method("Setup_BeforeAdd", [](ZTree& l, gui::ByteBuffer& buffer, double beginPos) {
     l.Setup_BeforeAdd(buffer, Position(beginPos));
   }).Params({"buffer", "beginPos"});
 }
 
 ZARVO_BINDING(ZButton) {
-  UiObject<gui::GButton>(t);
+  UiObject<gui::Button>(t);
   t.Method("ConstructFromResource", [](ZButton& b) { b.ConstructFromResource(); });
   t.Property("icon", [](ZButton& b) { return b.icon(); },
              [](ZButton& b, std::string url) { b.set_icon(url); });

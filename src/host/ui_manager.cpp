@@ -4,9 +4,9 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/toolkit/groot.h"
+#include "platform/toolkit/stage.h"
 #include "platform/toolkit/package.h"
-#include "platform/toolkit/ui_config.h"
+#include "platform/toolkit/settings.h"
 #include "screens/a_qvx.h"
 #include "ui/components/ui_classes.h"
 #include "ui/richtext/rich_text_class.h"
@@ -17,8 +17,8 @@ void UiManager::Init() {
   if (_initialized) return;
   _initialized = true;
   // The design size fits the screen: scaled by the smaller of the two ratios.
-  gui::GRoot::inst()->SetContentScaleFactor(1136, 640, gui::ScreenMatchMode::MatchWidthOrHeight);
-  gui::UIConfig::depthSupportForPaintingMode = true;
+  gui::Stage::Inst()->SetContentScale(1136, 640, gui::ScreenMatchMode::MatchWidthOrHeight);
+  gui::Settings::depthSupportForPaintingMode = true;
   // The host's classes in place of the toolkit's, ZLoader for every loader among them.
   RegisterUiClasses();
   RegisterRichTextClass();
@@ -26,8 +26,8 @@ void UiManager::Init() {
   // The boot package comes from the built-in assets, never from the hot-update set.
   std::error_code ec;
   const auto desc = std::filesystem::path(eng::Engine::options().assetsPath) /
-                    (std::string(BootPackage) + gui::UIPackage::DescriptionSuffix);
-  if (std::filesystem::exists(desc, ec)) gui::UIPackage::AddPackage(BootPackage);
+                    (std::string(BootPackage) + gui::Package::DescriptionSuffix);
+  if (std::filesystem::exists(desc, ec)) gui::Package::AddPackage(BootPackage);
   else eng::Log::Warning(std::string("no boot package ") + BootPackage + " in the built-in assets: no boot screens");
 }
 

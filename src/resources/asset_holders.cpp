@@ -15,7 +15,7 @@ namespace Zarvo {
 const char* const SkAsset::SkeletonShaderName = ZARVO_SKELETON_SHADER;
 
 namespace {
-void DisposeToolkitTexture(std::shared_ptr<gui::NTexture>& texture) {
+void DisposeToolkitTexture(std::shared_ptr<gui::Texture>& texture) {
   if (texture) texture->Dispose();
   texture.reset();
 }
@@ -34,7 +34,7 @@ ImageAsset::ImageAsset(std::shared_ptr<eng::Archive> archive) : ab(std::move(arc
 
 std::shared_ptr<eng::Texture> ImageAsset::Tex() const { return eng::IsSet(_tex) ? _tex : nullptr; }
 
-std::shared_ptr<gui::NTexture> ImageAsset::NTex() {
+std::shared_ptr<gui::Texture> ImageAsset::NTex() {
   auto tex = Tex();
   if (!tex) return nullptr;
   if (!_nTex) {
@@ -42,7 +42,7 @@ std::shared_ptr<gui::NTexture> ImageAsset::NTex() {
     bitmap->width = tex->width();
     bitmap->height = tex->height();
     bitmap->pixels = tex->pixels();
-    _nTex = std::make_shared<gui::NTexture>(std::move(bitmap));
+    _nTex = std::make_shared<gui::Texture>(std::move(bitmap));
   }
   return _nTex;
 }

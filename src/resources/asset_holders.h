@@ -13,7 +13,7 @@
 #include "platform/engine/texture.h"
 
 namespace gui {
-class NTexture;
+class Texture;
 }
 namespace jsb {
 class ByteBuffer;
@@ -36,18 +36,18 @@ class ImageAsset {
 
   std::shared_ptr<eng::Archive> ab;
   // A toolkit texture a UI component cut out of this image; owned (disposed) by the holder.
-  std::shared_ptr<gui::NTexture> spriteTex;
+  std::shared_ptr<gui::Texture> spriteTex;
 
   // The engine texture, or none (also once destroyed).
   std::shared_ptr<eng::Texture> Tex() const;
   // The toolkit's wrapper of Tex(), made on the first call; none without a texture.
-  std::shared_ptr<gui::NTexture> NTex();
+  std::shared_ptr<gui::Texture> NTex();
 
   void Dispose();
 
  private:
   std::shared_ptr<eng::Texture> _tex;
-  std::shared_ptr<gui::NTexture> _nTex;
+  std::shared_ptr<gui::Texture> _nTex;
 };
 
 class AtlasAsset {

@@ -86,7 +86,7 @@ std::any AssetObject::TypedPayload() const {
   if (!data.has_value()) return {};
   bool ok = false;
   switch (type) {
-    case AssetType::Fui: ok = std::any_cast<gui::UIPackage*>(&data) != nullptr; break;
+    case AssetType::Fui: ok = std::any_cast<gui::Package*>(&data) != nullptr; break;
     case AssetType::Js:
     case AssetType::Txt: ok = std::any_cast<std::string>(&data) != nullptr; break;
     case AssetType::Image: ok = std::any_cast<std::shared_ptr<ImageAsset>>(&data) != nullptr; break;

@@ -2,7 +2,7 @@
 // finished load.
 //
 // Payloads travel as std::any holding the kind's payload type:
-//   Fui    gui::UIPackage* (toolkit-owned)     Image  std::shared_ptr<ImageAsset>
+//   Fui    gui::Package* (toolkit-owned)     Image  std::shared_ptr<ImageAsset>
 //   Js     std::string (script text)           Sk     std::shared_ptr<SkAsset>
 //   Txt    std::string                         Buffer std::shared_ptr<BufferAsset>
 //   Atlas  std::shared_ptr<AtlasAsset>

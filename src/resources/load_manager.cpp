@@ -35,7 +35,7 @@ bool SamePayload(const std::any& a, const std::any& b) {
   if (!a.has_value() || !b.has_value() || a.type() != b.type()) return false;
 #define ZARVO_SAME(T) \
   if (auto* x = std::any_cast<T>(&a)) return *x == *std::any_cast<T>(&b);
-  ZARVO_SAME(gui::UIPackage*)
+  ZARVO_SAME(gui::Package*)
   ZARVO_SAME(std::shared_ptr<ImageAsset>)
   ZARVO_SAME(std::shared_ptr<SkAsset>)
   ZARVO_SAME(std::shared_ptr<BufferAsset>)
@@ -248,7 +248,7 @@ void LoadManager::ReleasePayload(AssetType type, std::any& payload) {
   } else {
     switch (type) {
       case AssetType::Fui:
-        if (auto* p = std::any_cast<gui::UIPackage*>(&payload)) ReleaseUiPackage(*p);
+        if (auto* p = std::any_cast<gui::Package*>(&payload)) ReleaseUiPackage(*p);
         break;
       case AssetType::Image:
         if (auto* p = std::any_cast<std::shared_ptr<ImageAsset>>(&payload); p && *p) (*p)->Dispose();

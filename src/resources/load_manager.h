@@ -25,7 +25,7 @@
 #include "resources/asset_type.h"
 
 namespace gui {
-class UIPackage;
+class Package;
 }
 
 namespace Zarvo {
@@ -46,7 +46,7 @@ class LoadManager : public Singleton<LoadManager> {
   // Hook (url, data): every time a record's handlers are delivered.
   std::function<void(const std::string&, const std::any&)> OnLoadFinish;
   // UI packages by url, kept across releases so a reloaded package re-attaches.
-  std::unordered_map<std::string, gui::UIPackage*> package;
+  std::unordered_map<std::string, gui::Package*> package;
 
   // Requests. The handler may run before the request returns. An empty url is ignored; a type
   // outside AssetType (or one without a loader class) is refused with a warning.

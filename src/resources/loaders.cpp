@@ -75,8 +75,8 @@ namespace {
 
 // The archive each UI package reads its atlases from, until the package is released or
 // reloaded from another one.
-std::map<gui::UIPackage*, std::shared_ptr<eng::Archive>>& PackageArchives() {
-  static std::map<gui::UIPackage*, std::shared_ptr<eng::Archive>> archives;
+std::map<gui::Package*, std::shared_ptr<eng::Archive>>& PackageArchives() {
+  static std::map<gui::Package*, std::shared_ptr<eng::Archive>> archives;
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
@@ -88,7 +88,7 @@ std::map<gui::UIPackage*, std::shared_ptr<eng::Archive>>& PackageArchives() {
   return archives;
 }
 
-void SetPackageArchive(gui::UIPackage* package, std::shared_ptr<eng::Archive> archive) {
+void SetPackageArchive(gui::Package* package, std::shared_ptr<eng::Archive> archive) {
   auto& archives = PackageArchives();
   auto it = archives.find(package);
   if (it != archives.end() && it->second && it->second != archive) it->second->Unload(true);
@@ -96,8 +96,8 @@ void SetPackageArchive(gui::UIPackage* package, std::shared_ptr<eng::Archive> ar
   else if (it != archives.end()) archives.erase(it);
 }
 
-bool IsAddedPackage(gui::UIPackage* package) {
-  for (auto* p : gui::UIPackage::packages())
+bool IsAddedPackage(gui::Package* package) {
+  for (auto* p : gui::Package::packages())
     if (p == package) return true;
   return false;
 }
@@ -119,13 +119,13 @@ void FuiLoader::LoadComplete() {
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
   };
   auto& packages = LoadManager::Inst().package;
-  gui::UIPackage* package = nullptr;
+  gui::Package* package = nullptr;
   if (auto it = packages.find(_asset->url); it != packages.end() && it->second && IsAddedPackage(it->second)) {
     package = it->second;
     SetPackageArchive(package, ab);
     if (!package->ReloadAssets(source)) eng::Log::Warning("LoadManager: " + _asset->url + ": some atlases did not reload");
   } else {
-    package = gui::UIPackage::AddPackage(gui::ByteBuffer(descriptions.front()->bytes()), source, _asset->url);
+    package = gui::Package::AddPackage(gui::ByteBuffer(descriptions.front()->bytes()), source, _asset->url);
     if (!package) return LoadFailFinal("the UI package description does not read");
     SetPackageArchive(package, ab);
     packages[_asset->url] = package;
@@ -138,7 +138,7 @@ void RegisterFuiLoader(std::map<AssetType, LoadManager::LoaderFactory>& classes)
   classes[AssetType::Fui] = [] { return std::static_pointer_cast<BaseLoader>(Pool::Alloc<FuiLoader>()); };
 }
 
-void ReleaseUiPackage(gui::UIPackage* package) {
+void ReleaseUiPackage(gui::Package* package) {
   if (!package || !IsAddedPackage(package)) return;
   package->UnloadAssets();
   SetPackageArchive(package, nullptr);

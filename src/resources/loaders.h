@@ -53,6 +53,6 @@ class TxtLoader : public BaseLoader {
 // The UI package loader's class, and the release of a UI package's loaded assets (the package
 // stays added to the toolkit).
 void RegisterFuiLoader(std::map<AssetType, LoadManager::LoaderFactory>& classes);
-void ReleaseUiPackage(gui::UIPackage* package);
+void ReleaseUiPackage(gui::Package* package);
 
 }  // namespace Zarvo

@@ -10,7 +10,7 @@ namespace {
 // The child at `index` as T; a package whose item lacks it, or holds another kind there, is
 // reported once per item and leaves the field empty (the screens test their fields).
 template <class T>
-T* Child(gui::GComponent* owner, size_t index, const char* item, const char* field) {
+T* Child(gui::Component* owner, size_t index, const char* item, const char* field) {
   T* child = owner->GetChildAtAs<T>(index);
   if (!child)
     eng::Log::Error(std::string("ui/a_qvx: ") + item + " has no " + field + " at child " +
@@ -21,8 +21,8 @@ T* Child(gui::GComponent* owner, size_t index, const char* item, const char* fie
 // Without the boot package (the UI set-up warned of it) the screens have no view.
 template <class T>
 std::shared_ptr<T> Create(const char* itemName) {
-  if (!gui::UIPackage::GetByName(a_qvxBinder::PackageName)) return nullptr;
-  auto object = std::dynamic_pointer_cast<T>(gui::UIPackage::CreateObject(a_qvxBinder::PackageName, itemName));
+  if (!gui::Package::GetByName(a_qvxBinder::PackageName)) return nullptr;
+  auto object = std::dynamic_pointer_cast<T>(gui::Package::CreateObject(a_qvxBinder::PackageName, itemName));
   if (!object) eng::Log::Error(std::string("ui/a_qvx: cannot create ") + itemName);
   return object;
 }
@@ -43,7 +43,7 @@ void UI_ResUpdate::OnConstruct() {
   m_bar = Child<UI_LoadingBar>(this, 2, "ResUpdate", "m_bar");
   m_lbBar = Child<ZTextField>(this, 4, "ResUpdate", "m_lbBar");
   m_imgLogo = Child<ZImage>(this, 5, "ResUpdate", "m_imgLogo");
-  m_boxInfo = Child<gui::GGroup>(this, 10, "ResUpdate", "m_boxInfo");
+  m_boxInfo = Child<gui::Group>(this, 10, "ResUpdate", "m_boxInfo");
 }
 
 std::shared_ptr<UI_AppUpdate> UI_AppUpdate::CreateInstance() { return Create<UI_AppUpdate>("AppUpdate"); }
@@ -54,7 +54,7 @@ void UI_AppUpdate::OnConstruct() {
   m_lbInfo = Child<ZTextField>(this, 7, "AppUpdate", "m_lbInfo");
   m_lbNet = Child<ZTextField>(this, 8, "AppUpdate", "m_lbNet");
   m_btnCancel = Child<UI_btn_icon>(this, 9, "AppUpdate", "m_btnCancel");
-  m_box = Child<gui::GGroup>(this, 10, "AppUpdate", "m_box");
+  m_box = Child<gui::Group>(this, 10, "AppUpdate", "m_box");
 }
 
 std::shared_ptr<UI_MsgBox> UI_MsgBox::CreateInstance() { return Create<UI_MsgBox>("MsgBox"); }
@@ -72,13 +72,13 @@ void UI_MsgText::OnConstruct() {
 }
 
 void a_qvxBinder::BindAll() {
-  using F = gui::UIObjectFactory;
-  F::SetPackageItemExtension(UI_MsgBox::URL, [] { return gui::New<UI_MsgBox>(); });
-  F::SetPackageItemExtension(UI_btn_icon::URL, [] { return gui::New<UI_btn_icon>(); });
-  F::SetPackageItemExtension(UI_MsgText::URL, [] { return gui::New<UI_MsgText>(); });
-  F::SetPackageItemExtension(UI_ResUpdate::URL, [] { return gui::New<UI_ResUpdate>(); });
-  F::SetPackageItemExtension(UI_LoadingBar::URL, [] { return gui::New<UI_LoadingBar>(); });
-  F::SetPackageItemExtension(UI_AppUpdate::URL, [] { return gui::New<UI_AppUpdate>(); });
+  using F = gui::ObjectFactory;
+  F::SetItemType(UI_MsgBox::URL, [] { return gui::New<UI_MsgBox>(); });
+  F::SetItemType(UI_btn_icon::URL, [] { return gui::New<UI_btn_icon>(); });
+  F::SetItemType(UI_MsgText::URL, [] { return gui::New<UI_MsgText>(); });
+  F::SetItemType(UI_ResUpdate::URL, [] { return gui::New<UI_ResUpdate>(); });
+  F::SetItemType(UI_LoadingBar::URL, [] { return gui::New<UI_LoadingBar>(); });
+  F::SetItemType(UI_AppUpdate::URL, [] { return gui::New<UI_AppUpdate>(); });
 }
 
 }  // namespace Zarvo

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/toolkit/gcomponent.h"
+#include "platform/toolkit/component.h"
 #include "platform/toolkit/transition.h"
 #include "platform/toolkit/widgets.h"
 #include "ui/components/z_button.h"
@@ -15,7 +15,7 @@
 
 namespace Zarvo {
 
-class UI_LoadingBar : public gui::GProgressBar {
+class UI_LoadingBar : public gui::ProgressBar {
  public:
   static constexpr const char* URL = "ui://jkpdgi4vmtlp2";
   static std::shared_ptr<UI_LoadingBar> CreateInstance();
@@ -43,7 +43,7 @@ class UI_ResUpdate : public ZComponent {
   UI_LoadingBar* m_bar = nullptr;     // 2
   ZTextField* m_lbBar = nullptr;      // 4
   ZImage* m_imgLogo = nullptr;        // 5
-  gui::GGroup* m_boxInfo = nullptr;   // 10
+  gui::Group* m_boxInfo = nullptr;   // 10
 
  protected:
   void OnConstruct() override;
@@ -59,7 +59,7 @@ class UI_AppUpdate : public ZComponent {
   ZTextField* m_lbInfo = nullptr;     // 7
   ZTextField* m_lbNet = nullptr;      // 8
   UI_btn_icon* m_btnCancel = nullptr; // 9
-  gui::GGroup* m_box = nullptr;       // 10
+  gui::Group* m_box = nullptr;       // 10
 
  protected:
   void OnConstruct() override;

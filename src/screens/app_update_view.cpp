@@ -13,7 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/web_request.h"
-#include "platform/toolkit/groot.h"
+#include "platform/toolkit/stage.h"
 #include "resources/file_utils.h"
 #include "screens/a_qvx.h"
 #include "screens/lan.h"
@@ -53,7 +53,7 @@ void AppUpdateView::Show(uint32_t size, const std::string& sha256) {
   if (!_view) {
     _view = UI_AppUpdate::CreateInstance();
     if (!_view) return;
-    auto* root = gui::GRoot::inst();
+    auto* root = gui::Stage::Inst();
     _view->set_sortingOrder(BeforeLayer::Update);
     root->AddChild(_view);
     _view->SetSize(root->width(), root->height());

@@ -6,7 +6,7 @@
 #include "host/global.h"
 #include "host/ui_manager.h"
 #include "platform/engine/time.h"
-#include "platform/toolkit/groot.h"
+#include "platform/toolkit/stage.h"
 #include "screens/a_qvx.h"
 #include "screens/lan.h"
 
@@ -17,7 +17,7 @@ void MsgBoxView::Init() {
   UiManager::Inst().Init();
   _view = UI_MsgBox::CreateInstance();
   if (!_view) return;
-  auto* root = gui::GRoot::inst();
+  auto* root = gui::Stage::Inst();
   _view->set_sortingOrder(BeforeLayer::MsgBox);
   root->AddChild(_view);
   _view->Center();

@@ -2,7 +2,7 @@
 
 #include "host/global.h"
 #include "host/ui_manager.h"
-#include "platform/toolkit/groot.h"
+#include "platform/toolkit/stage.h"
 #include "platform/toolkit/timers.h"
 #include "screens/a_qvx.h"
 
@@ -13,7 +13,7 @@ void MsgText::ShowMsg(const std::string& msg) {
   auto view = UI_MsgText::CreateInstance();
   if (!view) return;
   if (view->m_lbInfo) view->m_lbInfo->set_text(msg);
-  auto* root = gui::GRoot::inst();
+  auto* root = gui::Stage::Inst();
   view->set_sortingOrder(BeforeLayer::MsgText);
   root->AddChild(view);
   view->Center();

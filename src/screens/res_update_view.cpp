@@ -8,7 +8,7 @@
 #include "host/ui_manager.h"
 #include "platform/engine/time.h"
 #include "platform/engine/log.h"
-#include "platform/toolkit/groot.h"
+#include "platform/toolkit/stage.h"
 #include "screens/a_qvx.h"
 #include "screens/lan.h"
 #include "script/str_utils.h"
@@ -20,7 +20,7 @@ void ResUpdateView::Show() {
   if (!_view) {
     _view = UI_ResUpdate::CreateInstance();
     if (_view) {
-      auto* root = gui::GRoot::inst();
+      auto* root = gui::Stage::Inst();
       _view->set_sortingOrder(BeforeLayer::Update);
       root->AddChild(_view);
       _view->SetSize(root->width(), root->height());

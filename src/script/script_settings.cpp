@@ -6,19 +6,19 @@
 #include "platform/jsbridge/env.h"
 
 namespace gui {
-class GObject;
+class Object;
 }
 
 namespace Zarvo {
 
-// UI objects are the toolkit's `gui::GObject` (a list's item renderer); tree nodes, components
+// UI objects are the toolkit's `gui::Object` (a list's item renderer); tree nodes, components
 // and colours travel as their host handles, so their shapes are registered with the handle
 // types the bindings use for them.
 void ScriptSettings::OnInit(jsb::Env& env) {
   env.UseCallbackShape<void(int32_t)>();                 // socket error code
   env.UseCallbackShape<void(float)>();
   env.UseCallbackShape<void(int32_t)>();
-  env.UseCallbackShape<void(int32_t, gui::GObject*)>();  // (integer, UI object)
+  env.UseCallbackShape<void(int32_t, gui::Object*)>();  // (integer, UI object)
   env.UseCallbackShape<void(void*, bool)>();             // (tree node, bool)
   env.UseCallbackShape<void(void*, void*)>();            // (tree node, component)
   env.UseCallbackShape<void(bool)>();

@@ -55,10 +55,10 @@ TEST_F(EmitDtsTest, DeclarationsCompileStrictlyWithAModuleThatUsesThem) {
   EXPECT_EQ(Check(data / "uses_host.ts", out), 0) << out;
   const std::string text = ReadFile(dts);
   // Hooks and callbacks are typed, optional arguments marked, statics static.
-  for (const char* part : {"itemRenderer: ((a0: number, a1: host.gui.GObject | null) => void) | null;",
+  for (const char* part : {"itemRenderer: ((a0: number, a1: host.gui.Object | null) => void) | null;",
                            "Play(onComplete?: (() => void) | null, times?: number, delay?: number): void;",
-                           "AddChildAt(child: host.gui.GObject | null, index: number): host.gui.GObject | null;",
-                           "static readonly inst: host.gui.GRoot;", "static readonly Inst: host.Zarvo.Timer;",
+                           "AddChildAt(child: host.gui.Object | null, index: number): host.gui.Object | null;",
+                           "static readonly Inst: host.gui.Stage;", "static readonly Inst: host.Zarvo.Timer;",
                            "class Vector2 {", "constructor(x?: number, y?: number);", "constructor(tex: host.eng.Texture | null);", "declare module 'host' {"})
     EXPECT_NE(text.find(part), std::string::npos) << part;
 }

@@ -44,7 +44,7 @@ TEST_F(EngineValuesBindingTest, VectorsRectsAndColoursArePassedByCopy) {
       {"[r.Overlaps(new eng.Rect(9, 4, 5, 5)), r.Overlaps({x: 10, y: 0, width: 1, height: 1})]", "true,false"},
       {"var c = eng.Color.red; [c.r, c.g, c.a, eng.Color.Lerp(eng.Color.black, eng.Color.white, 0.5).g]", "1,0,1,0.5"},
       // An engine colour serves wherever the toolkit takes a colour.
-      {"var img = new gui.GImage(); img.color = new eng.Color(0, 0.5, 1); [img.color.g, img.color.a]", "0.5,1"},
+      {"var img = new gui.Image(); img.color = new eng.Color(0, 0.5, 1); [img.color.g, img.color.a]", "0.5,1"},
       {"var CU = eng.ColorUtility; [CU.ToHtmlStringRGB(new eng.Color(1, 0.5, 0)), CU.ToHtmlStringRGBA({r: 0, g: 0, b: 1, a: 0.5})]",
        "FF8000,0000FF80"},
       {"var p = CU.TryParseHtmlString('#3366CC'); [p.r, p.b, p.a, CU.TryParseHtmlString('#f00').r, CU.TryParseHtmlString('ff000080').a]",
@@ -98,8 +98,8 @@ TEST_F(EngineValuesBindingTest, ALoadedUiPackageReachesTheHandlerAsAPackageHandl
   env->Eval(R"(
     var LM = Z.LoadManager.Inst, got = [];
     LM.LoadFui('res/ui/shop', (url, p) => {
-      got.push(url, p instanceof gui.UIPackage, p.name);
-      got.push(gui.UIPackage.CreateObject(p.name, 'Panel').GetChild('lbTitle').asTextField.text);
+      got.push(url, p instanceof gui.Package, p.name);
+      got.push(gui.Package.CreateObject(p.name, 'Panel').GetChild('lbTitle').asTextField.text);
     });
   )");
   ASSERT_TRUE(StepUntil([&] { return Eval("got.length") == "4"; }, 600));
@@ -110,15 +110,15 @@ TEST_F(EngineValuesBindingTest, ALoadedUiPackageReachesTheHandlerAsAPackageHandl
   env->Eval("LM.package = {'res/ui/other': table['res/ui/shop'], 'res/ui/bad': 5};");
   ASSERT_EQ(Zarvo::LoadManager::Inst().package.size(), 1u);
   EXPECT_EQ(Zarvo::LoadManager::Inst().package.at("res/ui/other")->name(), "shop");
-  gui::UIPackage::Reset();
+  gui::Package::Reset();
 }
 
 TEST_F(EngineValuesBindingTest, ImageAssetTexturesForTheToolkit) {
   auto asset = std::make_shared<Zarvo::ImageAsset>(std::make_shared<eng::Texture>(4, 2, std::vector<uint8_t>(32, 255)));
   SetGlobal("asset", asset);
-  EXPECT_EQ(Eval("var nt = asset.NTex; [nt instanceof gui.NTexture, nt.width, nt.height, asset.NTex === nt, asset.spriteTex]"),
+  EXPECT_EQ(Eval("var nt = asset.NTex; [nt instanceof gui.Texture, nt.width, nt.height, asset.NTex === nt, asset.spriteTex]"),
             "true,4,2,true,");
-  env->Eval("asset.spriteTex = nt; var img = new gui.GImage(); img.texture = asset.spriteTex;");
+  env->Eval("asset.spriteTex = nt; var img = new gui.Image(); img.texture = asset.spriteTex;");
   EXPECT_EQ(asset->spriteTex, asset->NTex());
   EXPECT_EQ(Eval("img.texture === nt"), "true");
   EXPECT_EQ(Thrown("asset.NTex = null"), "no exception");  // read-only: assigning changes nothing

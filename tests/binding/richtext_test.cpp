@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "binding_fixture.h"
-#include "platform/toolkit/groot.h"
+#include "platform/toolkit/stage.h"
 #include "ui/components/ui_classes.h"
 #include "ui/richtext/rich_text_class.h"
 #include "ui/richtext/z_rich_text_field.h"
@@ -23,14 +23,14 @@ class RichTextBindingTest : public BindingTest {
 TEST_F(RichTextBindingTest, AScriptReceivesTheActionOfAClickedLink) {
   auto field = gui::New<Zarvo::ZRichTextField>();
   field->set_text("shop <a type='shop' params='7'>here</a>");
-  gui::GRoot::inst()->AddChild(field);
+  gui::Stage::Inst()->AddChild(field);
   Step(2);
   ASSERT_EQ(field->items().size(), 2u);
   const auto* view = field->items()[1]->getView();
   const gui::Vec2 p = view->LocalToGlobal({view->width() / 2, view->height() / 2});
-  const float s = gui::GRoot::inst()->contentScaleFactor();
-  gui::GRoot::inst()->OnPointerDown(p.x * s, p.y * s);
-  gui::GRoot::inst()->OnPointerUp(p.x * s, p.y * s);
+  const float s = gui::Stage::Inst()->contentScale();
+  gui::Stage::Inst()->OnPointerDown(p.x * s, p.y * s);
+  gui::Stage::Inst()->OnPointerUp(p.x * s, p.y * s);
   EXPECT_EQ(Eval("got.join('|')"), "shop,7");
 }
 
@@ -86,7 +86,7 @@ TEST_F(RichTextBindingTest, TipAndEmoteHooksGetTheItemsComponents) {
 
 TEST_F(RichTextBindingTest, AScriptErrorInAHookReachesTheLogAndTheFieldGoesOn) {
   auto field = gui::New<Zarvo::ZRichTextField>();
-  gui::GRoot::inst()->AddChild(field);
+  gui::Stage::Inst()->AddChild(field);
   env->Eval("RT.RichTextResize = () => { throw new Error('resize broke'); };");
   field->set_text("x");
   Step(2);  // the layout runs in the frame; the hook's error goes to the log

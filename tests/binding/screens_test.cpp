@@ -7,7 +7,7 @@
 #include "host/app.h"
 #include "host/ui_manager.h"
 #include "platform/device/device.h"
-#include "platform/toolkit/groot.h"
+#include "platform/toolkit/stage.h"
 #include "screens/a_qvx.h"
 #include "screens/lan.h"
 #include "screens/msg_box_view.h"
@@ -66,11 +66,11 @@ TEST_F(ScreensBindingTest, MessageBoxShowDefaultsAndCallback) {
 }
 
 TEST_F(ScreensBindingTest, ToastsFromAScript) {
-  const size_t before = gui::GRoot::inst()->numChildren();
+  const size_t before = gui::Stage::Inst()->numChildren();
   env->Eval("host.Zarvo.MsgText.ShowMsg('a'); host.Zarvo.MsgText.ShowMsg('b');");
-  EXPECT_EQ(gui::GRoot::inst()->numChildren(), before + 2);
+  EXPECT_EQ(gui::Stage::Inst()->numChildren(), before + 2);
   Step(60, 0.05f);
-  EXPECT_EQ(gui::GRoot::inst()->numChildren(), before);
+  EXPECT_EQ(gui::Stage::Inst()->numChildren(), before);
 }
 
 }  // namespace zarvo::test

@@ -53,9 +53,9 @@ TEST_F(SkeletonBindingTest, AScriptShowsALoadedSkeletonLoopingOnTheStageAndHears
       {"page.png", eng::ArchiveAssetKind::Texture, BlocksPng(16, 8, {0xFF0000, 0x00FF00})},
   });
   WriteFile(data() / "res/sk/hero.qvx", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  auto* root = gui::GRoot::inst();
+  auto* root = gui::Stage::Inst();
   root->SetOffscreenSize(100, 100);
-  root->SetContentScaleFactor(100, 100);
+  root->SetContentScale(100, 100);
   gui::Renderer::set_keepLastFrame(true);
   env->Eval(R"(
     var got = [];
@@ -68,9 +68,9 @@ TEST_F(SkeletonBindingTest, AScriptShowsALoadedSkeletonLoopingOnTheStageAndHears
       var entry = sk.AnimationState.GetCurrent(0);
       entry.complete = function (e) { got.push('complete ' + e.animationName + ' ' + e.isComplete); };
       sk.AnimationState.complete = function (e) { got.push('state complete'); };
-      var panel = new host.gui.GComponent();
+      var panel = new host.gui.Component();
       panel.SetSize(100, 100);
-      host.gui.GRoot.inst.AddChild(panel);
+      host.gui.Stage.Inst.AddChild(panel);
       panel.AddChild(sk);
       sk.SetPosition(50, 50);
       sk.onClick(function () {   // a press on Pip plays something else once, then the loop again

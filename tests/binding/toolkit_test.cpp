@@ -48,8 +48,8 @@ const char* kLobby = R"({
 })";
 
 void Click(float x, float y) {
-  gui::GRoot::inst()->OnPointerDown(x, y);
-  gui::GRoot::inst()->OnPointerUp(x, y);
+  gui::Stage::Inst()->OnPointerDown(x, y);
+  gui::Stage::Inst()->OnPointerUp(x, y);
 }
 
 class ToolkitBindingTest : public BindingTest {
@@ -64,28 +64,28 @@ class ToolkitBindingTest : public BindingTest {
   }
   void TearDown() override {
     BindingTest::TearDown();
-    gui::UIPackage::Reset();
+    gui::Package::Reset();
   }
   // The lobby on the stage at (0, 0), as `view`.
   void ShowLobby() {
     env->Eval(R"(
-      var pkg = gui.UIPackage.AddPackage('ui/lobby');
-      var view = gui.UIPackage.CreateObject('lobby', 'Lobby');
-      gui.GRoot.inst.AddChild(view);
+      var pkg = gui.Package.AddPackage('ui/lobby');
+      var view = gui.Package.CreateObject('lobby', 'Lobby');
+      gui.Stage.Inst.AddChild(view);
     )");
   }
 };
 
 TEST_F(ToolkitBindingTest, ScriptBuildsAScreenFromAPackageAndHandlesAClick) {
   ShowLobby();
-  EXPECT_EQ(Eval("[pkg.name, pkg.id, gui.UIPackage.GetItemURL('lobby', 'Lobby'), pkg.itemNames.join()].join('|')"),
+  EXPECT_EQ(Eval("[pkg.name, pkg.id, gui.Package.ItemUrl('lobby', 'Lobby'), pkg.itemNames.join()].join('|')"),
             "lobby|lobby01|ui://lobby01lob01|dot,Row,GoButton,Bar,Lobby,lobby_atlas0.png");
-  EXPECT_EQ(Eval("[view instanceof gui.GComponent, view.parent === gui.GRoot.inst, view.onStage, view.numChildren,"
+  EXPECT_EQ(Eval("[view instanceof gui.Component, view.parent === gui.Stage.Inst, view.onStage, view.numChildren,"
                  " view.width, view.height].join()"),
             "true,true,true,7,800,600");
   // Children arrive as their own classes, and the casts agree.
   EXPECT_EQ(Eval("var btn = view.GetChild('btnGo');"
-                 "[btn instanceof gui.GButton, btn.asButton === btn, btn.asList, btn.title, btn.x, btn.y].join()"),
+                 "[btn instanceof gui.Button, btn.asButton === btn, btn.asList, btn.title, btn.x, btn.y].join()"),
             "true,true,,Go,100,100");
   EXPECT_EQ(Eval("view.GetChild('nothing') === null && view.GetChildAt(99) === null"), "true");
 
@@ -110,7 +110,7 @@ TEST_F(ToolkitBindingTest, ScriptBuildsAScreenFromAPackageAndHandlesAClick) {
   EXPECT_TRUE(Logged(eng::LogType::Exception, "bad listener"));
 
   env->Eval("view.RemoveFromParent();");
-  EXPECT_EQ(gui::GRoot::inst()->numChildren(), 0u);
+  EXPECT_EQ(gui::Stage::Inst()->numChildren(), 0u);
 }
 
 TEST_F(ToolkitBindingTest, ListIsFilledThroughItsRendererAndReportsItemClicks) {
@@ -122,10 +122,10 @@ TEST_F(ToolkitBindingTest, ListIsFilledThroughItsRendererAndReportsItemClicks) {
     var picked = [];
     list.onClickItem(ctx => picked.push(ctx.data.asButton.title, ctx.data.data.index, list.selectedIndex));
   )");
-  auto* list = dynamic_cast<gui::GList*>(gui::GRoot::inst()->GetChildAtAs<gui::GComponent>(0)->GetChild("list"));
+  auto* list = dynamic_cast<gui::List*>(gui::Stage::Inst()->GetChildAtAs<gui::Component>(0)->GetChild("list"));
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->numItems(), 6);
-  EXPECT_EQ(list->GetChildAtAs<gui::GButton>(5)->title(), "row 5");
+  EXPECT_EQ(list->GetChildAtAs<gui::Button>(5)->title(), "row 5");
   EXPECT_EQ(Eval("list.numItems + ':' + list.GetChildAt(2).asButton.title"), "6:row 2");
 
   Click(450, 145);  // the second row (30..60 inside the list at y 100)
@@ -184,7 +184,7 @@ TEST_F(ToolkitBindingTest, WidgetPropertiesReadAndWriteThrough) {
       {"o.name = 'spot'; o.data = 'text data'; [view.GetChild('spot') === o, o.data]", "true,text data"},
       {"o.data = {n: 1}; o.data.n + ':' + (o.data === o.data)", "1:true"},
       {"o.data = undefined; typeof o.data", "undefined"},
-      {"o instanceof gui.GImage && o.asImage === o", "true"},
+      {"o instanceof gui.Image && o.asImage === o", "true"},
       {"o.color = {r: 1, g: 0, b: 0, a: 1}; o.color.r + ',' + o.color.g", "1,0"},
       {"var tf = view.GetChild('lbTitle').asTextField; [tf.text, tf.fontSize]", "Lobby,20"},
       {"tf.text = 'Hello'; tf.fontSize = 30; tf.color = {r: 0, g: 1, b: 0, a: 1}; [tf.text, tf.fontSize, tf.color.g, tf.textFormat.size]",
@@ -198,15 +198,15 @@ TEST_F(ToolkitBindingTest, WidgetPropertiesReadAndWriteThrough) {
       {"bar.max = 200; bar.value = 50; [bar.value, bar.max, bar.GetChild('bar').width]", "50,200,50"},
       {"var b = view.GetChild('btnGo').asButton; b.selected = true; b.mode = 1; b.title = 'Start'; [b.selected, b.mode, b.title, b.GetChild('title').text]",
        "true,1,Start,Start"},
-      {"var g = new gui.GGraph(); g.DrawRect(30, 20, 1, {r: 0, g: 0, b: 0, a: 1}, {r: 1, g: 1, b: 1, a: 1}); [g.width, g.height]",
+      {"var g = new gui.Graph(); g.DrawRect(30, 20, 1, {r: 0, g: 0, b: 0, a: 1}, {r: 1, g: 1, b: 1, a: 1}); [g.width, g.height]",
        "30,20"},
       {"view.AddChildAt(g, 0); [view.GetChildAt(0) === g, view.GetChildIndex(g), view.numChildren]", "true,0,8"},
       {"view.SetChildIndex(g, 2); view.GetChildIndex(g)", "2"},
       {"view.RemoveChild(g) === g && g.parent === null && g.width", "30"},
       {"var gone = view.RemoveChildAt(0, true); view.numChildren", "6"},
-      {"try { gone.x } catch (e) { e.message }", "gui.GGraph: the object was destroyed or disposed"},
-      {"var c = new gui.GComponent(); c.SetSize(100, 50); gui.GRoot.inst.AddChild(c); c.Center(); [c.x, c.y]", "518,295"},
-      {"gui.GRoot.inst.width + 'x' + gui.GRoot.inst.height", "1136x640"},
+      {"try { gone.x } catch (e) { e.message }", "gui.Graph: the object was destroyed or disposed"},
+      {"var c = new gui.Component(); c.SetSize(100, 50); gui.Stage.Inst.AddChild(c); c.Center(); [c.x, c.y]", "518,295"},
+      {"gui.Stage.Inst.width + 'x' + gui.Stage.Inst.height", "1136x640"},
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(c.script), c.expected) << c.script;
 }
@@ -215,41 +215,41 @@ TEST_F(ToolkitBindingTest, AScriptKeepsWhatItHoldsAndATouchAfterDisposeRaises) {
   ShowLobby();
   env->Eval("var dot = view.GetChild('dot'); view.RemoveChild(dot); view.Dispose();");
   // The root and the view let go of the image; the script's handle keeps it.
-  gui::GRoot::inst()->RemoveChildren();
+  gui::Stage::Inst()->RemoveChildren();
   env->CollectGarbage();
   EXPECT_EQ(Eval("dot.name + ':' + dot.parent"), "dot:null");
   EXPECT_NE(Thrown("view.numChildren").find("disposed"), std::string::npos);
   env->Eval("dot.Dispose();");
   EXPECT_NE(Thrown("dot.x = 1").find("disposed"), std::string::npos);
   // A removed package: its handle raises instead of reaching it.
-  env->Eval("gui.UIPackage.RemovePackage('lobby');");
+  env->Eval("gui.Package.RemovePackage('lobby');");
   EXPECT_NE(Thrown("pkg.name").find("removed"), std::string::npos);
-  EXPECT_EQ(Eval("gui.UIPackage.GetByName('lobby') === null && gui.UIPackage.CreateObject('lobby', 'Lobby') === null"),
+  EXPECT_EQ(Eval("gui.Package.GetByName('lobby') === null && gui.Package.CreateObject('lobby', 'Lobby') === null"),
             "true");
 }
 
 // A class of the game's own, not bound (a generated screen class), reaches scripts as its
 // deepest bound base with all of that base's members.
-class OwnScreen : public gui::GComponent {};
-class OwnButton : public gui::GButton {};
+class OwnScreen : public gui::Component {};
+class OwnButton : public gui::Button {};
 
 TEST_F(ToolkitBindingTest, AnUnboundSubclassIsSeenAsItsDeepestBoundBase) {
   auto screen = gui::New<OwnScreen>();
   auto button = gui::New<OwnButton>();
   button->set_name("b");
   screen->AddChild(button);
-  SetGlobal("screen", std::shared_ptr<gui::GObject>(screen));
-  EXPECT_EQ(Eval("[screen instanceof gui.GComponent, screen instanceof gui.GButton, screen.numChildren].join()"),
+  SetGlobal("screen", std::shared_ptr<gui::Object>(screen));
+  EXPECT_EQ(Eval("[screen instanceof gui.Component, screen instanceof gui.Button, screen.numChildren].join()"),
             "true,false,1");
-  EXPECT_EQ(Eval("var b = screen.GetChildAt(0); [b instanceof gui.GButton, b.name, b.selected].join()"), "true,b,false");
+  EXPECT_EQ(Eval("var b = screen.GetChildAt(0); [b instanceof gui.Button, b.name, b.selected].join()"), "true,b,false");
 }
 
 TEST_F(ToolkitBindingTest, HostClassesAreTheToolkitsClassesToo) {
   Zarvo::RegisterUiClasses();
   ShowLobby();
-  EXPECT_EQ(Eval("var b = view.GetChild('btnGo'); [b instanceof host.Zarvo.ZButton, b instanceof gui.GButton, b.title].join()"),
+  EXPECT_EQ(Eval("var b = view.GetChild('btnGo'); [b instanceof host.Zarvo.ZButton, b instanceof gui.Button, b.title].join()"),
             "true,true,Go");
-  EXPECT_EQ(Eval("var l = view.GetChild('list'); [l instanceof host.Zarvo.ZList, l instanceof gui.GList].join()"), "true,true");
+  EXPECT_EQ(Eval("var l = view.GetChild('list'); [l instanceof host.Zarvo.ZList, l instanceof gui.List].join()"), "true,true");
   EXPECT_EQ(Eval("view instanceof host.Zarvo.ZComponent"), "true");
   EXPECT_EQ(Eval("var f = new host.Zarvo.ZColorFilter(); f.AdjustBrightness(0.2); view.filter = f; view.filter === f"), "true");
 }
@@ -261,7 +261,7 @@ TEST_F(ToolkitBindingTest, PopupMenuAndEventDispatchFromAScript) {
     menu.AddItem('Mail', () => chosen.push('mail'));
     menu.Show(10, 20);
   )");
-  EXPECT_EQ(Eval("[menu.itemCount, item instanceof gui.GButton, item.title, menu.contentPane.onStage, menu.list.numItems].join()"),
+  EXPECT_EQ(Eval("[menu.itemCount, item instanceof gui.Button, item.title, menu.contentPane.onStage, menu.list.numItems].join()"),
             "2,true,Shop,true,2");
   env->Eval("item.DispatchEvent('onClick');");
   EXPECT_EQ(Eval("chosen.join()"), "shop");
@@ -270,7 +270,7 @@ TEST_F(ToolkitBindingTest, PopupMenuAndEventDispatchFromAScript) {
 
   // Any event by name, with data; the same function is one listener.
   env->Eval(R"(
-    var c = new gui.GComponent(), seen = [];
+    var c = new gui.Component(), seen = [];
     function f(ctx) { seen.push(ctx.type, ctx.data); }
     c.AddEventListener('onChanged', f); c.AddEventListener('onChanged', f);
     c.DispatchEvent('onChanged', 42);
@@ -289,8 +289,8 @@ namespace {
 TEST_F(ToolkitBindingTest, PopupsOnTheStageAndGreyedObjectsFromAScript) {
   ShowLobby();
   env->Eval(R"(
-    var root = gui.GRoot.inst, btn = view.GetChild('btnGo');
-    var panel = new gui.GComponent(); panel.SetSize(200, 100);
+    var root = gui.Stage.Inst, btn = view.GetChild('btnGo');
+    var panel = new gui.Component(); panel.SetSize(200, 100);
     root.ShowPopup(panel, btn);
   )");
   EXPECT_EQ(Eval("[root.hasAnyPopup, panel.parent === root, panel.x, panel.y].join()"), "true,true,100,140");
@@ -299,7 +299,7 @@ TEST_F(ToolkitBindingTest, PopupsOnTheStageAndGreyedObjectsFromAScript) {
   env->Eval("root.ShowPopup(panel); root.HidePopup();");
   EXPECT_EQ(Eval("root.hasAnyPopup"), "false");
   env->Eval("btn.grayed = true;");
-  auto* button = gui::GRoot::inst()->GetChildAtAs<gui::GComponent>(0)->GetChild("btnGo");
+  auto* button = gui::Stage::Inst()->GetChildAtAs<gui::Component>(0)->GetChild("btnGo");
   ASSERT_NE(button, nullptr);
   EXPECT_TRUE(button->grayed());
   EXPECT_NE(button->displayObject()->filter(), nullptr);

@@ -10,16 +10,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gui::PackageSource none = [](const std::string&) -> std::optional<std::vector<uint8_t>> { return {}; };
-  gui::UIPackage* pkg = gui::UIPackage::AddPackage(gui::ByteBuffer(data, size), none);
+  gui::Package* pkg = gui::Package::AddPackage(gui::ByteBuffer(data, size), none);
   if (pkg) {
     for (const auto& item : pkg->items()) {
       if (!item) std::abort();
       if (pkg->GetItem(item->id) == nullptr) std::abort();
-      gui::UIPackage::GetItemByURL(gui::UIPackage::URL_PREFIX + pkg->id() + item->id);
+      gui::Package::GetItemByURL(gui::Package::URL_PREFIX + pkg->id() + item->id);
     }
-    gui::UIPackage::NormalizeURL("ui://" + pkg->name() + "/x");
+    gui::Package::NormalizeURL("ui://" + pkg->name() + "/x");
   }
-  gui::UIPackage::RemoveAllPackages();
-  if (!gui::UIPackage::packages().empty()) std::abort();
+  gui::Package::RemoveAllPackages();
+  if (!gui::Package::packages().empty()) std::abort();
   return 0;
 }

@@ -55,7 +55,7 @@ std::string PackageArchive(uint32_t colour) {
 class FuiTest : public ResourcesTest {
  protected:
   void TearDown() override {
-    gui::UIPackage::Reset();
+    gui::Package::Reset();
     ResourcesTest::TearDown();
   }
 };
@@ -65,7 +65,7 @@ TEST_F(FuiTest, PackageIsAddedOnceAndReloadedInPlaceAfterRelease) {
   Deliveries first;
   lm().LoadFui("res/ui/main", first.handler());
   ASSERT_TRUE(StepUntilFinished("res/ui/main"));
-  auto* package = first.payload<gui::UIPackage*>();
+  auto* package = first.payload<gui::Package*>();
   ASSERT_TRUE(package);
   EXPECT_EQ(package->name(), "Main");
   EXPECT_EQ(lm().package.at("res/ui/main"), package);
@@ -76,15 +76,15 @@ TEST_F(FuiTest, PackageIsAddedOnceAndReloadedInPlaceAfterRelease) {
 
   lm().ClearAsset("res/ui/main");
   EXPECT_FALSE(package->assetsLoaded());
-  EXPECT_EQ(gui::UIPackage::packages().size(), 1u);
+  EXPECT_EQ(gui::Package::packages().size(), 1u);
   EXPECT_EQ(eng::Archive::LiveCount(), 0);
 
   PutLocal("res/ui/main.qvx", PackageArchive(0x00ff00ff));
   Deliveries second;
   lm().LoadFui("res/ui/main", second.handler());
   ASSERT_TRUE(StepUntilFinished("res/ui/main"));
-  EXPECT_EQ(second.payload<gui::UIPackage*>(), package);
-  EXPECT_EQ(gui::UIPackage::packages().size(), 1u);
+  EXPECT_EQ(second.payload<gui::Package*>(), package);
+  EXPECT_EQ(gui::Package::packages().size(), 1u);
   EXPECT_TRUE(package->assetsLoaded());
   ASSERT_TRUE(atlas->texture->bitmap());
   EXPECT_EQ(atlas->texture->bitmap()->at(1, 1)[1], 0xff);  // the new archive's pixels
@@ -95,7 +95,7 @@ TEST_F(FuiTest, ArchiveWithoutPackageDescriptionFailsOnce) {
   lm().LoadFui("res/ui/none");
   ASSERT_TRUE(StepUntilFinished("res/ui/none"));
   EXPECT_EQ(lm().GetAsset("res/ui/none")->state, AssetState::Fail);
-  EXPECT_TRUE(gui::UIPackage::packages().empty());
+  EXPECT_TRUE(gui::Package::packages().empty());
   EXPECT_EQ(eng::Archive::LiveCount(), 0);
 }
 
@@ -108,7 +108,7 @@ TEST_F(FuiTest, ImageTextureWrapperIsMadeOnceAndDisposedWithTheSpriteTexture) {
   ASSERT_TRUE(ntex);
   EXPECT_EQ(image->NTex(), ntex);
   EXPECT_EQ(ntex->width(), 3);
-  image->spriteTex = std::make_shared<gui::NTexture>(ntex, gui::Rect{0, 0, 1, 1});
+  image->spriteTex = std::make_shared<gui::Texture>(ntex, gui::Rect{0, 0, 1, 1});
   auto sprite = image->spriteTex;
   image->Dispose();
   EXPECT_TRUE(ntex->disposed());

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "host/ui_manager.h"
-#include "platform/toolkit/groot.h"
+#include "platform/toolkit/stage.h"
 #include "support/host_fixture.h"
 
 namespace zarvo::test {
@@ -19,8 +19,8 @@ class ScreensTest : public HostTest {
       fs::copy_file(e.path(), assets() / "ui" / e.path().filename());
     Zarvo::UiManager::Inst().Init();
   }
-  gui::GRoot* root() { return gui::GRoot::inst(); }
-  bool OnRoot(const gui::GObject* o) {
+  gui::Stage* root() { return gui::Stage::Inst(); }
+  bool OnRoot(const gui::Object* o) {
     for (size_t i = 0; i < root()->numChildren(); ++i)
       if (root()->GetChildAt(i) == o) return true;
     return false;

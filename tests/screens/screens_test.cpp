@@ -45,7 +45,7 @@ TEST_F(ScreensTest, BootPackageItemsAreTheHostsClassesWithTheirChildren) {
   ASSERT_NE(toast, nullptr);
   EXPECT_NE(toast->m_lbInfo, nullptr);
   EXPECT_NE(toast->m_t0, nullptr);
-  EXPECT_EQ(gui::UIPackage::GetItemByURL(UI_ResUpdate::URL)->name, "ResUpdate");
+  EXPECT_EQ(gui::Package::GetItemByURL(UI_ResUpdate::URL)->name, "ResUpdate");
   EXPECT_FALSE(Logged(eng::LogType::Error, "ui/a_qvx"));
 }
 
@@ -130,7 +130,7 @@ class MsgBoxTest : public ScreensTest {
     device::Support::Configure({.installerCommand = "", .refuseRestart = false, .argv = {"zarvo-host"}});
     App::Inst().Run();
   }
-  void Click(gui::GObject* o) { o->DispatchEvent(gui::Events::Click); }
+  void Click(gui::Object* o) { o->DispatchEvent(gui::Events::Click); }
 };
 
 TEST_F(MsgBoxTest, CountsDownFromThreeAndRestartsAboutThreeSecondsLater) {

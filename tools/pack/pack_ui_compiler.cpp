@@ -69,7 +69,7 @@ const std::vector<std::pair<const char*, ObjectType>> kChildTypes = {
     {"image", ObjectType::Image}, {"movieclip", ObjectType::MovieClip}, {"graph", ObjectType::Graph},
     {"loader", ObjectType::Loader}, {"group", ObjectType::Group}, {"text", ObjectType::Text},
     {"richtext", ObjectType::RichText}, {"input", ObjectType::InputText}, {"component", ObjectType::Component},
-    {"list", ObjectType::List}, {"tree", ObjectType::Tree}, {"loader3d", ObjectType::Loader3D}};
+    {"list", ObjectType::List}, {"tree", ObjectType::Tree}, {"loader3d", ObjectType::ModelLoader}};
 
 const std::vector<std::pair<const char*, ObjectType>> kExtensions = {
     {"none", ObjectType::Component}, {"button", ObjectType::Button}, {"label", ObjectType::Label},
@@ -111,7 +111,7 @@ class Compiler {
     CompiledPackage pkg;
     pkg.id = _id;
     pkg.name = _name;
-    pkg.files.push_back({_name + gui::UIPackage::DescriptionSuffix, Description(), true});
+    pkg.files.push_back({_name + gui::Package::DescriptionSuffix, Description(), true});
     for (size_t i = 0; i < _atlases.size(); ++i) pkg.files.push_back({AtlasFile(i), Png(*_atlases[i]), false});
     return pkg;
   }

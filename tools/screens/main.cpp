@@ -16,7 +16,7 @@
 #include "host/ui_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/thread_pool.h"
-#include "platform/toolkit/groot.h"
+#include "platform/toolkit/stage.h"
 #include "platform/toolkit/renderer.h"
 #include "screens/app_update_view.h"
 #include "screens/lan.h"
@@ -43,7 +43,7 @@ bool Picture(const fs::path& builtin, const fs::path& out, const Shape& shape, c
   options.dataPath = data.string();
   eng::Engine::Start(options);
   Global::LocalRoot = data.string() + "/";
-  gui::GRoot::inst()->SetOffscreenSize(shape.width, shape.height);
+  gui::Stage::Inst()->SetOffscreenSize(shape.width, shape.height);
   gui::Renderer::set_keepLastFrame(true);
   App::Inst().Run();
   UiManager::Inst().Init();

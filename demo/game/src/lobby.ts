@@ -12,30 +12,30 @@ export interface LobbyActions {
   say(): void;
 }
 
-function child(parent: host.gui.GComponent, name: string): host.gui.GObject {
+function child(parent: host.gui.Component, name: string): host.gui.Object {
   const found = parent.GetChild(name);
   if (!found) throw new Error('lobby: the package has no child "' + name + '"');
   return found;
 }
 
-function component(parent: host.gui.GComponent, name: string): host.gui.GComponent {
-  const c = child(parent, name).asCom;
+function component(parent: host.gui.Component, name: string): host.gui.Component {
+  const c = child(parent, name).asComponent;
   if (!c) throw new Error('lobby: "' + name + '" is not a component');
   return c;
 }
 
 export class Lobby {
-  readonly view: host.gui.GComponent;
+  readonly view: host.gui.Component;
   private readonly chatField: host.Zarvo.ZRichTextField;
-  private readonly shop: host.gui.GComponent;
-  private readonly status: host.gui.GTextField | null;
+  private readonly shop: host.gui.Component;
+  private readonly status: host.gui.Text | null;
   private readonly log = new ChatLog(7);
   private beaconTint = 0;
   private pip: host.skel.GSkeleton | null = null;
   // Where the lobby's own messages go (the game's status line); by default straight to it.
   onNote: (text: string) => void = (text) => this.setStatus(text);
 
-  private constructor(view: host.gui.GComponent, private readonly actions: LobbyActions) {
+  private constructor(view: host.gui.Component, private readonly actions: LobbyActions) {
     this.view = view;
     const chat = component(view, 'chat');
     this.chatField = child(chat, 'log') as host.Zarvo.ZRichTextField;
@@ -63,13 +63,13 @@ export class Lobby {
   }
 
   private static build(actions: LobbyActions): Lobby | null {
-    const made = gui.UIPackage.CreateObject('lobby', 'Lobby');
-    const view = made ? made.asCom : null;
+    const made = gui.Package.CreateObject('lobby', 'Lobby');
+    const view = made ? made.asComponent : null;
     if (!view) {
       console.error('lobby: the package "lobby" has no component "Lobby"');
       return null;
     }
-    const root = gui.GRoot.inst!;
+    const root = gui.Stage.Inst!;
     view.SetSize(root.width, root.height);
     root.AddChild(view);
     const lobby = new Lobby(view, actions);
@@ -116,7 +116,7 @@ export class Lobby {
       else if (type === 'buy') this.onNote('bought: ' + (params ?? ''));
     };
     Z.ZRichTextField.LinkAnimActionPlay = (item: host.Zarvo.ZComponent | null, effect: string) => {
-      const face = gui.UIPackage.CreateObject('lobby', 'Emote');
+      const face = gui.Package.CreateObject('lobby', 'Emote');
       const holder = item;
       if (face && holder) holder.AddChild(face);
       console.log('lobby: emote "' + effect + '" shown');

@@ -10,17 +10,17 @@ namespace skel {
 
 // ---- SkeletonDisplay -------------------------------------------------------------------------
 
-gui::NTexture* SkeletonDisplay::TextureOf(const std::shared_ptr<eng::Texture>& texture) {
+gui::Texture* SkeletonDisplay::TextureOf(const std::shared_ptr<eng::Texture>& texture) {
   for (auto& [engineTexture, wrapper] : _textures)
     if (engineTexture == texture) return wrapper.get();
-  _textures.emplace_back(texture, std::make_shared<gui::NTexture>(texture));
+  _textures.emplace_back(texture, std::make_shared<gui::Texture>(texture));
   return _textures.back().second.get();
 }
 
 void SkeletonDisplay::Draw(gui::Painter& painter, const gui::DrawState& state) {
   for (auto& batch : _mesh) {
     if (!eng::IsSet(batch.material) || !eng::IsSet(batch.material->texture())) continue;
-    gui::NTexture* tex = TextureOf(batch.material->texture());
+    gui::Texture* tex = TextureOf(batch.material->texture());
     if (tex->disposed()) continue;
     _vertices.resize(batch.vertices.size());
     for (size_t i = 0; i < batch.vertices.size(); ++i) {
@@ -54,7 +54,7 @@ gui::DisplayObject* SkeletonDisplay::HitTest(gui::Vec2 p) {
 void GSkeleton::CreateDisplayObject() {
   auto display = std::make_shared<SkeletonDisplay>();
   // Weak: the display object may outlive this object in someone's hands.
-  std::weak_ptr<GObject> self = weak_from_this();
+  std::weak_ptr<Object> self = weak_from_this();
   display->onUpdate = [self] {
     auto obj = self.lock();
     auto* sk = static_cast<GSkeleton*>(obj.get());
@@ -121,7 +121,7 @@ void GSkeleton::Dispose() {
     display()->SetMesh({});
     display()->ForgetTextures();
   }
-  GObject::Dispose();
+  Object::Dispose();
 }
 
 }  // namespace skel

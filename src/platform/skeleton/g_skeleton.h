@@ -20,7 +20,7 @@
 #include "platform/skeleton/pose.h"
 #include "platform/skeleton/skeleton.h"
 #include "platform/toolkit/display_object.h"
-#include "platform/toolkit/gobject.h"
+#include "platform/toolkit/object.h"
 #include "platform/toolkit/renderer.h"
 
 namespace eng {
@@ -40,13 +40,13 @@ class SkeletonDisplay : public gui::Container {
   gui::DisplayObject* HitTest(gui::Vec2 local) override;
 
  private:
-  gui::NTexture* TextureOf(const std::shared_ptr<eng::Texture>& texture);
+  gui::Texture* TextureOf(const std::shared_ptr<eng::Texture>& texture);
   std::vector<MeshBatch> _mesh;
-  std::vector<std::pair<std::shared_ptr<eng::Texture>, std::shared_ptr<gui::NTexture>>> _textures;
+  std::vector<std::pair<std::shared_ptr<eng::Texture>, std::shared_ptr<gui::Texture>>> _textures;
   std::vector<gui::TexturedVertex> _vertices;
 };
 
-class GSkeleton : public gui::GObject {
+class GSkeleton : public gui::Object {
  public:
   static constexpr const char* FullName = "skel.GSkeleton";
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/toolkit/gobject.h"
+#include "platform/toolkit/object.h"
 #include "platform/toolkit/renderer.h"
 
 namespace gui {
@@ -11,7 +11,7 @@ int g_live = 0;
 
 // Tells the owners of `d` and everything below it that they joined or left the stage.
 void NotifyStageTree(DisplayObject* d, bool onStage) {
-  if (GObject* owner = d->gOwner()) owner->NotifyStage(onStage);
+  if (Object* owner = d->gOwner()) owner->NotifyStage(onStage);
   if (auto* c = dynamic_cast<Container*>(d)) {
     auto children = c->children();  // a listener may change the list
     for (auto& child : children) NotifyStageTree(child.get(), onStage);
@@ -30,7 +30,7 @@ void DisplayObject::SetSize(float w, float h) {
   OnSizeChanged();
 }
 
-GObject* DisplayObject::FindOwner() const {
+Object* DisplayObject::FindOwner() const {
   for (const DisplayObject* d = this; d; d = d->_parent)
     if (d->_owner) return d->_owner;
   return nullptr;
@@ -218,19 +218,19 @@ void Shape::Draw(Painter& painter, const DrawState& s) {
 
 // ---- Image
 
-void Image::set_texture(std::shared_ptr<NTexture> texture) {
+void Sprite::set_texture(std::shared_ptr<Texture> texture) {
   _texture = std::move(texture);
   if (_texture && _width == 0 && _height == 0) SetSize(_texture->originalSize().x, _texture->originalSize().y);
 }
 
-DisplayObject* Image::HitTest(Vec2 local) {
+DisplayObject* Sprite::HitTest(Vec2 local) {
   if (!_texture) return nullptr;
   return DisplayObject::HitTest(local);
 }
 
-void Image::Draw(Painter& painter, const DrawState& s) {
+void Sprite::Draw(Painter& painter, const DrawState& s) {
   if (!_texture || _texture->disposed() || _width <= 0 || _height <= 0) return;
-  NTexture* t = _texture.get();
+  Texture* t = _texture.get();
   if (scale9Grid && !t->rotated()) {
     // Nine slices: corners keep their size, edges and centre stretch.
     Rect g = *scale9Grid;

@@ -1,4 +1,4 @@
-// The display list: what is drawn and hit-tested. UI objects (GObject) own display objects;
+// The display list: what is drawn and hit-tested. UI objects (Object) own display objects;
 // a display object knows its owner by a back-link.
 //
 //   DisplayObject   position, scale, size, alpha, visible, touchable, colour filter
@@ -26,7 +26,7 @@
 namespace gui {
 
 class Container;
-class GObject;
+class Object;
 class Painter;
 struct DrawState;
 
@@ -60,10 +60,10 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
 
   Container* parent() const { return _parent; }
   // The UI object that shows this display object, or null.
-  GObject* gOwner() const { return _owner; }
-  void set_gOwner(GObject* owner) { _owner = owner; }
+  Object* gOwner() const { return _owner; }
+  void set_gOwner(Object* owner) { _owner = owner; }
   // Walks up to the nearest display object with an owner.
-  GObject* FindOwner() const;
+  Object* FindOwner() const;
   bool onStage() const;
   void RemoveFromParent();
 
@@ -90,7 +90,7 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   bool _visible = true, _touchable = true;
   std::shared_ptr<ColorFilter> _filter;
   Container* _parent = nullptr;
-  GObject* _owner = nullptr;
+  Object* _owner = nullptr;
 };
 
 class Container : public DisplayObject {
@@ -155,11 +155,11 @@ class Shape : public DisplayObject {
   Color _line, _fill;
 };
 
-class Image : public DisplayObject {
+class Sprite : public DisplayObject {
  public:
-  std::shared_ptr<NTexture> texture() const { return _texture; }
+  std::shared_ptr<Texture> texture() const { return _texture; }
   // Also sets the size to the texture's original size when the size is still 0 x 0.
-  void set_texture(std::shared_ptr<NTexture> texture);
+  void set_texture(std::shared_ptr<Texture> texture);
   Color color() const { return _color; }
   void set_color(Color c) { _color = c; }
   // Nine-slice grid (in texture pixels); unset stretches the whole texture.
@@ -169,7 +169,7 @@ class Image : public DisplayObject {
   void Draw(Painter& painter, const DrawState& state) override;
 
  private:
-  std::shared_ptr<NTexture> _texture;
+  std::shared_ptr<Texture> _texture;
   Color _color = Color::White();
 };
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/toolkit/gobject.h"
+#include "platform/toolkit/object.h"
 #include "platform/toolkit/toolkit_internal.h"
 
 namespace gui {
@@ -20,8 +20,8 @@ ContextPool& Pool() {
 
 }  // namespace
 
-std::shared_ptr<GObject> EventContext::dataObject() const {
-  if (auto* p = std::any_cast<std::shared_ptr<GObject>>(&_data)) return *p;
+std::shared_ptr<Object> EventContext::dataObject() const {
+  if (auto* p = std::any_cast<std::shared_ptr<Object>>(&_data)) return *p;
   return nullptr;
 }
 
@@ -142,10 +142,10 @@ bool EventDispatcher::DispatchEvent(const std::string& type, std::any data, cons
 bool EventDispatcher::BubbleEvent(const std::string& type, std::any data, const InputEvent* input) {
   // The chain is taken first and kept alive: a listener may remove an object from its parent.
   std::vector<EventDispatcher*> chain;
-  std::vector<std::shared_ptr<GObject>> keep;
+  std::vector<std::shared_ptr<Object>> keep;
   for (EventDispatcher* d = this; d; d = d->bubbleParent()) {
     chain.push_back(d);
-    if (auto* o = dynamic_cast<GObject*>(d))
+    if (auto* o = dynamic_cast<Object*>(d))
       if (auto held = o->weak_from_this().lock()) keep.push_back(std::move(held));
   }
   auto context = EventContext::Get();

@@ -23,7 +23,7 @@
 namespace gui {
 
 class EventDispatcher;
-class GObject;
+class Object;
 
 // The event names. Plain texts so that scripts can use them too.
 namespace Events {
@@ -64,7 +64,7 @@ class EventContext {
   const InputEvent* inputEvent() const { return _hasInput ? &_input : nullptr; }
   const std::any& data() const { return _data; }
   // The data as a UI object, when it holds one.
-  std::shared_ptr<GObject> dataObject() const;
+  std::shared_ptr<Object> dataObject() const;
 
   void StopPropagation() { _stopped = true; }
   bool isPropagationStopped() const { return _stopped; }

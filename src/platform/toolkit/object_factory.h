@@ -1,4 +1,4 @@
-// UIObjectFactory: which class is created for an object type, for a package item URL, and
+// ObjectFactory: which class is created for an object type, for a package item URL, and
 // for loaders. The host registers its subclasses here.
 // Main thread only.
 #pragma once
@@ -11,25 +11,25 @@
 
 namespace gui {
 
-class GObject;
+class Object;
 class PackageItem;
 
-class UIObjectFactory {
+class ObjectFactory {
  public:
-  using Creator = std::function<std::shared_ptr<GObject>()>;
+  using Creator = std::function<std::shared_ptr<Object>()>;
 
   // The class made for items at `url` ("ui://" + ids or "ui://Package/Item").
-  static void SetPackageItemExtension(const std::string& url, Creator creator);
+  static void SetItemType(const std::string& url, Creator creator);
   // The class made for an object type (replaces the toolkit's own).
   static void SetObjectCreator(ObjectType type, Creator creator);
   // The class made for every loader.
-  static void SetLoaderExtension(Creator creator) { SetObjectCreator(ObjectType::Loader, std::move(creator)); }
+  static void SetLoaderType(Creator creator) { SetObjectCreator(ObjectType::Loader, std::move(creator)); }
 
   // A new, not yet constructed object for `item`: the item's extension class, else the class
   // of its object type; its package item is set. Null for a null item.
-  static std::shared_ptr<GObject> NewObject(const std::shared_ptr<PackageItem>& item);
+  static std::shared_ptr<Object> NewObject(const std::shared_ptr<PackageItem>& item);
   // A new object of the type's class (registered or the toolkit's own).
-  static std::shared_ptr<GObject> NewObject(ObjectType type);
+  static std::shared_ptr<Object> NewObject(ObjectType type);
 
   static void Reset();
 };

@@ -6,7 +6,7 @@
 #include "platform/engine/archive.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/toolkit/gobject.h"
+#include "platform/toolkit/object.h"
 #include "platform/toolkit/object_factory.h"
 #include "platform/toolkit/toolkit_internal.h"
 
@@ -14,7 +14,7 @@ namespace gui {
 namespace {
 
 struct PackageState {
-  std::vector<std::unique_ptr<UIPackage>> packages;
+  std::vector<std::unique_ptr<Package>> packages;
   std::string branch;
 };
 PackageState& State() {
@@ -37,11 +37,11 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& p
 }  // namespace
 
 std::string PackageItem::url() const {
-  return owner ? std::string(UIPackage::URL_PREFIX) + owner->id() + id : std::string();
+  return owner ? std::string(Package::URL_PREFIX) + owner->id() + id : std::string();
 }
 
 std::shared_ptr<PackageItem> PackageItem::getBranch() {
-  const std::string& b = UIPackage::branch();
+  const std::string& b = Package::branch();
   if (!b.empty() && owner) {
     for (auto& [name, itemId] : branches)
       if (name == b)
@@ -65,7 +65,7 @@ bool PackageItem::Load() {
       return false;
     }
     if (texture) texture->ReplaceBitmap(bmp);
-    else texture = std::make_shared<NTexture>(bmp);
+    else texture = std::make_shared<Texture>(bmp);
     return true;
   }
   if (type == PackageItemType::Image) {
@@ -74,16 +74,16 @@ bool PackageItem::Load() {
     if (!sprite || !sprite->atlas) return false;
     if (!sprite->atlas->Load()) return false;
     if (!texture || texture->disposed())
-      texture = std::make_shared<NTexture>(sprite->atlas->texture, sprite->rect, sprite->rotated,
+      texture = std::make_shared<Texture>(sprite->atlas->texture, sprite->rect, sprite->rotated,
                                            sprite->originalSize, sprite->offset);
     return !texture->disposed();
   }
   return true;
 }
 
-// ---- UIPackage
+// ---- Package
 
-UIPackage* UIPackage::AddPackage(const std::string& assetPath) {
+Package* Package::AddPackage(const std::string& assetPath) {
   namespace fs = std::filesystem;
   std::string base = eng::Engine::started() ? eng::Engine::options().assetsPath : std::string(".");
   if (assetPath.find("..") != std::string::npos || assetPath.empty() || assetPath[0] == '/') {
@@ -104,9 +104,9 @@ UIPackage* UIPackage::AddPackage(const std::string& assetPath) {
   return AddPackage(ByteBuffer(std::move(*bytes)), std::move(source), assetPath);
 }
 
-UIPackage* UIPackage::AddPackage(ByteBuffer description, PackageSource source, const std::string& assetPath) {
+Package* Package::AddPackage(ByteBuffer description, PackageSource source, const std::string& assetPath) {
   detail::EnsureResetHook();
-  auto pkg = std::make_unique<UIPackage>();
+  auto pkg = std::make_unique<Package>();
   pkg->_assetPath = assetPath;
   pkg->_source = std::move(source);
   description.set_position(0);
@@ -115,12 +115,12 @@ UIPackage* UIPackage::AddPackage(ByteBuffer description, PackageSource source, c
                     " has a malformed description");
     return nullptr;
   }
-  if (UIPackage* existing = GetById(pkg->_id)) return existing;
+  if (Package* existing = GetById(pkg->_id)) return existing;
   State().packages.push_back(std::move(pkg));
   return State().packages.back().get();
 }
 
-bool UIPackage::Parse(ByteBuffer& b) {
+bool Package::Parse(ByteBuffer& b) {
   if (b.ReadUint() != PackageFormat::Magic) return false;
   if (b.ReadUshort() != PackageFormat::Version) return false;
   _id = b.ReadString();
@@ -144,7 +144,7 @@ bool UIPackage::Parse(ByteBuffer& b) {
       std::string bn = b.ReadString(), bid = b.ReadString();
       item->branches.emplace_back(bn, bid);
     }
-    if (static_cast<int>(item->objectType) > static_cast<int>(ObjectType::Loader3D) ||
+    if (static_cast<int>(item->objectType) > static_cast<int>(ObjectType::ModelLoader) ||
         static_cast<int>(item->type) > static_cast<int>(PackageItemType::Misc))
       return false;
     switch (item->type) {
@@ -198,7 +198,7 @@ bool UIPackage::Parse(ByteBuffer& b) {
   return b.ok();
 }
 
-PackageSource UIPackage::ArchiveSource(std::shared_ptr<eng::Archive> archive) {
+PackageSource Package::ArchiveSource(std::shared_ptr<eng::Archive> archive) {
   return [archive](const std::string& name) -> std::optional<std::vector<uint8_t>> {
     if (!archive || archive->unloaded()) return std::nullopt;
     const eng::ArchiveEntry* e = archive->Find(name);
@@ -208,7 +208,7 @@ PackageSource UIPackage::ArchiveSource(std::shared_ptr<eng::Archive> archive) {
   };
 }
 
-UIPackage* UIPackage::AddPackage(std::shared_ptr<eng::Archive> archive) {
+Package* Package::AddPackage(std::shared_ptr<eng::Archive> archive) {
   if (!archive || archive->unloaded()) {
     eng::Log::Error("ui: no archive to add a package from");
     return nullptr;
@@ -222,7 +222,7 @@ UIPackage* UIPackage::AddPackage(std::shared_ptr<eng::Archive> archive) {
   return nullptr;
 }
 
-bool UIPackage::ReloadAssets(std::shared_ptr<eng::Archive> archive) {
+bool Package::ReloadAssets(std::shared_ptr<eng::Archive> archive) {
   if (!archive || archive->unloaded()) {
     eng::Log::Error("ui: package " + _name + ": no archive to reload from");
     return false;
@@ -230,52 +230,52 @@ bool UIPackage::ReloadAssets(std::shared_ptr<eng::Archive> archive) {
   return ReloadAssets(ArchiveSource(std::move(archive)));
 }
 
-void UIPackage::RemovePackage(const std::string& idOrName) {
+void Package::RemovePackage(const std::string& idOrName) {
   auto& list = State().packages;
   std::erase_if(list, [&](auto& p) { return p->_id == idOrName || p->_name == idOrName; });
 }
 
-void UIPackage::RemoveAllPackages() { State().packages.clear(); }
+void Package::RemoveAllPackages() { State().packages.clear(); }
 
-UIPackage* UIPackage::GetById(const std::string& id) {
+Package* Package::GetById(const std::string& id) {
   for (auto& p : State().packages)
     if (p->_id == id) return p.get();
   return nullptr;
 }
 
-UIPackage* UIPackage::GetByName(const std::string& name) {
+Package* Package::GetByName(const std::string& name) {
   for (auto& p : State().packages)
     if (p->_name == name) return p.get();
   return nullptr;
 }
 
-std::vector<UIPackage*> UIPackage::packages() {
-  std::vector<UIPackage*> out;
+std::vector<Package*> Package::packages() {
+  std::vector<Package*> out;
   for (auto& p : State().packages) out.push_back(p.get());
   return out;
 }
 
-std::shared_ptr<PackageItem> UIPackage::GetItem(const std::string& itemId) const {
+std::shared_ptr<PackageItem> Package::GetItem(const std::string& itemId) const {
   auto it = _byId.find(itemId);
   return it == _byId.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<PackageItem> UIPackage::GetItemByName(const std::string& itemName) const {
+std::shared_ptr<PackageItem> Package::GetItemByName(const std::string& itemName) const {
   auto it = _byName.find(itemName);
   return it == _byName.end() ? nullptr : it->second;
 }
 
-const AtlasSprite* UIPackage::GetSprite(const std::string& itemId) const {
+const AtlasSprite* Package::GetSprite(const std::string& itemId) const {
   auto it = _sprites.find(itemId);
   return it == _sprites.end() ? nullptr : &it->second;
 }
 
-std::shared_ptr<PackageItem> UIPackage::GetItemByURL(const std::string& url) {
+std::shared_ptr<PackageItem> Package::GetItemByURL(const std::string& url) {
   const size_t n = std::char_traits<char>::length(URL_PREFIX);
   if (url.size() <= n || url.compare(0, n, URL_PREFIX) != 0) return nullptr;
   std::string rest = url.substr(n);
   if (size_t slash = rest.find('/'); slash != std::string::npos) {
-    UIPackage* pkg = GetByName(rest.substr(0, slash));
+    Package* pkg = GetByName(rest.substr(0, slash));
     return pkg ? pkg->GetItemByName(rest.substr(slash + 1)) : nullptr;
   }
   for (auto& p : State().packages)
@@ -284,46 +284,46 @@ std::shared_ptr<PackageItem> UIPackage::GetItemByURL(const std::string& url) {
   return nullptr;
 }
 
-std::string UIPackage::GetItemURL(const std::string& pkgName, const std::string& itemName) {
-  UIPackage* pkg = GetByName(pkgName);
+std::string Package::ItemUrl(const std::string& pkgName, const std::string& itemName) {
+  Package* pkg = GetByName(pkgName);
   if (!pkg) return {};
   auto item = pkg->GetItemByName(itemName);
   return item ? item->url() : std::string();
 }
 
-std::string UIPackage::NormalizeURL(const std::string& url) {
+std::string Package::NormalizeURL(const std::string& url) {
   if (url.find('/', std::char_traits<char>::length(URL_PREFIX)) == std::string::npos) return url;
   auto item = GetItemByURL(url);
   return item ? item->url() : url;
 }
 
-std::shared_ptr<GObject> UIPackage::CreateObject(const std::string& pkgName, const std::string& itemName) {
-  UIPackage* pkg = GetByName(pkgName);
+std::shared_ptr<Object> Package::CreateObject(const std::string& pkgName, const std::string& itemName) {
+  Package* pkg = GetByName(pkgName);
   if (!pkg) return nullptr;
   auto item = pkg->GetItemByName(itemName);
   if (!item) return nullptr;
   return CreateObjectFromURL(item->url());
 }
 
-std::shared_ptr<GObject> UIPackage::CreateObjectFromURL(const std::string& url) {
+std::shared_ptr<Object> Package::CreateObjectFromURL(const std::string& url) {
   auto item = GetItemByURL(url);
   if (item) item = item->getBranch();
   if (!item || item->type == PackageItemType::Atlas) return nullptr;
-  auto obj = UIObjectFactory::NewObject(item);
+  auto obj = ObjectFactory::NewObject(item);
   if (obj) obj->ConstructFromResource();
   return obj;
 }
 
-const std::string& UIPackage::branch() { return State().branch; }
-void UIPackage::set_branch(const std::string& name) { State().branch = name; }
+const std::string& Package::branch() { return State().branch; }
+void Package::set_branch(const std::string& name) { State().branch = name; }
 
-void UIPackage::UnloadAssets() {
+void Package::UnloadAssets() {
   _assetsLoaded = false;
   for (auto& item : _items)
     if (item->type == PackageItemType::Atlas && item->texture) item->texture->Dispose();
 }
 
-bool UIPackage::ReloadAssets(PackageSource source) {
+bool Package::ReloadAssets(PackageSource source) {
   if (source) _source = std::move(source);
   _assetsLoaded = true;
   bool ok = true;
@@ -334,12 +334,12 @@ bool UIPackage::ReloadAssets(PackageSource source) {
   return ok;
 }
 
-std::optional<std::vector<uint8_t>> UIPackage::ReadFile(const std::string& name) const {
+std::optional<std::vector<uint8_t>> Package::ReadFile(const std::string& name) const {
   if (!_source) return std::nullopt;
   return _source(name);
 }
 
-void UIPackage::Reset() {
+void Package::Reset() {
   State().packages.clear();
   State().branch.clear();
 }

@@ -26,8 +26,8 @@ class Archive;
 
 namespace gui {
 
-class GObject;
-class UIPackage;
+class Object;
+class Package;
 
 // Where a package's files come from: a function from a file name to its bytes (nullopt when
 // missing).
@@ -45,7 +45,7 @@ struct AtlasSprite {
 
 class PackageItem {
  public:
-  UIPackage* owner = nullptr;
+  Package* owner = nullptr;
   PackageItemType type = PackageItemType::Misc;
   ObjectType objectType = ObjectType::Image;
   std::string id, name;
@@ -53,20 +53,20 @@ class PackageItem {
   std::string file;                 // atlases: the image file name
   std::optional<Rect> scale9Grid;   // images
   bool tiled = false;               // images
-  std::shared_ptr<NTexture> texture;  // images and atlases: made on Load(); may be replaced
+  std::shared_ptr<Texture> texture;  // images and atlases: made on Load(); may be replaced
   ByteBuffer rawData;                 // components: the component description
   std::vector<std::pair<std::string, std::string>> branches;  // (branch name, item id)
 
   // "ui://" + package id + item id.
   std::string url() const;
-  // The variant of this item for the current branch (UIPackage::branch()), or itself.
+  // The variant of this item for the current branch (Package::branch()), or itself.
   std::shared_ptr<PackageItem> getBranch();
   // Makes sure the texture exists (images: a region of the atlas; atlases: decoded pixels).
   // False when the atlas image is missing or unreadable (logged).
   bool Load();
 };
 
-class UIPackage {
+class Package {
  public:
   static constexpr const char* URL_PREFIX = "ui://";
   static constexpr const char* DescriptionSuffix = ".bytes";
@@ -74,27 +74,27 @@ class UIPackage {
   // Adds the package at `path` under the app's built-in assets (for example "ui/a_qvx": the
   // files ui/a_qvx.bytes and the atlases beside it). An already added package (same id) is
   // returned as it is. Null, with a log line, when the description is missing or malformed.
-  static UIPackage* AddPackage(const std::string& assetPath);
+  static Package* AddPackage(const std::string& assetPath);
   // Adds a package from a description and a source for its atlas files.
-  static UIPackage* AddPackage(ByteBuffer description, PackageSource source,
+  static Package* AddPackage(ByteBuffer description, PackageSource source,
                                const std::string& assetPath = "");
   // Adds the package an archive holds: its first UI package asset is the description, its
   // other assets are the atlas files, by name. The package keeps the archive for reading its
   // atlases until they are loaded or the package reloads from another archive.
-  static UIPackage* AddPackage(std::shared_ptr<eng::Archive> archive);
+  static Package* AddPackage(std::shared_ptr<eng::Archive> archive);
   static void RemovePackage(const std::string& idOrName);
   static void RemoveAllPackages();
-  static UIPackage* GetById(const std::string& id);
-  static UIPackage* GetByName(const std::string& name);
-  static std::vector<UIPackage*> packages();
+  static Package* GetById(const std::string& id);
+  static Package* GetByName(const std::string& name);
+  static std::vector<Package*> packages();
 
   static std::shared_ptr<PackageItem> GetItemByURL(const std::string& url);
-  static std::string GetItemURL(const std::string& pkgName, const std::string& itemName);
+  static std::string ItemUrl(const std::string& pkgName, const std::string& itemName);
   // Normalises "ui://PackageName/ItemName" to "ui://" + ids; other texts unchanged.
   static std::string NormalizeURL(const std::string& url);
   // A new object for the item (its branch variant), built from the package.
-  static std::shared_ptr<GObject> CreateObject(const std::string& pkgName, const std::string& itemName);
-  static std::shared_ptr<GObject> CreateObjectFromURL(const std::string& url);
+  static std::shared_ptr<Object> CreateObject(const std::string& pkgName, const std::string& itemName);
+  static std::shared_ptr<Object> CreateObjectFromURL(const std::string& url);
 
   // The branch whose item variants are used ("" = the main items).
   static const std::string& branch();

@@ -90,7 +90,7 @@ class SdlPainter : public Painter {
     SDL_RenderFillRectF(_r, &rect);
   }
 
-  void DrawTexture(const DrawState& s, NTexture* tex, Rect local, Color tint) override {
+  void DrawTexture(const DrawState& s, Texture* tex, Rect local, Color tint) override {
     Vec2 orig = tex->originalSize();
     if (orig.x <= 0 || orig.y <= 0) return;
     float kx = local.width / orig.x, ky = local.height / orig.y;
@@ -101,13 +101,13 @@ class SdlPainter : public Painter {
     Blit(s, tex, region, dst, tint, tex->rotated());
   }
 
-  void DrawTexturePart(const DrawState& s, NTexture* tex, Rect src, Rect local, Color tint) override {
+  void DrawTexturePart(const DrawState& s, Texture* tex, Rect src, Rect local, Color tint) override {
     Rect region = tex->region();
     Rect part{region.x + src.x, region.y + src.y, src.width, src.height};
     Blit(s, tex, part, local, tint, false);
   }
 
-  void DrawTriangles(const DrawState& s, NTexture* tex, const std::vector<TexturedVertex>& vertices,
+  void DrawTriangles(const DrawState& s, Texture* tex, const std::vector<TexturedVertex>& vertices,
                      const std::vector<int>& indices) override {
     if (!tex || vertices.empty() || indices.empty() || indices.size() % 3 != 0) return;
     for (int i : indices)
@@ -175,7 +175,7 @@ class SdlPainter : public Painter {
     return t;
   }
 
-  void Blit(const DrawState& s, NTexture* tex, Rect src, Rect local, Color tint, bool rotated) {
+  void Blit(const DrawState& s, Texture* tex, Rect src, Rect local, Color tint, bool rotated) {
     auto bmp = tex->bitmap();
     if (!bmp || bmp->width == 0 || bmp->height == 0) return;
     float a = tint.a * s.alpha;

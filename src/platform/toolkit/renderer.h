@@ -42,12 +42,12 @@ class Painter {
   // `local` in the object's own units.
   virtual void FillRect(const DrawState& s, Rect local, Color color) = 0;
   // Draws `tex` (a region's whole original box mapped onto `local`), tinted.
-  virtual void DrawTexture(const DrawState& s, NTexture* tex, Rect local, Color tint) = 0;
+  virtual void DrawTexture(const DrawState& s, Texture* tex, Rect local, Color tint) = 0;
   // Draws the part `src` (texture pixels) of `tex` into `local`.
-  virtual void DrawTexturePart(const DrawState& s, NTexture* tex, Rect src, Rect local, Color tint) = 0;
+  virtual void DrawTexturePart(const DrawState& s, Texture* tex, Rect src, Rect local, Color tint) = 0;
   // Draws triangles of `tex` (three indices into `vertices` each), blended with straight alpha.
   // Indices outside `vertices` leave the whole call undrawn.
-  virtual void DrawTriangles(const DrawState& s, NTexture* tex, const std::vector<TexturedVertex>& vertices,
+  virtual void DrawTriangles(const DrawState& s, Texture* tex, const std::vector<TexturedVertex>& vertices,
                              const std::vector<int>& indices) = 0;
 };
 

@@ -11,7 +11,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/toolkit/renderer.h"
-#include "platform/toolkit/ui_config.h"
+#include "platform/toolkit/settings.h"
 
 namespace gui {
 namespace {
@@ -99,13 +99,13 @@ TTF_Font* Fonts::Get(const TextFormat& format) {
     }
     st.ttfInit = true;
   }
-  std::string name = format.font.empty() ? UIConfig::defaultFont : format.font;
-  FontFile file{UIConfig::defaultFontPath, UIConfig::defaultFontFace};
+  std::string name = format.font.empty() ? Settings::defaultFont : format.font;
+  FontFile file{Settings::defaultFontPath, Settings::defaultFontFace};
   if (auto it = st.registered.find(name); it != st.registered.end()) {
     file = it->second;
-  } else if (name != DefaultName && name != UIConfig::defaultFont) {
+  } else if (name != DefaultName && name != Settings::defaultFont) {
     // An unknown font name falls back to the default font, as a missing system font would.
-    name = UIConfig::defaultFont;
+    name = Settings::defaultFont;
     if (auto d = st.registered.find(name); d != st.registered.end()) file = d->second;
   }
   int size = std::clamp(format.size, 1, 512);
@@ -277,7 +277,7 @@ void TextField::BuildLines() {
   if (onLinesRebuilt) onLinesRebuilt();
 }
 
-std::shared_ptr<NTexture> TextField::RenderedText() {
+std::shared_ptr<Texture> TextField::RenderedText() {
   EnsureSizeCorrect();
   if (!_renderedDirty) return _rendered;
   _renderedDirty = false;
@@ -313,7 +313,7 @@ std::shared_ptr<NTexture> TextField::RenderedText() {
       SDL_FreeSurface(s);
     }
   }
-  _rendered = std::make_shared<NTexture>(bmp);
+  _rendered = std::make_shared<Texture>(bmp);
   return _rendered;
 }
 

@@ -90,7 +90,7 @@ class TextField : public DisplayObject {
 
   // The rendered text (straight RGBA), rebuilt when the text or format changed; null for an
   // empty text or when no font could be opened.
-  std::shared_ptr<NTexture> RenderedText();
+  std::shared_ptr<Texture> RenderedText();
 
  protected:
   // Lays the text out into lines and applies the auto-size; subclasses may extend it.
@@ -108,7 +108,7 @@ class TextField : public DisplayObject {
   std::vector<Line> _lines;
   float _textWidth = 0, _textHeight = 0;
   float _fontScale = 1;  // below 1 when Shrink had to shrink
-  std::shared_ptr<NTexture> _rendered;
+  std::shared_ptr<Texture> _rendered;
   bool _renderedDirty = true;
 };
 

@@ -39,13 +39,13 @@ std::shared_ptr<Bitmap> Bitmap::Decode(const uint8_t* data, size_t size) {
   return b;
 }
 
-NTexture::NTexture(std::shared_ptr<Bitmap> bitmap) : _bitmap(std::move(bitmap)) {
+Texture::Texture(std::shared_ptr<Bitmap> bitmap) : _bitmap(std::move(bitmap)) {
   ++g_live;
   if (_bitmap) _region = {0, 0, static_cast<float>(_bitmap->width), static_cast<float>(_bitmap->height)};
   _originalSize = {_region.width, _region.height};
 }
 
-NTexture::NTexture(std::shared_ptr<eng::Texture> texture) : _engineTexture(std::move(texture)) {
+Texture::Texture(std::shared_ptr<eng::Texture> texture) : _engineTexture(std::move(texture)) {
   ++g_live;
   if (_engineTexture && !_engineTexture->destroyed()) {
     // The pixels are copied once into the toolkit's bitmap; destroying the engine texture
@@ -61,11 +61,11 @@ NTexture::NTexture(std::shared_ptr<eng::Texture> texture) : _engineTexture(std::
   _originalSize = {_region.width, _region.height};
 }
 
-std::shared_ptr<eng::Texture> NTexture::engineTexture() const {
+std::shared_ptr<eng::Texture> Texture::engineTexture() const {
   return _root ? _root->engineTexture() : _engineTexture;
 }
 
-NTexture::NTexture(std::shared_ptr<NTexture> root, Rect region, bool rotated, Vec2 originalSize,
+Texture::Texture(std::shared_ptr<Texture> root, Rect region, bool rotated, Vec2 originalSize,
                    Vec2 offset)
     : _root(std::move(root)), _region(region), _rotated(rotated), _offset(offset) {
   ++g_live;
@@ -74,38 +74,38 @@ NTexture::NTexture(std::shared_ptr<NTexture> root, Rect region, bool rotated, Ve
   _originalSize = (originalSize.x > 0 && originalSize.y > 0) ? originalSize : Vec2{w, h};
 }
 
-NTexture::~NTexture() { --g_live; }
+Texture::~Texture() { --g_live; }
 
-int NTexture::liveCount() { return g_live; }
+int Texture::liveCount() { return g_live; }
 
-std::shared_ptr<NTexture> NTexture::Empty() {
-  static std::shared_ptr<NTexture> empty;
-  if (!empty || empty->disposed()) empty = std::make_shared<NTexture>(Bitmap::Make(1, 1, Color::White()));
+std::shared_ptr<Texture> Texture::Empty() {
+  static std::shared_ptr<Texture> empty;
+  if (!empty || empty->disposed()) empty = std::make_shared<Texture>(Bitmap::Make(1, 1, Color::White()));
   return empty;
 }
 
-NTexture* NTexture::root() { return _root ? _root->root() : this; }
+Texture* Texture::root() { return _root ? _root->root() : this; }
 
-std::shared_ptr<Bitmap> NTexture::bitmap() const {
+std::shared_ptr<Bitmap> Texture::bitmap() const {
   if (disposed()) return nullptr;
   if (_root) return _root->bitmap();
   return _bitmap;
 }
 
-void NTexture::Dispose() {
+void Texture::Dispose() {
   _disposed = true;
   _bitmap.reset();
   _root.reset();
   _engineTexture.reset();
 }
 
-bool NTexture::disposed() const {
+bool Texture::disposed() const {
   if (_disposed) return true;
   if (_root) return _root->disposed();
   return _engineTexture && _engineTexture->destroyed();
 }
 
-void NTexture::ReplaceBitmap(std::shared_ptr<Bitmap> bitmap) {
+void Texture::ReplaceBitmap(std::shared_ptr<Bitmap> bitmap) {
   if (_root) return;
   _bitmap = std::move(bitmap);
   _engineTexture.reset();

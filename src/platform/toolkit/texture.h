@@ -1,8 +1,8 @@
-// Textures: decoded RGBA pixels (Bitmap) and the toolkit's texture (NTexture), either a whole
-// bitmap or a region of another NTexture (an atlas sprite: region, rotated flag, original
+// Textures: decoded RGBA pixels (Bitmap) and the toolkit's texture (Texture), either a whole
+// bitmap or a region of another Texture (an atlas sprite: region, rotated flag, original
 // size, offset of the trimmed region inside the original).
 //
-// An NTexture is owned by shared_ptr; a region keeps its root alive. Dispose() lets the
+// An Texture is owned by shared_ptr; a region keeps its root alive. Dispose() lets the
 // pixels go (a region only forgets its root); a disposed texture draws nothing and reports
 // disposed(). A root texture may get new pixels (ReplaceBitmap) when its package reloads.
 // Main thread only.
@@ -36,20 +36,20 @@ struct Bitmap {
   }
 };
 
-class NTexture : public std::enable_shared_from_this<NTexture> {
+class Texture : public std::enable_shared_from_this<Texture> {
  public:
   // The whole bitmap.
-  explicit NTexture(std::shared_ptr<Bitmap> bitmap);
+  explicit Texture(std::shared_ptr<Bitmap> bitmap);
   // A wrapper over an engine texture: draws its pixels for as long as it is not destroyed.
-  explicit NTexture(std::shared_ptr<eng::Texture> texture);
+  explicit Texture(std::shared_ptr<eng::Texture> texture);
   // A region of `root` (in root pixels). `originalSize` is the untrimmed size the region
   // stands for and `offset` where the region sits inside it; both default to the region.
-  NTexture(std::shared_ptr<NTexture> root, Rect region, bool rotated = false,
+  Texture(std::shared_ptr<Texture> root, Rect region, bool rotated = false,
            Vec2 originalSize = {}, Vec2 offset = {});
-  ~NTexture();
+  ~Texture();
 
   // A 1x1 white texture, for filled areas.
-  static std::shared_ptr<NTexture> Empty();
+  static std::shared_ptr<Texture> Empty();
 
   int width() const { return static_cast<int>(_region.width); }
   int height() const { return static_cast<int>(_region.height); }
@@ -58,7 +58,7 @@ class NTexture : public std::enable_shared_from_this<NTexture> {
   Rect region() const { return _region; }
   bool rotated() const { return _rotated; }
   // The texture at the bottom of the region chain (itself for a whole bitmap).
-  NTexture* root();
+  Texture* root();
   std::shared_ptr<Bitmap> bitmap() const;  // the root's pixels; null once disposed
   // The engine texture this wraps (at the root), or null.
   std::shared_ptr<eng::Texture> engineTexture() const;
@@ -69,13 +69,13 @@ class NTexture : public std::enable_shared_from_this<NTexture> {
   // New pixels for a root texture; regions over it show the new pixels.
   void ReplaceBitmap(std::shared_ptr<Bitmap> bitmap);
 
-  // Live NTexture objects, for leak checks in tests.
+  // Live Texture objects, for leak checks in tests.
   static int liveCount();
 
  private:
   std::shared_ptr<Bitmap> _bitmap;      // root only
   std::shared_ptr<eng::Texture> _engineTexture;  // root only, when it wraps one
-  std::shared_ptr<NTexture> _root;      // regions only
+  std::shared_ptr<Texture> _root;      // regions only
   Rect _region;
   bool _rotated = false;
   Vec2 _originalSize, _offset;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/toolkit/gcomponent.h"
+#include "platform/toolkit/component.h"
 
 namespace gui {
 namespace {
@@ -14,7 +14,7 @@ std::vector<Transition*>& Active() {
 }
 }  // namespace
 
-Transition::Transition(GComponent* owner, std::string name) : _owner(owner), _name(std::move(name)) {}
+Transition::Transition(Component* owner, std::string name) : _owner(owner), _name(std::move(name)) {}
 
 Transition::~Transition() { std::erase(Active(), this); }
 
@@ -53,7 +53,7 @@ void Transition::Apply(float t) {
   for (auto& entry : byTarget) {
     const int target = entry.first;
     auto& frames = entry.second;  // a plain reference: lambdas may not capture structured bindings
-    GObject* obj = target < 0 ? static_cast<GObject*>(_owner) : _owner->GetChildAt(static_cast<size_t>(target));
+    Object* obj = target < 0 ? static_cast<Object*>(_owner) : _owner->GetChildAt(static_cast<size_t>(target));
     if (!obj) continue;
     std::stable_sort(frames.begin(), frames.end(), [](auto* a, auto* b) { return a->time < b->time; });
     auto value = [&](std::optional<float> Keyframe::*prop, float current) {

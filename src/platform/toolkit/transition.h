@@ -10,8 +10,8 @@
 
 namespace gui {
 
-class GComponent;
-class GObject;
+class Component;
+class Object;
 
 struct Keyframe {
   int target = -1;  // child index; -1 = the owner itself
@@ -21,11 +21,11 @@ struct Keyframe {
 
 class Transition {
  public:
-  Transition(GComponent* owner, std::string name);
+  Transition(Component* owner, std::string name);
   ~Transition();
 
   const std::string& name() const { return _name; }
-  GComponent* owner() const { return _owner; }
+  Component* owner() const { return _owner; }
   std::vector<Keyframe>& keyframes() { return _keyframes; }
   float totalDuration() const;
 
@@ -43,7 +43,7 @@ class Transition {
  private:
   void Apply(float t);
   void Advance(float dt);
-  GComponent* _owner;
+  Component* _owner;
   std::string _name;
   std::vector<Keyframe> _keyframes;
   std::function<void()> _onComplete;

@@ -46,7 +46,7 @@ inline Rect Rect::Intersect(const Rect& o) const {
 enum class ObjectType : uint8_t {
   Image = 0, MovieClip = 1, Graph = 2, Loader = 3, Group = 4, Text = 5, RichText = 6,
   InputText = 7, Component = 8, List = 9, Label = 10, Button = 11, ComboBox = 12,
-  ProgressBar = 13, Slider = 14, ScrollBar = 15, Tree = 16, Loader3D = 17,
+  ProgressBar = 13, Slider = 14, ScrollBar = 15, Tree = 16, ModelLoader = 17,
 };
 
 // Kinds of package items (stored in package files).

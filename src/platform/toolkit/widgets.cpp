@@ -2,58 +2,58 @@
 
 #include <algorithm>
 
-#include "platform/toolkit/gloader.h"
-#include "platform/toolkit/groot.h"
-#include "platform/toolkit/gtext.h"
+#include "platform/toolkit/loader.h"
+#include "platform/toolkit/stage.h"
+#include "platform/toolkit/text.h"
 #include "platform/toolkit/object_factory.h"
 #include "platform/toolkit/package.h"
-#include "platform/toolkit/ui_config.h"
+#include "platform/toolkit/settings.h"
 
 namespace gui {
 namespace {
 
-void SetTitleOf(GObject* obj, const std::string& text) {
-  if (auto* t = dynamic_cast<GTextField*>(obj)) t->set_text(text);
-  else if (auto* l = dynamic_cast<GLabel*>(obj)) l->set_title(text);
-  else if (auto* b = dynamic_cast<GButton*>(obj)) b->set_title(text);
+void SetTitleOf(Object* obj, const std::string& text) {
+  if (auto* t = dynamic_cast<Text*>(obj)) t->set_text(text);
+  else if (auto* l = dynamic_cast<Label*>(obj)) l->set_title(text);
+  else if (auto* b = dynamic_cast<Button*>(obj)) b->set_title(text);
 }
 
-void SetIconOf(GObject* obj, const std::string& url) {
-  if (auto* l = dynamic_cast<GLoader*>(obj)) l->set_url(url);
-  else if (auto* lb = dynamic_cast<GLabel*>(obj)) lb->set_icon(url);
-  else if (auto* b = dynamic_cast<GButton*>(obj)) b->set_icon(url);
+void SetIconOf(Object* obj, const std::string& url) {
+  if (auto* l = dynamic_cast<Loader*>(obj)) l->set_url(url);
+  else if (auto* lb = dynamic_cast<Label*>(obj)) lb->set_icon(url);
+  else if (auto* b = dynamic_cast<Button*>(obj)) b->set_icon(url);
 }
 
 }  // namespace
 
-// ---- GLabel
+// ---- Label
 
-std::string GLabel::title() const { return _title; }
-void GLabel::set_title(const std::string& text) {
+std::string Label::title() const { return _title; }
+void Label::set_title(const std::string& text) {
   _title = text;
   if (_titleObject) SetTitleOf(_titleObject, text);
 }
-std::string GLabel::icon() const { return _icon; }
-void GLabel::set_icon(const std::string& url) {
+std::string Label::icon() const { return _icon; }
+void Label::set_icon(const std::string& url) {
   _icon = url;
   if (_iconObject) SetIconOf(_iconObject, url);
 }
 
 // Extension: title, icon.
-void GLabel::ConstructExtension(ByteBuffer& buffer) {
+void Label::ConstructWidget(ByteBuffer& buffer) {
   buffer.ReadByte();  // the extension's object type
   _titleObject = GetChild("title");
   _iconObject = GetChild("icon");
   std::string title = buffer.ReadString(), icon = buffer.ReadString();
   if (!title.empty()) set_title(title);
-  else if (auto* t = dynamic_cast<GTextField*>(_titleObject)) _title = t->text();
+  else if (auto* t = dynamic_cast<Text*>(_titleObject)) _title = t->text();
   if (!icon.empty()) set_icon(icon);
-  else if (auto* l = dynamic_cast<GLoader*>(_iconObject)) _icon = l->url();
+  else if (auto* l = dynamic_cast<Loader*>(_iconObject)) _icon = l->url();
 }
 
 // Instance overrides in section 1: title and icon, each absent for "keep the item's".
-void GLabel::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
-  GComponent::Setup_BeforeAdd(buffer, beginPos);
+void Label::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  Component::Setup_BeforeAdd(buffer, beginPos);
   if (!buffer.Seek(beginPos, 1)) return;
   auto title = buffer.ReadNullableString();
   auto icon = buffer.ReadNullableString();
@@ -62,12 +62,12 @@ void GLabel::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
   if (icon) set_icon(*icon);
 }
 
-// ---- GButton
+// ---- Button
 
-GButton::GButton() = default;
+Button::Button() = default;
 
-void GButton::OnCreated() {
-  GComponent::OnCreated();
+void Button::OnCreated() {
+  Component::OnCreated();
   AddEventListener(Events::TouchBegin, [this](EventContext*) { _down = true; });
   AddEventListener(Events::TouchEnd, [this](EventContext*) { _down = false; });
   AddEventListener(Events::Click, [this](EventContext*) {
@@ -76,38 +76,38 @@ void GButton::OnCreated() {
   });
 }
 
-void GButton::set_title(const std::string& text) {
+void Button::set_title(const std::string& text) {
   _title = text;
   if (_titleObject) SetTitleOf(_titleObject, text);
 }
 
-void GButton::set_icon(const std::string& url) {
+void Button::set_icon(const std::string& url) {
   _icon = url;
   if (_iconObject) SetIconOf(_iconObject, url);
 }
 
-void GButton::set_selected(bool v) {
+void Button::set_selected(bool v) {
   if (v == _selected) return;
   _selected = v;
   DispatchEvent(Events::Changed);
 }
 
 // Extension: mode, title, icon.
-void GButton::ConstructExtension(ByteBuffer& buffer) {
+void Button::ConstructWidget(ByteBuffer& buffer) {
   buffer.ReadByte();
   _mode = static_cast<Mode>(buffer.ReadByte() % 3);
   _titleObject = GetChild("title");
   _iconObject = GetChild("icon");
   std::string title = buffer.ReadString(), icon = buffer.ReadString();
   if (!title.empty()) set_title(title);
-  else if (auto* t = dynamic_cast<GTextField*>(_titleObject)) _title = t->text();
+  else if (auto* t = dynamic_cast<Text*>(_titleObject)) _title = t->text();
   if (!icon.empty()) set_icon(icon);
-  else if (auto* l = dynamic_cast<GLoader*>(_iconObject)) _icon = l->url();
+  else if (auto* l = dynamic_cast<Loader*>(_iconObject)) _icon = l->url();
   set_opaque(true);
 }
 
-void GButton::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
-  GComponent::Setup_BeforeAdd(buffer, beginPos);
+void Button::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  Component::Setup_BeforeAdd(buffer, beginPos);
   if (!buffer.Seek(beginPos, 1)) return;
   auto title = buffer.ReadNullableString();
   auto icon = buffer.ReadNullableString();
@@ -116,22 +116,22 @@ void GButton::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
   if (icon) set_icon(*icon);
 }
 
-// ---- GProgressBar
+// ---- ProgressBar
 
-void GProgressBar::set_value(double v) {
+void ProgressBar::set_value(double v) {
   _value = v;
   Update();
 }
-void GProgressBar::set_min(double v) {
+void ProgressBar::set_min(double v) {
   _min = v;
   Update();
 }
-void GProgressBar::set_max(double v) {
+void ProgressBar::set_max(double v) {
   _max = v;
   Update();
 }
 
-void GProgressBar::Update() {
+void ProgressBar::Update() {
   if (!_bar) return;
   double span = _max - _min;
   double p = span > 0 ? std::clamp((_value - _min) / span, 0.0, 1.0) : 0.0;
@@ -139,7 +139,7 @@ void GProgressBar::Update() {
 }
 
 // Extension: value, max.
-void GProgressBar::ConstructExtension(ByteBuffer& buffer) {
+void ProgressBar::ConstructWidget(ByteBuffer& buffer) {
   buffer.ReadByte();
   _bar = GetChild("bar");
   if (_bar) {
@@ -151,16 +151,16 @@ void GProgressBar::ConstructExtension(ByteBuffer& buffer) {
   Update();
 }
 
-void GProgressBar::HandleSizeChanged() {
-  GComponent::HandleSizeChanged();
+void ProgressBar::HandleSizeChanged() {
+  Component::HandleSizeChanged();
   if (_bar) {
     _barMaxWidth = std::max(0.0f, _rawWidth - _barMaxWidthDelta);
     Update();
   }
 }
 
-void GProgressBar::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
-  GComponent::Setup_BeforeAdd(buffer, beginPos);
+void ProgressBar::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  Component::Setup_BeforeAdd(buffer, beginPos);
   if (!buffer.Seek(beginPos, 1)) return;
   bool has = buffer.ReadBool();
   float value = buffer.ReadFloat(), max = buffer.ReadFloat();
@@ -169,21 +169,21 @@ void GProgressBar::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
   set_value(value);
 }
 
-// ---- GList
+// ---- List
 
-void GList::set_layout(Layout l) {
+void List::set_layout(Layout l) {
   _layout = l;
   RefreshLayout();
 }
 
-void GList::set_lineGap(float g) {
+void List::set_lineGap(float g) {
   _lineGap = g;
   RefreshLayout();
 }
 
-GObject* GList::AddItemFromPool(const std::string& url) {
-  std::string u = UIPackage::NormalizeURL(url.empty() ? defaultItem : url);
-  std::shared_ptr<GObject> item;
+Object* List::AddItemFromPool(const std::string& url) {
+  std::string u = Package::NormalizeURL(url.empty() ? defaultItem : url);
+  std::shared_ptr<Object> item;
   for (auto it = _pool.begin(); it != _pool.end(); ++it) {
     if ((*it)->resourceURL() == u) {
       item = *it;
@@ -191,20 +191,20 @@ GObject* GList::AddItemFromPool(const std::string& url) {
       break;
     }
   }
-  if (!item) item = UIPackage::CreateObjectFromURL(u);
+  if (!item) item = Package::CreateObjectFromURL(u);
   if (!item) return nullptr;
-  GObject* raw = AddChild(item);
+  Object* raw = AddChild(item);
   RefreshLayout();
   return raw;
 }
 
-void GList::RemoveChildToPool(GObject* item) {
+void List::RemoveChildToPool(Object* item) {
   auto kept = RemoveChild(item);
   if (kept) _pool.push_back(kept);
   RefreshLayout();
 }
 
-void GList::RemoveChildrenToPool() {
+void List::RemoveChildrenToPool() {
   while (numChildren() > 0) {
     auto kept = RemoveChildAt(numChildren() - 1);
     if (kept) _pool.push_back(kept);
@@ -212,13 +212,13 @@ void GList::RemoveChildrenToPool() {
   RefreshLayout();
 }
 
-void GList::set_selectedIndex(int i) {
+void List::set_selectedIndex(int i) {
   _selectedIndex = (i >= 0 && static_cast<size_t>(i) < numChildren()) ? i : -1;
   for (size_t k = 0; k < numChildren(); ++k)
-    if (auto* b = dynamic_cast<GButton*>(GetChildAt(k))) b->set_selected(static_cast<int>(k) == _selectedIndex);
+    if (auto* b = dynamic_cast<Button*>(GetChildAt(k))) b->set_selected(static_cast<int>(k) == _selectedIndex);
 }
 
-void GList::set_numItems(int count) {
+void List::set_numItems(int count) {
   if (count < 0) count = 0;
   while (numItems() > count) RemoveChildToPool(GetChildAt(numChildren() - 1));
   while (numItems() < count)
@@ -230,9 +230,9 @@ void GList::set_numItems(int count) {
   RefreshLayout();
 }
 
-void GList::ScrollToView(int index) {
+void List::ScrollToView(int index) {
   if (!_scrollPane || index < 0 || static_cast<size_t>(index) >= numChildren()) return;
-  GObject* item = GetChildAt(index);
+  Object* item = GetChildAt(index);
   float x = _scrollPane->posX(), y = _scrollPane->posY();
   if (_layout == Layout::SingleColumn) {
     float top = item->y(), bottom = item->y() + item->height();
@@ -246,25 +246,25 @@ void GList::ScrollToView(int index) {
   _scrollPane->SetPos(x, y);
 }
 
-void GList::OnCreated() {
-  GComponent::OnCreated();
+void List::OnCreated() {
+  Component::OnCreated();
   // Clicks bubble through the list: the child they came through is the clicked item.
   AddEventListener(Events::Click, [this](EventContext* c) { OnItemClick(c); });
 }
 
-void GList::OnItemClick(EventContext* context) {
-  auto* from = dynamic_cast<GObject*>(context->initiator());
-  GObject* item = from;
+void List::OnItemClick(EventContext* context) {
+  auto* from = dynamic_cast<Object*>(context->initiator());
+  Object* item = from;
   while (item && item->parent() != this) item = item->parent();
   if (!item) return;
   set_selectedIndex(GetChildIndex(item));
   BubbleEvent(Events::ClickItem, item->weak_from_this().lock(), context->inputEvent());
 }
 
-void GList::RefreshLayout() {
+void List::RefreshLayout() {
   float pos = 0, cross = 0;
   for (size_t i = 0; i < numChildren(); ++i) {
-    GObject* c = GetChildAt(i);
+    Object* c = GetChildAt(i);
     if (!c->visible()) continue;
     if (_layout == Layout::SingleColumn) {
       c->SetPosition(c->x(), pos);
@@ -283,14 +283,14 @@ void GList::RefreshLayout() {
   }
 }
 
-void GList::HandleSizeChanged() {
-  GComponent::HandleSizeChanged();
+void List::HandleSizeChanged() {
+  Component::HandleSizeChanged();
   RefreshLayout();
 }
 
 // Section 1: layout, line gap, scroll flag, default item, items (url, title or absent).
-void GList::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
-  GComponent::Setup_BeforeAdd(buffer, beginPos);
+void List::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  Component::Setup_BeforeAdd(buffer, beginPos);
   if (!buffer.Seek(beginPos, 1)) return;
   auto layout = static_cast<Layout>(buffer.ReadByte() % 2);
   float gap = buffer.ReadFloat();
@@ -305,7 +305,7 @@ void GList::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
   for (int i = 0; i < count && buffer.ok(); ++i) {
     std::string url = buffer.ReadString();
     auto title = buffer.ReadNullableString();
-    if (GObject* item = AddItemFromPool(url); item && title) SetTitleOf(item, *title);
+    if (Object* item = AddItemFromPool(url); item && title) SetTitleOf(item, *title);
   }
   RefreshLayout();
 }
@@ -313,12 +313,12 @@ void GList::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
 // ---- PopupMenu
 
 PopupMenu::PopupMenu(const std::string& resourceURL) {
-  std::string url = resourceURL.empty() ? UIConfig::popupMenu : resourceURL;
-  if (!url.empty()) _contentPane = std::dynamic_pointer_cast<GComponent>(UIPackage::CreateObjectFromURL(url));
-  if (_contentPane) _list = _contentPane->GetChildAs<GList>("list");
+  std::string url = resourceURL.empty() ? Settings::popupMenu : resourceURL;
+  if (!url.empty()) _contentPane = std::dynamic_pointer_cast<Component>(Package::CreateObjectFromURL(url));
+  if (_contentPane) _list = _contentPane->GetChildAs<List>("list");
   if (!_contentPane || !_list) {
-    _contentPane = New<GComponent>();
-    auto list = New<GList>();
+    _contentPane = New<Component>();
+    auto list = New<List>();
     list->set_name("list");
     _contentPane->AddChild(list);
     _list = list.get();
@@ -333,18 +333,18 @@ PopupMenu::~PopupMenu() {
   if (_contentPane) _contentPane->Dispose();
 }
 
-GButton* PopupMenu::AddItem(const std::string& caption, std::function<void()> callback) {
-  GButton* button = nullptr;
-  if (!_list->defaultItem.empty()) button = dynamic_cast<GButton*>(_list->AddItemFromPool());
+Button* PopupMenu::AddItem(const std::string& caption, std::function<void()> callback) {
+  Button* button = nullptr;
+  if (!_list->defaultItem.empty()) button = dynamic_cast<Button*>(_list->AddItemFromPool());
   if (!button) {
-    auto b = New<GButton>();
-    auto title = New<GTextField>();
+    auto b = New<Button>();
+    auto title = New<Text>();
     title->set_name("title");
     title->set_text(caption);
     b->AddChild(title);
     b->SetSize(_list->rawWidth(), title->height());
     b->set_opaque(true);
-    button = static_cast<GButton*>(_list->AddChild(b));
+    button = static_cast<Button*>(_list->AddChild(b));
   }
   button->set_title(caption);
   button->onClick([this, callback](EventContext*) {
@@ -354,7 +354,7 @@ GButton* PopupMenu::AddItem(const std::string& caption, std::function<void()> ca
   _list->RefreshLayout();
   float h = 0;
   for (size_t i = 0; i < _list->numChildren(); ++i) {
-    GObject* c = _list->GetChildAt(i);
+    Object* c = _list->GetChildAt(i);
     h = std::max(h, c->y() + c->height());
   }
   _list->set_height(h);
@@ -370,7 +370,7 @@ void PopupMenu::ClearItems() {
 
 void PopupMenu::Show(float x, float y) {
   _contentPane->SetPosition(x, y);
-  GRoot::inst()->AddChild(_contentPane);
+  Stage::Inst()->AddChild(_contentPane);
 }
 
 void PopupMenu::Hide() { _contentPane->RemoveFromParent(); }

@@ -1,5 +1,5 @@
-// Components with behaviour: GLabel, GButton, GProgressBar, GList, GTree, GComboBox,
-// GSlider, GScrollBar, and the PopupMenu built from the default menu resource.
+// Components with behaviour: Label, Button, ProgressBar, List, Tree, ComboBox,
+// Slider, ScrollBar, and the PopupMenu built from the default menu resource.
 // Main thread only.
 #pragma once
 
@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/gcomponent.h"
+#include "platform/toolkit/component.h"
 
 namespace gui {
 
-class GLoader;
-class GTextField;
+class Loader;
+class Text;
 
 // A component with a title (child "title") and an icon (child "icon", a loader).
-class GLabel : public GComponent {
+class Label : public Component {
  public:
   virtual std::string title() const;
   virtual void set_title(const std::string& text);
@@ -25,16 +25,16 @@ class GLabel : public GComponent {
   void Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) override;
 
  protected:
-  void ConstructExtension(ByteBuffer& buffer) override;
-  GObject* _titleObject = nullptr;
-  GObject* _iconObject = nullptr;
+  void ConstructWidget(ByteBuffer& buffer) override;
+  Object* _titleObject = nullptr;
+  Object* _iconObject = nullptr;
   std::string _title, _icon;
 };
 
-class GButton : public GComponent {
+class Button : public Component {
  public:
   enum class Mode : uint8_t { Common = 0, Check = 1, Radio = 2 };
-  GButton();
+  Button();
   virtual std::string title() const { return _title; }
   virtual void set_title(const std::string& text);
   // The icon URL, shown by the child loader named "icon".
@@ -48,17 +48,17 @@ class GButton : public GComponent {
   void Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) override;
 
  protected:
-  void ConstructExtension(ByteBuffer& buffer) override;
+  void ConstructWidget(ByteBuffer& buffer) override;
   void OnCreated() override;
-  GObject* _titleObject = nullptr;
-  GObject* _iconObject = nullptr;
+  Object* _titleObject = nullptr;
+  Object* _iconObject = nullptr;
   std::string _title, _icon;
   bool _selected = false, _down = false;
   Mode _mode = Mode::Common;
 };
 
 // The bar is the child "bar"; its width is the full bar width times the fraction shown.
-class GProgressBar : public GComponent {
+class ProgressBar : public Component {
  public:
   double value() const { return _value; }
   void set_value(double v);
@@ -66,16 +66,16 @@ class GProgressBar : public GComponent {
   void set_min(double v);
   double max() const { return _max; }
   void set_max(double v);
-  GObject* bar() const { return _bar; }
+  Object* bar() const { return _bar; }
   // The bar's full width (the width at the maximum).
   float barMaxWidth() const { return _barMaxWidth; }
   void Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) override;
 
  protected:
-  void ConstructExtension(ByteBuffer& buffer) override;
+  void ConstructWidget(ByteBuffer& buffer) override;
   void HandleSizeChanged() override;
   void Update();
-  GObject* _bar = nullptr;
+  Object* _bar = nullptr;
   float _barMaxWidth = 0, _barMaxWidthDelta = 0;
   double _value = 0, _min = 0, _max = 100;
 };
@@ -83,7 +83,7 @@ class GProgressBar : public GComponent {
 // Items are children laid out in one column (or row) with a gap; the default item is a
 // package URL. A click inside an item selects it and dispatches ClickItem (bubbling) with the
 // item as data.
-class GList : public GComponent {
+class List : public Component {
  public:
   enum class Layout : uint8_t { SingleColumn = 0, SingleRow = 1 };
   std::string defaultItem;
@@ -92,15 +92,15 @@ class GList : public GComponent {
   float lineGap() const { return _lineGap; }
   void set_lineGap(float g);
   // A new item made from `url` (or the default item); added as the last child.
-  GObject* AddItemFromPool(const std::string& url = "");
-  void RemoveChildToPool(GObject* item);
+  Object* AddItemFromPool(const std::string& url = "");
+  void RemoveChildToPool(Object* item);
   void RemoveChildrenToPool();
   int selectedIndex() const { return _selectedIndex; }
   void set_selectedIndex(int i);
   // Filling a list by count: setting numItems adds items from the pool (the default item) or
   // returns the last ones to it until there are that many, then calls itemRenderer (when set)
   // with each index and item, in order. Reading gives the number of items.
-  std::function<void(int, GObject*)> itemRenderer;
+  std::function<void(int, Object*)> itemRenderer;
   int numItems() const { return static_cast<int>(numChildren()); }
   void set_numItems(int count);
   // Scrolls the pane (when the list scrolls) the least distance that shows the whole item.
@@ -117,29 +117,29 @@ class GList : public GComponent {
   Layout _layout = Layout::SingleColumn;
   float _lineGap = 0;
   int _selectedIndex = -1;
-  std::vector<std::shared_ptr<GObject>> _pool;
+  std::vector<std::shared_ptr<Object>> _pool;
 };
 
-class GTree : public GList {};
-class GComboBox : public GLabel {
+class Tree : public List {};
+class ComboBox : public Label {
  public:
   std::vector<std::string> items, values;
   int selectedIndex = -1;
 };
-class GSlider : public GProgressBar {};
-class GScrollBar : public GComponent {};
+class Slider : public ProgressBar {};
+class ScrollBar : public Component {};
 
-// A popup menu: a content pane (from UIConfig::popupMenu, or a plain component when that is
+// A popup menu: a content pane (from Settings::popupMenu, or a plain component when that is
 // not set) holding a list named "list". The list follows the pane's width and the pane
 // follows the list's height.
 class PopupMenu {
  public:
   explicit PopupMenu(const std::string& resourceURL = "");
   virtual ~PopupMenu();
-  GComponent* contentPane() const { return _contentPane.get(); }
-  GList* list() const { return _list; }
+  Component* contentPane() const { return _contentPane.get(); }
+  List* list() const { return _list; }
   // Adds an item (a button from the list's default item, or a plain button) with a caption.
-  GButton* AddItem(const std::string& caption, std::function<void()> callback);
+  Button* AddItem(const std::string& caption, std::function<void()> callback);
   size_t itemCount() const;
   void ClearItems();
   // Shows the pane on the root at (x, y) / removes it.
@@ -147,8 +147,8 @@ class PopupMenu {
   void Hide();
 
  protected:
-  std::shared_ptr<GComponent> _contentPane;
-  GList* _list = nullptr;
+  std::shared_ptr<Component> _contentPane;
+  List* _list = nullptr;
 };
 
 }  // namespace gui

@@ -22,17 +22,17 @@ std::shared_ptr<ImageAsset> HolderOf(const std::any& payload) {
 
 namespace {
 
-bool CutFor(const gui::NTexture& region, const gui::AtlasSprite& sprite) {
+bool CutFor(const gui::Texture& region, const gui::AtlasSprite& sprite) {
   return region.region() == sprite.rect && region.rotated() == sprite.rotated &&
          region.originalSize() == sprite.originalSize && region.offset() == sprite.offset;
 }
 
 }  // namespace
 
-std::shared_ptr<gui::NTexture> ChooseTexture(ImageAsset& holder,
+std::shared_ptr<gui::Texture> ChooseTexture(ImageAsset& holder,
                                              const std::optional<gui::AtlasSprite>& sprite,
-                                             const std::shared_ptr<gui::NTexture>& reuse) {
-  std::shared_ptr<gui::NTexture> whole = holder.NTex();
+                                             const std::shared_ptr<gui::Texture>& reuse) {
+  std::shared_ptr<gui::Texture> whole = holder.NTex();
   if (!whole) return nullptr;
   if (!sprite || (sprite->rect.width == static_cast<float>(whole->width()) &&
                   sprite->rect.height == static_cast<float>(whole->height())))
@@ -42,7 +42,7 @@ std::shared_ptr<gui::NTexture> ChooseTexture(ImageAsset& holder,
   if (reuse && reuse != whole && !reuse->disposed() && reuse->root() == whole->root() &&
       CutFor(*reuse, *sprite))
     return reuse;
-  auto region = std::make_shared<gui::NTexture>(whole, sprite->rect, sprite->rotated,
+  auto region = std::make_shared<gui::Texture>(whole, sprite->rect, sprite->rotated,
                                                 sprite->originalSize, sprite->offset);
   if (!holder.spriteTex) holder.spriteTex = region;
   return region;

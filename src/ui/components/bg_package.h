@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/toolkit/gobject.h"
+#include "platform/toolkit/object.h"
 #include "platform/toolkit/package.h"
 #include "resources/asset_object.h"
 
@@ -37,9 +37,9 @@ std::string ImageUrl(const gui::AtlasSprite& sprite);
 // region is reused only for the sprite it was cut for; another sprite of the same atlas gets
 // a region texture of its own (not stored: a region holds no pixels of its own), unless
 // `reuse` is one already cut over this holder's image for that sprite.
-std::shared_ptr<gui::NTexture> ChooseTexture(ImageAsset& holder,
+std::shared_ptr<gui::Texture> ChooseTexture(ImageAsset& holder,
                                              const std::optional<gui::AtlasSprite>& sprite,
-                                             const std::shared_ptr<gui::NTexture>& reuse = nullptr);
+                                             const std::shared_ptr<gui::Texture>& reuse = nullptr);
 
 // The image holder in a load payload, or none.
 std::shared_ptr<ImageAsset> HolderOf(const std::any& payload);
@@ -51,7 +51,7 @@ std::shared_ptr<ImageAsset> HolderOf(const std::any& payload);
 template <class T>
 ResHandler WeakHandler(T* object, void (T::*method)(const std::string&, const std::any&),
                        const std::string& uid) {
-  std::weak_ptr<gui::GObject> weak = object->weak_from_this();
+  std::weak_ptr<gui::Object> weak = object->weak_from_this();
   static const int tag = 0;
   return ResHandler(
       [weak, method](const std::string& url, const std::any& payload) {

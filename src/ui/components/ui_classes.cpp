@@ -16,22 +16,22 @@ namespace Zarvo {
 namespace {
 
 template <class T>
-gui::UIObjectFactory::Creator Make() {
-  return [] { return std::static_pointer_cast<gui::GObject>(gui::New<T>()); };
+gui::ObjectFactory::Creator Make() {
+  return [] { return std::static_pointer_cast<gui::Object>(gui::New<T>()); };
 }
 
 }  // namespace
 
 void RegisterUiClasses() {
   using gui::ObjectType;
-  using gui::UIObjectFactory;
-  UIObjectFactory::SetObjectCreator(ObjectType::Image, Make<ZImage>());
-  UIObjectFactory::SetObjectCreator(ObjectType::Text, Make<ZTextField>());
-  UIObjectFactory::SetObjectCreator(ObjectType::Component, Make<ZComponent>());
-  UIObjectFactory::SetObjectCreator(ObjectType::List, Make<ZList>());
-  UIObjectFactory::SetObjectCreator(ObjectType::Button, Make<ZButton>());
-  UIObjectFactory::SetObjectCreator(ObjectType::Tree, Make<ZTree>());
-  UIObjectFactory::SetLoaderExtension(Make<ZLoader>());
+  using gui::ObjectFactory;
+  ObjectFactory::SetObjectCreator(ObjectType::Image, Make<ZImage>());
+  ObjectFactory::SetObjectCreator(ObjectType::Text, Make<ZTextField>());
+  ObjectFactory::SetObjectCreator(ObjectType::Component, Make<ZComponent>());
+  ObjectFactory::SetObjectCreator(ObjectType::List, Make<ZList>());
+  ObjectFactory::SetObjectCreator(ObjectType::Button, Make<ZButton>());
+  ObjectFactory::SetObjectCreator(ObjectType::Tree, Make<ZTree>());
+  ObjectFactory::SetLoaderType(Make<ZLoader>());
   ZEventContext::Install();
   eng::Engine::AddResetHook([] {
     ZLoader::LoadAction = nullptr;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/gloader.h"
+#include "platform/toolkit/loader.h"
 #include "platform/toolkit/widgets.h"
 
 namespace Zarvo {
 
-class ZButton : public gui::GButton {
+class ZButton : public gui::Button {
  public:
   static constexpr const char* FullName = "Zarvo.ZButton";
 
@@ -26,7 +26,7 @@ class ZButton : public gui::GButton {
 
   // The extra icon loaders (children of this button), or none. Held weakly: a child removed
   // and dropped is skipped.
-  std::optional<std::vector<std::weak_ptr<gui::GLoader>>> _iconList;
+  std::optional<std::vector<std::weak_ptr<gui::Loader>>> _iconList;
 };
 
 }  // namespace Zarvo

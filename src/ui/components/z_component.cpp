@@ -3,7 +3,7 @@
 namespace Zarvo {
 
 void ZComponent::SetViewRect(float cx, float cy, float cw, float ch) {
-  if (!_rectMask) _rectMask = gui::New<gui::GGraph>();
+  if (!_rectMask) _rectMask = gui::New<gui::Graph>();
   _rectMask->SetPosition(cx, cy);
   _rectMask->DrawRect(cw, ch, 0, gui::Color::Black(), gui::Color::Black());
   // A mask that is not yet a child of the container becomes its last child.

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "platform/toolkit/gcomponent.h"
+#include "platform/toolkit/component.h"
 
 namespace Zarvo {
 
-class ZComponent : public gui::GComponent {
+class ZComponent : public gui::Component {
  public:
   static constexpr const char* FullName = "Zarvo.ZComponent";
 
@@ -19,7 +19,7 @@ class ZComponent : public gui::GComponent {
   // clears the mask. The graph is kept for a later SetViewRect.
   void RemoveViewRect();
 
-  std::shared_ptr<gui::GGraph> _rectMask;
+  std::shared_ptr<gui::Graph> _rectMask;
 };
 
 }  // namespace Zarvo

@@ -1,6 +1,6 @@
 #include "ui/components/z_event_context.h"
 
-#include "platform/toolkit/groot.h"
+#include "platform/toolkit/stage.h"
 #include "platform/toolkit/widgets.h"
 
 namespace Zarvo {
@@ -8,7 +8,7 @@ namespace Zarvo {
 namespace {
 
 bool IsStage(gui::EventDispatcher* d) {
-  if (gui::GRoot::exists() && d == static_cast<gui::EventDispatcher*>(gui::GRoot::inst()))
+  if (gui::Stage::exists() && d == static_cast<gui::EventDispatcher*>(gui::Stage::Inst()))
     return true;
   auto* container = dynamic_cast<gui::Container*>(d);
   return container && container->isStage();
@@ -16,18 +16,18 @@ bool IsStage(gui::EventDispatcher* d) {
 
 }  // namespace
 
-gui::GObject* ZEventContext::source() const {
+gui::Object* ZEventContext::source() const {
   gui::EventDispatcher* initiator = this->initiator();
   if (initiator && IsStage(initiator))
-    return gui::GRoot::exists() ? gui::GRoot::inst()->touchTarget() : nullptr;
+    return gui::Stage::exists() ? gui::Stage::Inst()->touchTarget() : nullptr;
   if (!initiator) return nullptr;
   if (auto* display = dynamic_cast<gui::DisplayObject*>(initiator)) return display->FindOwner();
-  if (auto* list = dynamic_cast<gui::GList*>(initiator)) {
-    std::shared_ptr<gui::GObject> item = dataObject();
+  if (auto* list = dynamic_cast<gui::List*>(initiator)) {
+    std::shared_ptr<gui::Object> item = dataObject();
     if (!item) return nullptr;
-    if (auto* component = dynamic_cast<gui::GComponent*>(item.get())) {
+    if (auto* component = dynamic_cast<gui::Component*>(item.get())) {
       for (size_t i = component->numChildren(); i-- > 0;) {
-        gui::GObject* child = component->GetChildAt(i);
+        gui::Object* child = component->GetChildAt(i);
         if (child && child->touchable() && child->onStage() && child->focused()) return child;
       }
       return list;
@@ -35,11 +35,11 @@ gui::GObject* ZEventContext::source() const {
     // The item is held by the list (or by someone else) beyond this call.
     return item.get();
   }
-  return dynamic_cast<gui::GObject*>(initiator);
+  return dynamic_cast<gui::Object*>(initiator);
 }
 
-std::shared_ptr<gui::GObject> ZEventContext::sourcePtr() const {
-  gui::GObject* s = source();
+std::shared_ptr<gui::Object> ZEventContext::sourcePtr() const {
+  gui::Object* s = source();
   return s ? s->shared_from_this() : nullptr;
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/toolkit/events.h"
-#include "platform/toolkit/gobject.h"
+#include "platform/toolkit/object.h"
 
 namespace Zarvo {
 
@@ -22,8 +22,8 @@ class ZEventContext : public gui::EventContext {
   //    is touchable, on the stage and focused, else the list itself; for another UI object,
   //    that object;
   //  any other initiator: the initiator itself.
-  gui::GObject* source() const;
-  std::shared_ptr<gui::GObject> sourcePtr() const;
+  gui::Object* source() const;
+  std::shared_ptr<gui::Object> sourcePtr() const;
 
   // The event's input data; 0 or false when it carries none.
   int keyCode() const;

@@ -33,7 +33,7 @@ void ZImage::ConstructFromResource() {
     Request();
     return;
   }
-  gui::GImage::ConstructFromResource();
+  gui::Image::ConstructFromResource();
 }
 
 void ZImage::LoadComplete(const std::string& bgUrl, const std::any& data) {
@@ -41,14 +41,14 @@ void ZImage::LoadComplete(const std::string& bgUrl, const std::any& data) {
   if (!holder || !_bgUrl || bgUrl != *_bgUrl || !holder->NTex()) return;
   const float w = rawWidth(), h = rawHeight();
   std::shared_ptr<gui::PackageItem> item = Item();
-  std::shared_ptr<gui::NTexture> chosen =
+  std::shared_ptr<gui::Texture> chosen =
       BgPackage::ChooseTexture(*holder, _sprite, item ? item->texture : nullptr);
   if (item) item->texture = chosen;
   if (texture()) {
     set_texture(chosen);
   } else {
     // The toolkit's construction finds the item's texture now.
-    gui::GImage::ConstructFromResource();
+    gui::Image::ConstructFromResource();
   }
   if (w > 0 && h > 0) SetSize(w, h);
 }
@@ -71,7 +71,7 @@ void ZImage::OnHide() {
 void ZImage::Dispose() {
   // A disposed image holds no reference, whether or not the stage told it it left.
   OnHide();
-  gui::GImage::Dispose();
+  gui::Image::Dispose();
 }
 
 }  // namespace Zarvo

@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/toolkit/gcomponent.h"
+#include "platform/toolkit/component.h"
 #include "platform/toolkit/package.h"
 
 namespace Zarvo {
 
-class ZImage : public gui::GImage {
+class ZImage : public gui::Image {
  public:
   static constexpr const char* FullName = "Zarvo.ZImage";
 

@@ -42,12 +42,12 @@ class MaskedList : public Base {
   }
 };
 
-class ZList : public MaskedList<gui::GList> {
+class ZList : public MaskedList<gui::List> {
  public:
   static constexpr const char* FullName = "Zarvo.ZList";
 };
 
-class ZTree : public MaskedList<gui::GTree> {
+class ZTree : public MaskedList<gui::Tree> {
  public:
   static constexpr const char* FullName = "Zarvo.ZTree";
 };

@@ -23,7 +23,7 @@ void ZLoader::set_yColor(const std::optional<std::string>& value) {
 
 void ZLoader::LoadContent() {
   ClearContent2();
-  std::shared_ptr<gui::PackageItem> item = gui::UIPackage::GetItemByURL(_url);
+  std::shared_ptr<gui::PackageItem> item = gui::Package::GetItemByURL(_url);
   if (item) item = item->getBranch();
   if (auto sprite = BgPackage::SpriteOf(item)) {
     _sprite = *sprite;
@@ -32,7 +32,7 @@ void ZLoader::LoadContent() {
     LoadExternal();
     return;
   }
-  gui::GLoader::LoadContent();
+  gui::Loader::LoadContent();
 }
 
 void ZLoader::ClearContent2() {
@@ -71,7 +71,7 @@ void ZLoader::LoadComplete(const std::string& bgUrl, const std::any& data) {
   if (LoadAction) LoadAction(std::static_pointer_cast<ZLoader>(shared_from_this()));
 }
 
-void ZLoader::OnExternalLoadSuccess2(std::shared_ptr<gui::NTexture> texture) {
+void ZLoader::OnExternalLoadSuccess2(std::shared_ptr<gui::Texture> texture) {
   ClearErrorState();
   if (content()) content()->set_texture(texture);
   _externalContent = true;
@@ -82,7 +82,7 @@ void ZLoader::OnExternalLoadSuccess2(std::shared_ptr<gui::NTexture> texture) {
   UpdateLayout();
 }
 
-void ZLoader::FreeExternal(std::shared_ptr<gui::NTexture> /*texture*/) {
+void ZLoader::FreeExternal(std::shared_ptr<gui::Texture> /*texture*/) {
   // The texture belongs to the image holder, which the load manager releases.
   if (_urlBak) LoadManager::Inst().RemoveRef(*_urlBak, _uid);
   _sprite.reset();
@@ -102,7 +102,7 @@ void ZLoader::OnShow() {
     Request(*_urlBak);
   } else if (!texture() || texture()->disposed()) {
     if (auto holder = manager.GetData<std::shared_ptr<ImageAsset>>(*_urlBak)) {
-      std::shared_ptr<gui::NTexture> shown = holder->spriteTex ? holder->spriteTex : holder->NTex();
+      std::shared_ptr<gui::Texture> shown = holder->spriteTex ? holder->spriteTex : holder->NTex();
       if (_sprite) shown = BgPackage::ChooseTexture(*holder, _sprite);
       if (shown) OnExternalLoadSuccess(shown);
     }
@@ -117,7 +117,7 @@ void ZLoader::OnHide() {
 void ZLoader::Dispose() {
   // A disposed loader holds no reference, even on an image that never arrived.
   ClearContent2();
-  gui::GLoader::Dispose();
+  gui::Loader::Dispose();
 }
 
 }  // namespace Zarvo

@@ -11,12 +11,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/toolkit/gloader.h"
+#include "platform/toolkit/loader.h"
 #include "platform/toolkit/package.h"
 
 namespace Zarvo {
 
-class ZLoader : public gui::GLoader {
+class ZLoader : public gui::Loader {
  public:
   static constexpr const char* FullName = "Zarvo.ZLoader";
 
@@ -38,7 +38,7 @@ class ZLoader : public gui::GLoader {
   // loader no longer uses.
   void LoadComplete(const std::string& bgUrl, const std::any& data);
   // Shows `texture` as content at its original size.
-  void OnExternalLoadSuccess2(std::shared_ptr<gui::NTexture> texture);
+  void OnExternalLoadSuccess2(std::shared_ptr<gui::Texture> texture);
   // Added to / removed from the stage: the reference on the image follows.
   void OnShow();
   void OnHide();
@@ -53,7 +53,7 @@ class ZLoader : public gui::GLoader {
  protected:
   void LoadContent() override;
   void LoadExternal() override;
-  void FreeExternal(std::shared_ptr<gui::NTexture> texture) override;
+  void FreeExternal(std::shared_ptr<gui::Texture> texture) override;
 
  private:
   void Request(const std::string& url);

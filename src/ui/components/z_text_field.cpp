@@ -35,8 +35,8 @@ void ZTextField::set_yColor(const std::optional<std::string>& value) {
   set_color(value ? ColorUtils::GetColor(*value) : gui::Color::Black());
 }
 
-gui::Color ZTextField::color() const { return gui::GTextField::color(); }
+gui::Color ZTextField::color() const { return gui::Text::color(); }
 
-void ZTextField::set_color(gui::Color c) { gui::GTextField::set_color(c); }
+void ZTextField::set_color(gui::Color c) { gui::Text::set_color(c); }
 
 }  // namespace Zarvo

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/toolkit/gtext.h"
+#include "platform/toolkit/text.h"
 
 namespace Zarvo {
 
-class ZTextField : public gui::GTextField {
+class ZTextField : public gui::Text {
  public:
   static constexpr const char* FullName = "Zarvo.ZTextField";
 

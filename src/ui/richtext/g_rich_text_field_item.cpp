@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "platform/engine/engine.h"
-#include "platform/toolkit/gloader.h"
+#include "platform/toolkit/loader.h"
 #include "platform/toolkit/object_factory.h"
 #include "platform/toolkit/package.h"
 #include "resources/asset_holders.h"
@@ -24,7 +24,7 @@ int g_created = 0;
 // not been given the host's classes (a tool, a bare test), a T made directly.
 template <class T>
 std::shared_ptr<T> FromFactory(gui::ObjectType type) {
-  auto made = std::dynamic_pointer_cast<T>(gui::UIObjectFactory::NewObject(type));
+  auto made = std::dynamic_pointer_cast<T>(gui::ObjectFactory::NewObject(type));
   return made ? made : gui::New<T>();
 }
 
@@ -95,7 +95,7 @@ GRichTextFieldItemTextLink::GRichTextFieldItemTextLink()
   _sp = FromFactory<ZComponent>(gui::ObjectType::Component);
   _sp->set_touchable(true);
   _sp->set_opaque(false);
-  _graph = FromFactory<gui::GGraph>(gui::ObjectType::Graph);
+  _graph = FromFactory<gui::Graph>(gui::ObjectType::Graph);
   _graph->set_alpha(0);
   _sp->AddChild(_graph);
   _textField = FromFactory<ZTextField>(gui::ObjectType::Text);
@@ -222,7 +222,7 @@ void GRichTextFieldItemTextSprite::setData() {
   if (!info) return;
   std::string url = info->txt;
   if (url.find(GRichTextFieldUtil::UI_PREFIX) != std::string::npos) {
-    auto item = gui::UIPackage::GetItemByURL(url);
+    auto item = gui::Package::GetItemByURL(url);
     if (!item || !item->owner) {
       _url = url;
       showNothing();
@@ -257,7 +257,7 @@ void GRichTextFieldItemTextSprite::LoadComplete(const std::string& bgUrl,
                                                 const std::shared_ptr<ImageAsset>& data) {
   if (!_url || bgUrl != *_url || _infos.empty()) return;  // reused for another image
   float w = 0;
-  std::shared_ptr<gui::NTexture> tex = data ? data->NTex() : nullptr;
+  std::shared_ptr<gui::Texture> tex = data ? data->NTex() : nullptr;
   if (tex) {
     _loader->SetSize(static_cast<float>(tex->width()), static_cast<float>(tex->height()));
     _loader->set_url(*_url);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/gcomponent.h"
+#include "platform/toolkit/component.h"
 #include "platform/toolkit/text_field.h"
 #include "ui/richtext/g_rich_text_analysis_info.h"
 
@@ -99,7 +99,7 @@ class GRichTextFieldItemTextLink : public GRichTextFieldItemBase {
  protected:
   void setData() override;
   std::shared_ptr<ZComponent> _sp;
-  std::shared_ptr<gui::GGraph> _graph;
+  std::shared_ptr<gui::Graph> _graph;
   std::shared_ptr<ZTextField> _textField;
 };
 

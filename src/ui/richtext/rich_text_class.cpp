@@ -7,8 +7,8 @@
 namespace Zarvo {
 
 void RegisterRichTextClass() {
-  gui::UIObjectFactory::SetObjectCreator(gui::ObjectType::RichText, [] {
-    return std::static_pointer_cast<gui::GObject>(gui::New<ZRichTextField>());
+  gui::ObjectFactory::SetObjectCreator(gui::ObjectType::RichText, [] {
+    return std::static_pointer_cast<gui::Object>(gui::New<ZRichTextField>());
   });
   eng::Engine::AddResetHook([] {
     ZRichTextField::ResetHooks();

@@ -6,22 +6,22 @@ const sameModule: typeof host = required;
 const gui = host.gui, eng = host.eng, Z = host.Zarvo;
 
 // Screens from a package; children are typed through the casts.
-const view: host.gui.GComponent = gui.UIPackage.CreateObject('lobby', 'Lobby')!.asCom!;
-gui.GRoot.inst!.AddChild(view);
+const view: host.gui.Component = gui.Package.CreateObject('lobby', 'Lobby')!.asComponent!;
+gui.Stage.Inst!.AddChild(view);
 view.Center();
 view.SetXY(10, 20);
-const button: host.gui.GButton | null = view.GetChild('btnGo')!.asButton;
+const button: host.gui.Button | null = view.GetChild('btnGo')!.asButton;
 if (button) {
   button.title = 'Go';
   button.selected = !button.selected;
   button.onClick((ctx: host.gui.EventContext) => console.log(ctx.type, ctx.inputX, ctx.sender));
 }
 const list = view.GetChild('list')!.asList!;
-list.itemRenderer = (index: number, item: host.gui.GObject | null) => {
+list.itemRenderer = (index: number, item: host.gui.Object | null) => {
   if (item && item.asButton) item.asButton.title = 'row ' + index;
 };
 list.numItems = 20;
-list.onClickItem(ctx => console.log((ctx.data as host.gui.GObject).name, list.selectedIndex));
+list.onClickItem(ctx => console.log((ctx.data as host.gui.Object).name, list.selectedIndex));
 list.ScrollToView(19);
 const transition: host.gui.Transition | null = view.GetTransition('t0');
 transition?.Play(() => console.log('done'));
@@ -29,7 +29,7 @@ transition?.Play();
 transition?.Stop(true, false);
 const loader = view.GetChild('pic')!.asLoader!;
 loader.color = { r: 1, g: 0.5, b: 0.5, a: 1 };
-loader.url = gui.UIPackage.GetItemURL('lobby', 'dot');
+loader.url = gui.Package.ItemUrl('lobby', 'dot');
 const text = view.GetChild('lbTitle')!.asTextField!;
 text.text = 'Lobby';
 text.fontSize = text.textFormat.size! + 2;
@@ -43,7 +43,7 @@ const length: number = v.magnitude + eng.Vector2.Distance(v, eng.Vector2.zero) +
 eng.Preferences.SetInt('level', eng.Preferences.GetInt('level', 0) + 1);
 const saved: boolean = eng.Preferences.Save();
 Z.LoadManager.Inst!.LoadFui('res/ui/lobby', (url: string, pkg: any) => {
-  const p = pkg as host.gui.UIPackage;
+  const p = pkg as host.gui.Package;
   console.log(url, p.name, p.itemNames.length);
 });
 Z.LoadManager.Inst!.LoadImage('res/image/bg', null, 30);
@@ -51,6 +51,6 @@ Z.Timer.Inst!.updateAction = (ms: number) => {};
 Z.SocketManager.Inst!.onReceive = (data: ArrayBuffer | null) => {};
 Z.HttpManager.Get('http://127.0.0.1/api', (res: host.Zarvo.HttpResponse | null) => {});
 const asset = new Z.ImageAsset(null);
-const texture: host.gui.NTexture | null = asset.NTex;
+const texture: host.gui.Texture | null = asset.NTex;
 console.log(hostModule === sameModule, length, saved, texture);
 setTimeout(() => {}, 10);

@@ -65,10 +65,10 @@ struct Px {
 
 class GSkeletonTest : public SkeletonComponentTest {
  protected:
-  gui::GRoot* Root() {
-    auto* root = gui::GRoot::inst();
+  gui::Stage* Root() {
+    auto* root = gui::Stage::Inst();
     root->SetOffscreenSize(100, 100);
-    root->SetContentScaleFactor(100, 100);
+    root->SetContentScale(100, 100);
     return root;
   }
   static Px At(const gui::Bitmap& b, int x, int y) {
@@ -85,7 +85,7 @@ class GSkeletonTest : public SkeletonComponentTest {
 
 TEST_F(GSkeletonTest, DrawsTheSlotsRegionsAndTheyMoveWithTheAnimation) {
   auto* root = Root();
-  auto panel = gui::New<gui::GComponent>();
+  auto panel = gui::New<gui::Component>();
   panel->SetSize(100, 100);
   root->AddChild(panel);
   auto sk = gui::New<skel::GSkeleton>();

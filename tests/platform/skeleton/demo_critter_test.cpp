@@ -57,9 +57,9 @@ TEST_F(DemoCritterTest, ReadsWithTheAnimationsTheGamePlays) {
 }
 
 TEST_F(DemoCritterTest, EveryAnimationMovesTheDrawnCritter) {
-  auto* root = gui::GRoot::inst();
+  auto* root = gui::Stage::Inst();
   root->SetOffscreenSize(160, 160);
-  root->SetContentScaleFactor(160, 160);
+  root->SetContentScale(160, 160);
   auto sk = gui::New<skel::GSkeleton>();
   sk->set_skeletonData(data);
   sk->SetPosition(80, 140);

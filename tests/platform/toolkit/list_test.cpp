@@ -33,26 +33,26 @@ class ListTest : public EngineTest {
     std::string error;
     ASSERT_TRUE(pack::CompileUiPackage(kSource, assets(), pkg, error)) << error;
     ASSERT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui/rows.bytes", error)) << error;
-    ASSERT_NE(gui::UIPackage::AddPackage("ui/rows"), nullptr);
-    screen = std::dynamic_pointer_cast<gui::GComponent>(gui::UIPackage::CreateObject("rows", "Screen"));
+    ASSERT_NE(gui::Package::AddPackage("ui/rows"), nullptr);
+    screen = std::dynamic_pointer_cast<gui::Component>(gui::Package::CreateObject("rows", "Screen"));
     ASSERT_NE(screen, nullptr);
-    list = screen->GetChildAs<gui::GList>("list");
+    list = screen->GetChildAs<gui::List>("list");
     ASSERT_NE(list, nullptr);
   }
   void TearDown() override {
     screen.reset();
-    gui::UIPackage::Reset();
+    gui::Package::Reset();
     EngineTest::TearDown();
   }
-  std::shared_ptr<gui::GComponent> screen;
-  gui::GList* list = nullptr;
+  std::shared_ptr<gui::Component> screen;
+  gui::List* list = nullptr;
 };
 
 TEST_F(ListTest, NumItemsFillsFromThePoolAndRendersEachItemInOrder) {
-  std::vector<std::pair<int, gui::GObject*>> rendered;
-  list->itemRenderer = [&](int index, gui::GObject* item) {
+  std::vector<std::pair<int, gui::Object*>> rendered;
+  list->itemRenderer = [&](int index, gui::Object* item) {
     rendered.emplace_back(index, item);
-    static_cast<gui::GButton*>(item)->set_title("row " + std::to_string(index));
+    static_cast<gui::Button*>(item)->set_title("row " + std::to_string(index));
   };
   list->set_numItems(4);
   ASSERT_EQ(list->numItems(), 4);
@@ -62,17 +62,17 @@ TEST_F(ListTest, NumItemsFillsFromThePoolAndRendersEachItemInOrder) {
     EXPECT_EQ(rendered[i].second, list->GetChildAt(i));
     EXPECT_FLOAT_EQ(list->GetChildAt(i)->y(), 30.0f * i);  // laid out after the renderer
   }
-  EXPECT_EQ(list->GetChildAtAs<gui::GButton>(3)->title(), "row 3");
+  EXPECT_EQ(list->GetChildAtAs<gui::Button>(3)->title(), "row 3");
 
   // Fewer: the last items go back to the pool and come out of it again, rendered anew.
-  const std::set<gui::GObject*> pooled = {list->GetChildAt(2), list->GetChildAt(3)};
+  const std::set<gui::Object*> pooled = {list->GetChildAt(2), list->GetChildAt(3)};
   rendered.clear();
   list->set_numItems(2);
   EXPECT_EQ(list->numItems(), 2);
   EXPECT_EQ(rendered.size(), 2u);
   list->set_numItems(3);
   EXPECT_EQ(pooled.count(list->GetChildAt(2)), 1u);
-  EXPECT_EQ(list->GetChildAtAs<gui::GButton>(2)->title(), "row 2");
+  EXPECT_EQ(list->GetChildAtAs<gui::Button>(2)->title(), "row 2");
   list->set_numItems(-5);
   EXPECT_EQ(list->numItems(), 0);
 }

@@ -87,30 +87,30 @@ class PackageTest : public EngineTest {
     return pkg;
   }
 
-  gui::UIPackage* AddBuiltin() {
+  gui::Package* AddBuiltin() {
     std::string error;
     EXPECT_TRUE(pack::WriteUiPackage(Compile(), assets() / "ui/boot.bytes", error)) << error;
-    return gui::UIPackage::AddPackage("ui/boot");
+    return gui::Package::AddPackage("ui/boot");
   }
 
   std::filesystem::path srcDir;
 };
 
 TEST_F(PackageTest, CompiledPackageRoundTripsWithChildrenAtTheirIndexes) {
-  gui::UIPackage* pkg = AddBuiltin();
+  gui::Package* pkg = AddBuiltin();
   ASSERT_NE(pkg, nullptr);
   EXPECT_EQ(pkg->id(), "jkpdgi4v");
   EXPECT_EQ(pkg->name(), "boot");
-  EXPECT_EQ(gui::UIPackage::GetItemURL("boot", "ResUpdate"), "ui://jkpdgi4vjgf50");
+  EXPECT_EQ(gui::Package::ItemUrl("boot", "ResUpdate"), "ui://jkpdgi4vjgf50");
 
-  auto obj = gui::UIPackage::CreateObjectFromURL("ui://jkpdgi4vjgf50");
-  auto* screen = dynamic_cast<gui::GComponent*>(obj.get());
+  auto obj = gui::Package::CreateObjectFromURL("ui://jkpdgi4vjgf50");
+  auto* screen = dynamic_cast<gui::Component*>(obj.get());
   ASSERT_NE(screen, nullptr);
   EXPECT_FLOAT_EQ(screen->width(), 1136);
   ASSERT_EQ(screen->numChildren(), 9u);
-  EXPECT_NE(screen->GetChildAtAs<gui::GGraph>(0), nullptr);
-  EXPECT_NE(screen->GetChildAtAs<gui::GGroup>(1), nullptr);
-  auto* bar = screen->GetChildAtAs<gui::GProgressBar>(2);
+  EXPECT_NE(screen->GetChildAtAs<gui::Graph>(0), nullptr);
+  EXPECT_NE(screen->GetChildAtAs<gui::Group>(1), nullptr);
+  auto* bar = screen->GetChildAtAs<gui::ProgressBar>(2);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->name(), "bar");
   EXPECT_FLOAT_EQ(bar->x(), 368);
@@ -119,25 +119,25 @@ TEST_F(PackageTest, CompiledPackageRoundTripsWithChildrenAtTheirIndexes) {
   EXPECT_FLOAT_EQ(bar->bar()->width(), 120);  // 30 % of 400
   bar->set_value(100);
   EXPECT_FLOAT_EQ(bar->bar()->width(), 400);
-  EXPECT_NE(bar->GetChildAtAs<gui::GImage>(1), nullptr);
+  EXPECT_NE(bar->GetChildAtAs<gui::Image>(1), nullptr);
 
-  auto* text = screen->GetChildAtAs<gui::GTextField>(4);
+  auto* text = screen->GetChildAtAs<gui::Text>(4);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text(), "正在检查资源");
   EXPECT_EQ(text->textFormat().size, 20);
   EXPECT_EQ(text->textFormat().color, gui::Color::White());
   EXPECT_GT(text->width(), 100);
 
-  auto* logo = screen->GetChildAtAs<gui::GImage>(5);
+  auto* logo = screen->GetChildAtAs<gui::Image>(5);
   ASSERT_NE(logo, nullptr);
   ASSERT_NE(logo->texture(), nullptr);
   EXPECT_FLOAT_EQ(logo->width(), 4);
   EXPECT_FLOAT_EQ(logo->height(), 2);
 
-  auto* btn = screen->GetChildAtAs<gui::GButton>(6);
+  auto* btn = screen->GetChildAtAs<gui::Button>(6);
   ASSERT_NE(btn, nullptr);
   EXPECT_EQ(btn->title(), "Go");
-  auto* title = btn->GetChildAs<gui::GTextField>("title");
+  auto* title = btn->GetChildAs<gui::Text>("title");
   EXPECT_EQ(title->text(), "Go");
   // A fixed-size text keeps the size the package gives, also in its display object.
   EXPECT_EQ(title->autoSize(), gui::AutoSizeType::None);
@@ -145,19 +145,19 @@ TEST_F(PackageTest, CompiledPackageRoundTripsWithChildrenAtTheirIndexes) {
   EXPECT_FLOAT_EQ(title->textField()->width(), 120);
   EXPECT_FLOAT_EQ(title->textField()->height(), 26);
   EXPECT_EQ(btn->icon(), "ui://jkpdgi4vimg01");
-  EXPECT_EQ(btn->GetChildAs<gui::GLoader>("icon")->url(), "ui://jkpdgi4vimg01");
-  EXPECT_NE(btn->GetChildAs<gui::GLoader>("icon")->texture(), nullptr);
+  EXPECT_EQ(btn->GetChildAs<gui::Loader>("icon")->url(), "ui://jkpdgi4vimg01");
+  EXPECT_NE(btn->GetChildAs<gui::Loader>("icon")->texture(), nullptr);
 
-  auto* pic = screen->GetChildAtAs<gui::GLoader>(7);
+  auto* pic = screen->GetChildAtAs<gui::Loader>(7);
   ASSERT_NE(pic, nullptr);
   EXPECT_NE(pic->texture(), nullptr);
   EXPECT_FLOAT_EQ(pic->content()->width(), 16);  // an 8 x 8 picture scaled to fit 16 x 16
 
-  auto* list = screen->GetChildAtAs<gui::GList>(8);
+  auto* list = screen->GetChildAtAs<gui::List>(8);
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->numChildren(), 3u);
   EXPECT_NE(list->scrollPane(), nullptr);
-  EXPECT_EQ(list->GetChildAtAs<gui::GButton>(1)->title(), "b");
+  EXPECT_EQ(list->GetChildAtAs<gui::Button>(1)->title(), "b");
   EXPECT_FLOAT_EQ(list->GetChildAt(2)->y(), 80);
   EXPECT_FLOAT_EQ(list->scrollPane()->contentHeight(), 120);
 
@@ -173,11 +173,11 @@ TEST_F(PackageTest, CompiledPackageRoundTripsWithChildrenAtTheirIndexes) {
 
 TEST_F(PackageTest, TransitionsPlayThroughTheFramesAndCallBackAtTheEnd) {
   ASSERT_NE(AddBuiltin(), nullptr);
-  auto screen = std::dynamic_pointer_cast<gui::GComponent>(gui::UIPackage::CreateObject("boot", "ResUpdate"));
+  auto screen = std::dynamic_pointer_cast<gui::Component>(gui::Package::CreateObject("boot", "ResUpdate"));
   ASSERT_NE(screen, nullptr);
-  gui::GRoot::inst()->AddChild(screen);
+  gui::Stage::Inst()->AddChild(screen);
   int ended = 0;
-  gui::GObject* lb = screen->GetChild("lbBar");
+  gui::Object* lb = screen->GetChild("lbBar");
   screen->GetTransition("t0")->Play([&] { ++ended; });
   EXPECT_FLOAT_EQ(lb->alpha(), 0);
   EXPECT_FLOAT_EQ(lb->y(), 560);
@@ -194,21 +194,21 @@ TEST_F(PackageTest, TransitionsPlayThroughTheFramesAndCallBackAtTheEnd) {
 }
 
 TEST_F(PackageTest, FactoryMakesTheRegisteredClassesPerUrlAndPerType) {
-  struct MyScreen : gui::GComponent {
-    gui::GProgressBar* m_bar = nullptr;
-    gui::GTextField* m_lbBar = nullptr;
+  struct MyScreen : gui::Component {
+    gui::ProgressBar* m_bar = nullptr;
+    gui::Text* m_lbBar = nullptr;
     void OnConstruct() override {
-      m_bar = GetChildAtAs<gui::GProgressBar>(2);
-      m_lbBar = GetChildAtAs<gui::GTextField>(4);
+      m_bar = GetChildAtAs<gui::ProgressBar>(2);
+      m_lbBar = GetChildAtAs<gui::Text>(4);
     }
   };
-  struct MyLoader : gui::GLoader {};
-  struct MyButton : gui::GButton {};
-  gui::UIObjectFactory::SetPackageItemExtension("ui://jkpdgi4vjgf50", [] { return gui::New<MyScreen>(); });
-  gui::UIObjectFactory::SetPackageItemExtension("ui://boot/btn_icon", [] { return gui::New<MyButton>(); });
-  gui::UIObjectFactory::SetLoaderExtension([] { return gui::New<MyLoader>(); });
+  struct MyLoader : gui::Loader {};
+  struct MyButton : gui::Button {};
+  gui::ObjectFactory::SetItemType("ui://jkpdgi4vjgf50", [] { return gui::New<MyScreen>(); });
+  gui::ObjectFactory::SetItemType("ui://boot/btn_icon", [] { return gui::New<MyButton>(); });
+  gui::ObjectFactory::SetLoaderType([] { return gui::New<MyLoader>(); });
   ASSERT_NE(AddBuiltin(), nullptr);
-  auto obj = gui::UIPackage::CreateObject("boot", "ResUpdate");
+  auto obj = gui::Package::CreateObject("boot", "ResUpdate");
   auto* screen = dynamic_cast<MyScreen*>(obj.get());
   ASSERT_NE(screen, nullptr);
   EXPECT_NE(screen->m_bar, nullptr);
@@ -227,12 +227,12 @@ TEST_F(PackageTest, ArchivePackageUnloadsAndReloadsItsAtlasesWhileStayingAdded) 
   ASSERT_TRUE(pack::WriteUiPackage(Compile(), qvx, error)) << error;
   auto archive = eng::Archive::LoadFromFile(qvx.string());
   ASSERT_NE(archive, nullptr);
-  gui::UIPackage* pkg = gui::UIPackage::AddPackage(archive);
+  gui::Package* pkg = gui::Package::AddPackage(archive);
   ASSERT_NE(pkg, nullptr);
-  EXPECT_EQ(gui::UIPackage::AddPackage(archive), pkg);  // added once per id
+  EXPECT_EQ(gui::Package::AddPackage(archive), pkg);  // added once per id
 
-  auto obj = gui::UIPackage::CreateObject("boot", "ResUpdate");
-  auto* logo = dynamic_cast<gui::GComponent*>(obj.get())->GetChildAtAs<gui::GImage>(5);
+  auto obj = gui::Package::CreateObject("boot", "ResUpdate");
+  auto* logo = dynamic_cast<gui::Component*>(obj.get())->GetChildAtAs<gui::Image>(5);
   auto tex = logo->texture();
   ASSERT_NE(tex, nullptr);
   ASSERT_NE(tex->bitmap(), nullptr);
@@ -246,8 +246,8 @@ TEST_F(PackageTest, ArchivePackageUnloadsAndReloadsItsAtlasesWhileStayingAdded) 
   pkg->UnloadAssets();
   EXPECT_TRUE(tex->disposed());
   EXPECT_EQ(tex->bitmap(), nullptr);
-  EXPECT_NE(gui::UIPackage::GetByName("boot"), nullptr);  // still added
-  EXPECT_NE(gui::UIPackage::GetItemByURL("ui://jkpdgi4vjgf50"), nullptr);
+  EXPECT_NE(gui::Package::GetByName("boot"), nullptr);  // still added
+  EXPECT_NE(gui::Package::GetItemByURL("ui://jkpdgi4vjgf50"), nullptr);
 
   auto again = eng::Archive::LoadFromFile(qvx.string());
   ASSERT_TRUE(pkg->ReloadAssets(again));
@@ -264,26 +264,26 @@ TEST_F(PackageTest, BranchVariantsReplaceItems) {
   source.replace(source.find(R"("name": "red", )"), 15, R"("name": "red", "branches": {"en": "img02"}, )");
   std::string error;
   ASSERT_TRUE(pack::WriteUiPackage(Compile(source), assets() / "ui/boot.bytes", error)) << error;
-  ASSERT_NE(gui::UIPackage::AddPackage("ui/boot"), nullptr);
-  auto red = gui::UIPackage::GetItemByURL("ui://jkpdgi4vimg01");
+  ASSERT_NE(gui::Package::AddPackage("ui/boot"), nullptr);
+  auto red = gui::Package::GetItemByURL("ui://jkpdgi4vimg01");
   EXPECT_EQ(red->getBranch()->id, "img01");
-  gui::UIPackage::set_branch("en");
+  gui::Package::set_branch("en");
   EXPECT_EQ(red->getBranch()->id, "img02");
 }
 
 TEST_F(PackageTest, MalformedOrMissingPackagesAreRefusedWithALogLine) {
-  EXPECT_EQ(gui::UIPackage::AddPackage("ui/none"), nullptr);
+  EXPECT_EQ(gui::Package::AddPackage("ui/none"), nullptr);
   EXPECT_TRUE(Logged(eng::LogType::Error, "ui/none not found"));
-  EXPECT_EQ(gui::UIPackage::AddPackage("../outside"), nullptr);
+  EXPECT_EQ(gui::Package::AddPackage("../outside"), nullptr);
 
   auto pkg = Compile();
   auto desc = pkg.files.front().bytes;
   for (size_t cut : {size_t(3), size_t(20), desc.size() / 2, desc.size() - 1}) {
     std::vector<uint8_t> part(desc.begin(), desc.begin() + static_cast<long>(cut));
-    EXPECT_EQ(gui::UIPackage::AddPackage(gui::ByteBuffer(part), {}), nullptr) << cut;
+    EXPECT_EQ(gui::Package::AddPackage(gui::ByteBuffer(part), {}), nullptr) << cut;
   }
   EXPECT_TRUE(Logged(eng::LogType::Error, "malformed description"));
-  EXPECT_TRUE(gui::UIPackage::packages().empty());
+  EXPECT_TRUE(gui::Package::packages().empty());
 }
 
 TEST_F(PackageTest, CompilerRefusesBadSources) {

@@ -11,9 +11,9 @@ using zarvo::test::EngineTest;
 
 class PopupTest : public EngineTest {};
 
-std::shared_ptr<gui::GComponent> Panel(float w, float h) {
-  auto panel = gui::New<gui::GComponent>();
-  auto face = gui::New<gui::GGraph>();
+std::shared_ptr<gui::Component> Panel(float w, float h) {
+  auto panel = gui::New<gui::Component>();
+  auto face = gui::New<gui::Graph>();
   face->DrawRect(w, h, 0, gui::Color::Black(), gui::Color::White());
   panel->AddChild(face);
   panel->SetSize(w, h);
@@ -21,12 +21,12 @@ std::shared_ptr<gui::GComponent> Panel(float w, float h) {
 }
 
 void Press(float x, float y) {
-  gui::GRoot::inst()->OnPointerDown(x, y);
-  gui::GRoot::inst()->OnPointerUp(x, y);
+  gui::Stage::Inst()->OnPointerDown(x, y);
+  gui::Stage::Inst()->OnPointerUp(x, y);
 }
 
 TEST_F(PopupTest, APopupSitsUnderItsTargetOrInTheMiddleAndStaysOnTheStage) {
-  auto* root = gui::GRoot::inst();  // 1136 x 640
+  auto* root = gui::Stage::Inst();  // 1136 x 640
   auto button = Panel(100, 40);
   button->SetPosition(50, 60);
   root->AddChild(button);
@@ -55,7 +55,7 @@ TEST_F(PopupTest, APopupSitsUnderItsTargetOrInTheMiddleAndStaysOnTheStage) {
 }
 
 TEST_F(PopupTest, APressOutsideClosesThePopupsAndReachesWhatIsThere) {
-  auto* root = gui::GRoot::inst();
+  auto* root = gui::Stage::Inst();
   auto under = Panel(1136, 640);
   int clicks = 0;
   under->onClick([&](gui::EventContext*) { ++clicks; });
@@ -76,7 +76,7 @@ TEST_F(PopupTest, APressOutsideClosesThePopupsAndReachesWhatIsThere) {
 }
 
 TEST_F(PopupTest, AGreyedObjectDrawsThroughTheGreyFilterAndGetsItsOwnBack) {
-  auto image = gui::New<gui::GImage>();
+  auto image = gui::New<gui::Image>();
   auto own = std::make_shared<gui::ColorFilter>();
   own->AdjustBrightness(0.5f);
   image->set_filter(own);

@@ -16,10 +16,10 @@ struct Px {
 
 class RenderTest : public EngineTest {
  protected:
-  gui::GRoot* Root(int w, int h, int designW, int designH) {
-    auto* root = gui::GRoot::inst();
+  gui::Stage* Root(int w, int h, int designW, int designH) {
+    auto* root = gui::Stage::Inst();
     root->SetOffscreenSize(w, h);
-    root->SetContentScaleFactor(designW, designH);
+    root->SetContentScale(designW, designH);
     return root;
   }
   std::shared_ptr<gui::Bitmap> Frame() {
@@ -32,8 +32,8 @@ class RenderTest : public EngineTest {
     const uint8_t* p = b.at(x, y);
     return {p[0], p[1], p[2]};
   }
-  static std::shared_ptr<gui::GGraph> Rect(float x, float y, float w, float h, uint32_t rgb) {
-    auto g = gui::New<gui::GGraph>();
+  static std::shared_ptr<gui::Graph> Rect(float x, float y, float w, float h, uint32_t rgb) {
+    auto g = gui::New<gui::Graph>();
     g->SetPosition(x, y);
     g->DrawRect(w, h, 0, gui::Color::Black(), gui::Color::FromRgb(rgb));
     return g;
@@ -49,8 +49,8 @@ TEST_F(RenderTest, ShapesImagesAndAlphaLandOnTheirPixels) {
   // A 2 x 1 picture (blue, yellow) stretched to 40 x 20.
   auto bmp = gui::Bitmap::Make(2, 1);
   bmp->pixels = {0, 0, 255, 255, 255, 255, 0, 255};
-  auto img = gui::New<gui::GImage>();
-  img->set_texture(std::make_shared<gui::NTexture>(bmp));
+  auto img = gui::New<gui::Image>();
+  img->set_texture(std::make_shared<gui::Texture>(bmp));
   img->SetPosition(100, 10);
   img->SetSize(40, 20);
   root->AddChild(img);
@@ -76,7 +76,7 @@ TEST_F(RenderTest, ShapesImagesAndAlphaLandOnTheirPixels) {
 
 TEST_F(RenderTest, TextDrawsWithTheDefaultCjkFont) {
   auto* root = Root(200, 100, 200, 100);
-  auto text = gui::New<gui::GTextField>();
+  auto text = gui::New<gui::Text>();
   gui::TextFormat fmt;
   fmt.size = 24;
   fmt.color = gui::Color::White();
@@ -98,7 +98,7 @@ TEST_F(RenderTest, TextDrawsWithTheDefaultCjkFont) {
 
 TEST_F(RenderTest, MasksClipChildrenAndFiltersChangeColours) {
   auto* root = Root(200, 100, 200, 100);
-  auto panel = gui::New<gui::GComponent>();
+  auto panel = gui::New<gui::Component>();
   panel->SetPosition(0, 50);
   panel->AddChild(Rect(0, 0, 100, 40, 0xFFFFFF));
   auto maskShape = std::make_shared<gui::Shape>();
@@ -156,7 +156,7 @@ TEST_F(RenderTest, ScreenshotIsThePngOfTheLastFrame) {
 TEST_F(RenderTest, NothingIsDrawnHeadlessUntilSomethingIsShown) {
   Root(64, 32, 64, 32);
   Step(3);
-  EXPECT_EQ(gui::GRoot::inst()->framesRendered(), 0);
+  EXPECT_EQ(gui::Stage::Inst()->framesRendered(), 0);
   EXPECT_EQ(gui::Renderer::LastFrame(), nullptr);
   EXPECT_FALSE(gui::Renderer::SaveLastFrame((data() / "x.png").string()));
 }

@@ -26,24 +26,24 @@ TEST_F(StageTest, ScalesTheDesignSizeByTheSmallerRatio) {
       {1136, 1280, 1.0f, 1136, 1280}, // tall screen: width decides
       {1704, 1280, 1.5f, 1136, 853},
   };
-  auto* root = gui::GRoot::inst();
+  auto* root = gui::Stage::Inst();
   for (const auto& c : cases) {
     root->SetOffscreenSize(c.screenW, c.screenH);
-    root->SetContentScaleFactor(1136, 640);
-    EXPECT_FLOAT_EQ(root->contentScaleFactor(), c.scale) << c.screenW << "x" << c.screenH;
+    root->SetContentScale(1136, 640);
+    EXPECT_FLOAT_EQ(root->contentScale(), c.scale) << c.screenW << "x" << c.screenH;
     EXPECT_FLOAT_EQ(root->width(), c.rootW) << c.screenW << "x" << c.screenH;
     EXPECT_FLOAT_EQ(root->height(), c.rootH) << c.screenW << "x" << c.screenH;
   }
 }
 
 TEST_F(StageTest, RelationsFollowTheRootSizeAndKeepCentred) {
-  auto* root = gui::GRoot::inst();
+  auto* root = gui::Stage::Inst();
   root->SetOffscreenSize(1136, 640);
-  root->SetContentScaleFactor(1136, 640);
-  auto screen = gui::New<gui::GComponent>();
+  root->SetContentScale(1136, 640);
+  auto screen = gui::New<gui::Component>();
   screen->SetSize(root->width(), root->height());
   screen->AddRelation(root, gui::RelationType::Size);
-  auto box = gui::New<gui::GComponent>();
+  auto box = gui::New<gui::Component>();
   box->SetSize(200, 100);
   root->AddChild(screen);
   root->AddChild(box);
@@ -69,7 +69,7 @@ TEST_F(StageTest, RelationsFollowTheRootSizeAndKeepCentred) {
 // one relation leaves the other.
 TEST_F(StageTest, PopupMenuPaneFollowsItsListUntilTheRelationIsRemoved) {
   gui::PopupMenu menu;
-  gui::GList* list = menu.list();
+  gui::List* list = menu.list();
   ASSERT_NE(list, nullptr);
   list->set_height(90);
   EXPECT_FLOAT_EQ(menu.contentPane()->height(), 90);
@@ -84,22 +84,22 @@ TEST_F(StageTest, PopupMenuPaneFollowsItsListUntilTheRelationIsRemoved) {
 
 // root > panel > button (a graph inside): clicks are hit-tested and bubble up.
 struct Tree {
-  std::shared_ptr<gui::GComponent> panel;
-  std::shared_ptr<gui::GButton> button;
-  gui::GGraph* face = nullptr;
+  std::shared_ptr<gui::Component> panel;
+  std::shared_ptr<gui::Button> button;
+  gui::Graph* face = nullptr;
 };
 
 Tree MakeTree() {
   Tree t;
-  auto* root = gui::GRoot::inst();
+  auto* root = gui::Stage::Inst();
   root->SetOffscreenSize(1136, 640);
-  root->SetContentScaleFactor(1136, 640);
-  t.panel = gui::New<gui::GComponent>();
+  root->SetContentScale(1136, 640);
+  t.panel = gui::New<gui::Component>();
   t.panel->SetPosition(100, 100);
   t.panel->SetSize(400, 300);
-  t.button = gui::New<gui::GButton>();
+  t.button = gui::New<gui::Button>();
   t.button->SetPosition(50, 50);
-  auto face = gui::New<gui::GGraph>();
+  auto face = gui::New<gui::Graph>();
   face->DrawRect(120, 40, 0, gui::Color::Black(), gui::Color::FromRgb(0x3366cc));
   t.face = face.get();
   t.button->AddChild(face);
@@ -110,8 +110,8 @@ Tree MakeTree() {
 }
 
 void Click(float x, float y) {
-  gui::GRoot::inst()->OnPointerDown(x, y);
-  gui::GRoot::inst()->OnPointerUp(x, y);
+  gui::Stage::Inst()->OnPointerDown(x, y);
+  gui::Stage::Inst()->OnPointerUp(x, y);
 }
 
 TEST_F(StageTest, ClickHitsTheObjectUnderThePointerAndBubbles) {
@@ -125,7 +125,7 @@ TEST_F(StageTest, ClickHitsTheObjectUnderThePointerAndBubbles) {
   });
   t.button->onClick([&](gui::EventContext*) { order.push_back("button"); });
   t.panel->onClick([&](gui::EventContext*) { order.push_back("panel"); });
-  gui::GRoot::inst()->onClick([&](gui::EventContext*) { order.push_back("root"); });
+  gui::Stage::Inst()->onClick([&](gui::EventContext*) { order.push_back("root"); });
 
   Click(160, 160);  // inside the button's face (panel 100 + button 50 = 150..270)
   EXPECT_EQ(order, (std::vector<std::string>{"face", "button", "panel", "root"}));
@@ -159,16 +159,16 @@ TEST_F(StageTest, PressAndReleaseOnDifferentObjectsIsNoClick) {
   Tree t = MakeTree();
   int clicks = 0;
   t.button->onClick([&](gui::EventContext*) { ++clicks; });
-  gui::GRoot::inst()->OnPointerDown(160, 160);
-  EXPECT_EQ(gui::GRoot::inst()->touchTarget(), t.face);
-  gui::GRoot::inst()->OnPointerUp(600, 600);
+  gui::Stage::Inst()->OnPointerDown(160, 160);
+  EXPECT_EQ(gui::Stage::Inst()->touchTarget(), t.face);
+  gui::Stage::Inst()->OnPointerUp(600, 600);
   EXPECT_EQ(clicks, 0);
   EXPECT_TRUE(t.button->down() == false);
 }
 
 TEST_F(StageTest, SdlMouseEventsReachListenersInScreenPixels) {
   Tree t = MakeTree();
-  auto* root = gui::GRoot::inst();
+  auto* root = gui::Stage::Inst();
   root->SetOffscreenSize(568, 320);  // scale 0.5: the face is at 80..140 x 80..100 on screen
   int clicks = 0;
   t.button->onClick([&](gui::EventContext*) { ++clicks; });
@@ -192,15 +192,15 @@ TEST_F(StageTest, SdlMouseEventsReachListenersInScreenPixels) {
 // A scrolling list of ten 40-pixel items in a 100-pixel view: clicking an item reports it,
 // dragging scrolls (clipped to the content) and is no click; the wheel scrolls too.
 TEST_F(StageTest, ScrollingListsClickItemsAndScrollByDragAndWheel) {
-  auto* root = gui::GRoot::inst();
+  auto* root = gui::Stage::Inst();
   root->SetOffscreenSize(1136, 640);
-  root->SetContentScaleFactor(1136, 640);
-  auto list = gui::New<gui::GList>();
+  root->SetContentScale(1136, 640);
+  auto list = gui::New<gui::List>();
   list->SetSize(200, 100);
   list->SetupScroll();
   for (int i = 0; i < 10; ++i) {
-    auto item = gui::New<gui::GButton>();
-    auto face = gui::New<gui::GGraph>();
+    auto item = gui::New<gui::Button>();
+    auto face = gui::New<gui::Graph>();
     face->DrawRect(200, 40, 0, gui::Color::Black(), gui::Color::White());
     item->AddChild(face);
     item->SetSize(200, 40);
@@ -220,7 +220,7 @@ TEST_F(StageTest, ScrollingListsClickItemsAndScrollByDragAndWheel) {
   Click(150, 150);  // item1 (y 40..80 in the list)
   EXPECT_EQ(clicked, (std::vector<std::string>{"item1"}));
   EXPECT_EQ(list->selectedIndex(), 1);
-  EXPECT_TRUE(list->GetChildAtAs<gui::GButton>(1)->selected());
+  EXPECT_TRUE(list->GetChildAtAs<gui::Button>(1)->selected());
 
   root->OnPointerDown(150, 190);
   root->OnPointerMove(150, 150);
@@ -241,7 +241,7 @@ TEST_F(StageTest, ScrollingListsClickItemsAndScrollByDragAndWheel) {
 }
 
 TEST_F(StageTest, KeysReachTheStageWithTheirModifiers) {
-  auto* root = gui::GRoot::inst();
+  auto* root = gui::Stage::Inst();
   int key = 0;
   bool ctrl = false, shift = true;
   gui::EventDispatcher* initiator = nullptr;
@@ -267,7 +267,7 @@ TEST_F(StageTest, RollOverAndOutFollowThePointer) {
   std::vector<std::string> seen;
   t.button->AddEventListener(gui::Events::RollOver, [&](gui::EventContext*) { seen.push_back("over"); });
   t.button->AddEventListener(gui::Events::RollOut, [&](gui::EventContext*) { seen.push_back("out"); });
-  auto* root = gui::GRoot::inst();
+  auto* root = gui::Stage::Inst();
   root->OnPointerMove(160, 160);
   root->OnPointerMove(170, 165);  // still inside: nothing new
   root->OnPointerMove(700, 500);
@@ -309,14 +309,14 @@ TEST_F(StageTest, EventContextsComeFromTheReplaceableFactoryAndArePooled) {
 }
 
 TEST_F(StageTest, AddedAndRemovedFromStageFireForTheWholeSubtree) {
-  auto panel = gui::New<gui::GComponent>();
-  auto img = gui::New<gui::GImage>();
+  auto panel = gui::New<gui::Component>();
+  auto img = gui::New<gui::Image>();
   panel->AddChild(img);
   int added = 0, removed = 0;
   img->AddEventListener(gui::Events::AddedToStage, [&](gui::EventContext*) { ++added; });
   img->AddEventListener(gui::Events::RemovedFromStage, [&](gui::EventContext*) { ++removed; });
   EXPECT_FALSE(img->onStage());
-  gui::GRoot::inst()->AddChild(panel);
+  gui::Stage::Inst()->AddChild(panel);
   EXPECT_TRUE(img->onStage());
   EXPECT_EQ(added, 1);
   panel->RemoveFromParent();
@@ -325,8 +325,8 @@ TEST_F(StageTest, AddedAndRemovedFromStageFireForTheWholeSubtree) {
 }
 
 TEST_F(StageTest, ChildrenAreOrderedBySortingOrder) {
-  auto* root = gui::GRoot::inst();
-  auto a = gui::New<gui::GComponent>(), b = gui::New<gui::GComponent>(), c = gui::New<gui::GComponent>();
+  auto* root = gui::Stage::Inst();
+  auto a = gui::New<gui::Component>(), b = gui::New<gui::Component>(), c = gui::New<gui::Component>();
   b->set_sortingOrder(1003);
   c->set_sortingOrder(1000);
   root->AddChild(b);
@@ -341,7 +341,7 @@ TEST_F(StageTest, ChildrenAreOrderedBySortingOrder) {
   EXPECT_EQ(displays[0], a->displayObject());
   EXPECT_EQ(displays[2], b->displayObject());
   // A later one with an equal order goes above the earlier.
-  auto d = gui::New<gui::GComponent>();
+  auto d = gui::New<gui::Component>();
   d->set_sortingOrder(1000);
   root->AddChild(d);
   EXPECT_EQ(root->GetChildIndex(d.get()), 2);
@@ -363,7 +363,7 @@ TEST_F(StageTest, DisposedObjectsStaySafeToTouch) {
   Tree t = MakeTree();
   t.panel->Dispose();
   EXPECT_TRUE(t.button->isDisposed());
-  EXPECT_EQ(gui::GRoot::inst()->numChildren(), 0u);
+  EXPECT_EQ(gui::Stage::Inst()->numChildren(), 0u);
   t.button->set_title("x");
   t.button->SetSize(10, 10);
   t.panel->Dispose();
@@ -378,25 +378,25 @@ class ResetTest : public zarvo::test::EngineTest {};
 
 // Shutting the engine down puts the toolkit back as a fresh process has it.
 TEST_F(ResetTest, EngineRestartLeavesAFreshToolkit) {
-  struct MyLoader : gui::GLoader {};
+  struct MyLoader : gui::Loader {};
   struct MyContext : gui::EventContext {};
-  gui::UIObjectFactory::SetLoaderExtension([] { return gui::New<MyLoader>(); });
+  gui::ObjectFactory::SetLoaderType([] { return gui::New<MyLoader>(); });
   gui::EventContext::set_factory([] { return std::make_unique<MyContext>(); });
-  gui::UIConfig::popupMenu = "ui://x/y";
-  auto* root = gui::GRoot::inst();
-  root->AddChild(gui::New<gui::GComponent>());
+  gui::Settings::popupMenu = "ui://x/y";
+  auto* root = gui::Stage::Inst();
+  root->AddChild(gui::New<gui::Component>());
   gui::Timers::CallLater([] {});
   RestartEngine();
-  EXPECT_FALSE(gui::GRoot::exists());
+  EXPECT_FALSE(gui::Stage::exists());
   EXPECT_EQ(gui::Timers::pendingCount(), 0u);
-  EXPECT_TRUE(gui::UIConfig::popupMenu.empty());
-  EXPECT_EQ(dynamic_cast<MyLoader*>(gui::UIObjectFactory::NewObject(gui::ObjectType::Loader).get()), nullptr);
+  EXPECT_TRUE(gui::Settings::popupMenu.empty());
+  EXPECT_EQ(dynamic_cast<MyLoader*>(gui::ObjectFactory::NewObject(gui::ObjectType::Loader).get()), nullptr);
   auto c = gui::EventContext::Get();
   EXPECT_EQ(dynamic_cast<MyContext*>(c.get()), nullptr);
   // And the toolkit works again in the new run.
-  EXPECT_EQ(gui::GRoot::inst()->numChildren(), 0u);
+  EXPECT_EQ(gui::Stage::Inst()->numChildren(), 0u);
   RestartEngine();
-  EXPECT_FALSE(gui::GRoot::exists());
+  EXPECT_FALSE(gui::Stage::exists());
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(TextTest, LargerFontsMeasureWiderAndLinesAddUp) {
 }
 
 TEST_F(TextTest, FixedWidthWrapsAndHeightModeGrows) {
-  auto tf = gui::New<gui::GTextField>();
+  auto tf = gui::New<gui::Text>();
   tf->set_textFormat(Format(16));
   tf->set_autoSize(gui::AutoSizeType::Height);
   tf->set_width(100);
@@ -63,7 +63,7 @@ TEST_F(TextTest, FixedWidthWrapsAndHeightModeGrows) {
   EXPECT_FLOAT_EQ(tf->height(), tf->textHeight());
 
   // Both with a maximum width wraps at that width; without one nothing wraps.
-  auto both = gui::New<gui::GTextField>();
+  auto both = gui::New<gui::Text>();
   both->set_textFormat(Format(16));
   both->set_text("正在检查资源正在检查资源");
   EXPECT_EQ(both->textField()->lines().size(), 1u);
@@ -73,7 +73,7 @@ TEST_F(TextTest, FixedWidthWrapsAndHeightModeGrows) {
 }
 
 TEST_F(TextTest, ShrinkKeepsTheSizeAndFitsTheText) {
-  auto tf = gui::New<gui::GTextField>();
+  auto tf = gui::New<gui::Text>();
   tf->set_autoSize(gui::AutoSizeType::Shrink);
   tf->SetSize(60, 30);
   tf->set_textFormat(Format(30));
@@ -84,7 +84,7 @@ TEST_F(TextTest, ShrinkKeepsTheSizeAndFitsTheText) {
 }
 
 TEST_F(TextTest, TemplateVariablesAreSubstituted) {
-  auto tf = gui::New<gui::GTextField>();
+  auto tf = gui::New<gui::Text>();
   tf->set_text("{name=guest} has {count} items");
   EXPECT_EQ(tf->textField()->text(), "{name=guest} has {count} items");  // no variables yet
   tf->SetVar("count", "3");

@@ -36,11 +36,11 @@ void Push(Uint32 type, int x, int y) {
 TEST_F(WindowTest, DrawsIntoTheWindowAndTakesClicksFromSdl) {
   ASSERT_TRUE(eng::Window::open());
   gui::Renderer::set_keepLastFrame(true);
-  auto* root = gui::GRoot::inst();
-  root->SetContentScaleFactor(1136, 640);  // the 568 x 320 window halves the design
-  EXPECT_FLOAT_EQ(root->contentScaleFactor(), 0.5f);
-  auto button = gui::New<gui::GButton>();
-  auto face = gui::New<gui::GGraph>();
+  auto* root = gui::Stage::Inst();
+  root->SetContentScale(1136, 640);  // the 568 x 320 window halves the design
+  EXPECT_FLOAT_EQ(root->contentScale(), 0.5f);
+  auto button = gui::New<gui::Button>();
+  auto face = gui::New<gui::Graph>();
   face->DrawRect(200, 100, 0, gui::Color::Black(), gui::Color::FromRgb(0xFF8000));
   button->AddChild(face);
   button->SetSize(200, 100);

@@ -57,29 +57,29 @@ class BgPackageTest : public zarvo::test::UiClassesTest {
     lm().OnLoadFinish = [this](const std::string& url, const std::any&) { ++loads[url]; };
     ZLoader::LoadAction = [this](const std::shared_ptr<ZLoader>& l) { shown.push_back(l->url()); };
   }
-  std::shared_ptr<gui::GComponent> Screen() {
-    auto screen = std::dynamic_pointer_cast<gui::GComponent>(gui::UIPackage::CreateObject("bg", "Screen"));
+  std::shared_ptr<gui::Component> Screen() {
+    auto screen = std::dynamic_pointer_cast<gui::Component>(gui::Package::CreateObject("bg", "Screen"));
     EXPECT_NE(screen, nullptr);
     return screen;
   }
-  static bool Textured(gui::GObject* o) {
-    auto* image = dynamic_cast<gui::GImage*>(o);
+  static bool Textured(gui::Object* o) {
+    auto* image = dynamic_cast<gui::Image*>(o);
     return image && image->texture() && !image->texture()->disposed();
   }
-  static bool AllTextured(gui::GComponent& c) {
+  static bool AllTextured(gui::Component& c) {
     for (size_t i = 0; i < c.numChildren(); ++i)
       if (!Textured(c.GetChildAt(i))) return false;
     return true;
   }
   gui::Rect SpriteRect(const char* itemId) { return bg->GetSprite(itemId)->rect; }
 
-  gui::UIPackage* bg = nullptr;
+  gui::Package* bg = nullptr;
   std::map<std::string, int> loads;
   std::vector<std::string> shown;
 };
 
 TEST_F(BgPackageTest, LoaderOfABgItemLoadsItsAtlasFileAndReportsThatPath) {
-  auto loader = std::static_pointer_cast<ZLoader>(gui::UIObjectFactory::NewObject(gui::ObjectType::Loader));
+  auto loader = std::static_pointer_cast<ZLoader>(gui::ObjectFactory::NewObject(gui::ObjectType::Loader));
   loader->SetSize(200, 100);
   stage().AddChild(loader);
   loader->set_url("ui://bgpk0001sky0");
@@ -201,7 +201,7 @@ TEST_F(BgPackageTest, DisposedImagesHoldNoReference) {
 
 TEST_F(BgPackageTest, ImagesOfOtherPackagesAreBuiltByTheToolkit) {
   ASSERT_NE(zarvo::test::AddCompiledPackage(kGame).package, nullptr);
-  auto win = std::dynamic_pointer_cast<gui::GComponent>(gui::UIPackage::CreateObject("game", "Win"));
+  auto win = std::dynamic_pointer_cast<gui::Component>(gui::Package::CreateObject("game", "Win"));
   ASSERT_NE(win, nullptr);
   auto* red = win->GetChildAs<ZImage>("red");
   ASSERT_NE(red, nullptr);

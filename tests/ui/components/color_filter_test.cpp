@@ -13,13 +13,13 @@ using zarvo::test::PixelAt;
 using zarvo::test::RenderNow;
 
 TEST_F(ColorFilterTest, TintResetsAndMovesHalfwayTowardsRedOnScreen) {
-  auto white = gui::New<gui::GGraph>();
+  auto white = gui::New<gui::Graph>();
   white->DrawRect(100, 100, 0, gui::Color::White(), gui::Color::White());
   auto filter = std::make_shared<ZColorFilter>();
   filter->AdjustBrightness(0.8f);  // undone by the reset
   filter->AdjustTint(255, 0, 0, 0.5f);
   white->set_filter(filter);
-  gui::GRoot::inst()->AddChild(white);
+  gui::Stage::Inst()->AddChild(white);
   RenderNow();
   auto p = PixelAt(50, 50);
   EXPECT_GE(p.r, 250);

@@ -17,10 +17,10 @@ class ComponentTest : public zarvo::test::EngineTest {
   std::shared_ptr<ZComponent> RedSquare() {
     auto component = gui::New<ZComponent>();
     component->SetSize(200, 200);
-    auto fill = gui::New<gui::GGraph>();
+    auto fill = gui::New<gui::Graph>();
     fill->DrawRect(200, 200, 0, gui::Color{1, 0, 0, 1}, gui::Color{1, 0, 0, 1});
     component->AddChild(fill);
-    gui::GRoot::inst()->AddChild(component);
+    gui::Stage::Inst()->AddChild(component);
     return component;
   }
   static bool IsRed(zarvo::test::Rgba p) { return p.r > 240 && p.g < 15 && p.b < 15; }

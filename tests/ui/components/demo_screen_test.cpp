@@ -56,7 +56,7 @@ TEST_F(DemoScreenTest, TheScreenDrawsEveryBehaviourHeadless) {
     server.Put("res/ui/bg/" + file + ".qvx",
                zarvo::test::ArchiveBytes({{file, eng::ArchiveAssetKind::Texture,
                                            std::vector<uint8_t>(png.begin(), png.end())}}));
-  auto screen = std::dynamic_pointer_cast<gui::GComponent>(gui::UIPackage::CreateObject("bg", "Demo"));
+  auto screen = std::dynamic_pointer_cast<gui::Component>(gui::Package::CreateObject("bg", "Demo"));
   ASSERT_NE(screen, nullptr);
   auto* tinted = screen->GetChildAs<ZLoader>("tinted");
   ASSERT_NE(tinted, nullptr);
@@ -64,9 +64,9 @@ TEST_F(DemoScreenTest, TheScreenDrawsEveryBehaviourHeadless) {
   stage().AddChild(screen);
   auto* button = screen->GetChildAs<ZButton>("button");
   ASSERT_NE(button, nullptr);
-  auto shows = [](gui::GObject* o) {
-    if (auto* l = dynamic_cast<gui::GLoader*>(o)) return l->texture() != nullptr;
-    if (auto* i = dynamic_cast<gui::GImage*>(o)) return i->texture() != nullptr;
+  auto shows = [](gui::Object* o) {
+    if (auto* l = dynamic_cast<gui::Loader*>(o)) return l->texture() != nullptr;
+    if (auto* i = dynamic_cast<gui::Image*>(o)) return i->texture() != nullptr;
     return false;
   };
   ASSERT_TRUE(StepUntil([&] {
@@ -76,7 +76,7 @@ TEST_F(DemoScreenTest, TheScreenDrawsEveryBehaviourHeadless) {
   zarvo::test::RenderNow();
   ASSERT_TRUE(gui::Renderer::SaveLastFrame("components_demo.png"));
 
-  const float s = stage().contentScaleFactor();
+  const float s = stage().contentScale();
   auto at = [&](float x, float y) { return PixelAt(static_cast<int>(x * s), static_cast<int>(y * s)); };
   EXPECT_EQ(at(50, 50).b, 0xC0);                      // the sky, from the load manager
   EXPECT_EQ(at(300, 350).g, 0x80);                    // the hill, stretched to its designed size

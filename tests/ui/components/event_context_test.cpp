@@ -15,9 +15,9 @@ class EventContextTest : public zarvo::test::EngineTest {
   }
 
   // Dispatches `type` on `target` and returns what the listener saw as the source.
-  gui::GObject* SourceOf(gui::EventDispatcher& target, std::any data = {},
+  gui::Object* SourceOf(gui::EventDispatcher& target, std::any data = {},
                          const gui::InputEvent* input = nullptr) {
-    gui::GObject* seen = reinterpret_cast<gui::GObject*>(1);
+    gui::Object* seen = reinterpret_cast<gui::Object*>(1);
     bool called = false;
     int id = target.AddEventListener("probe", [&](gui::EventContext* context) {
       auto* ours = dynamic_cast<ZEventContext*>(context);
@@ -50,8 +50,8 @@ TEST_F(EventContextTest, EveryNewContextIsTheHostsOwn) {
 }
 
 TEST_F(EventContextTest, SourceOfTheStageIsTheCurrentTouchTarget) {
-  auto root = gui::GRoot::inst();
-  auto button = gui::New<gui::GGraph>();
+  auto root = gui::Stage::Inst();
+  auto button = gui::New<gui::Graph>();
   button->DrawRect(100, 100, 0, gui::Color::White(), gui::Color::White());
   button->SetPosition(200, 200);
   root->AddChild(button);
@@ -63,20 +63,20 @@ TEST_F(EventContextTest, SourceOfTheStageIsTheCurrentTouchTarget) {
 }
 
 TEST_F(EventContextTest, SourceOfADisplayObjectIsItsOwner) {
-  auto graph = gui::New<gui::GGraph>();
+  auto graph = gui::New<gui::Graph>();
   EXPECT_EQ(SourceOf(*graph->displayObject()), graph.get());
 }
 
 TEST_F(EventContextTest, SourceOfAListFollowsItsData) {
-  auto root = gui::GRoot::inst();
-  auto list = gui::New<gui::GList>();
+  auto root = gui::Stage::Inst();
+  auto list = gui::New<gui::List>();
   list->SetSize(300, 300);
   root->AddChild(list);
-  auto item = gui::New<gui::GComponent>();
+  auto item = gui::New<gui::Component>();
   item->SetSize(300, 100);
-  auto hidden = gui::New<gui::GGraph>();
+  auto hidden = gui::New<gui::Graph>();
   hidden->DrawRect(300, 100, 0, gui::Color::White(), gui::Color::White());
-  auto front = gui::New<gui::GGraph>();
+  auto front = gui::New<gui::Graph>();
   front->DrawRect(50, 50, 0, gui::Color::White(), gui::Color::White());
   item->AddChild(hidden);
   item->AddChild(front);
@@ -85,26 +85,26 @@ TEST_F(EventContextTest, SourceOfAListFollowsItsData) {
   EXPECT_EQ(SourceOf(*list), nullptr);  // no data
   // No child is focused yet: the list itself.
   root->OnPointerMove(1000, 600);
-  EXPECT_EQ(SourceOf(*list, std::shared_ptr<gui::GObject>(item)), list.get());
+  EXPECT_EQ(SourceOf(*list, std::shared_ptr<gui::Object>(item)), list.get());
   // The pointer over `front`: the last focused, touchable child on the stage.
   root->OnPointerMove(10, 10);
   ASSERT_TRUE(front->focused());
-  EXPECT_EQ(SourceOf(*list, std::shared_ptr<gui::GObject>(item)), front.get());
+  EXPECT_EQ(SourceOf(*list, std::shared_ptr<gui::Object>(item)), front.get());
   front->set_touchable(false);
   root->OnPointerMove(12, 12);
-  EXPECT_EQ(SourceOf(*list, std::shared_ptr<gui::GObject>(item)), hidden.get());
+  EXPECT_EQ(SourceOf(*list, std::shared_ptr<gui::Object>(item)), hidden.get());
   // Data that is a UI object but not a component: that object.
-  auto plain = gui::New<gui::GGraph>();
-  EXPECT_EQ(SourceOf(*list, std::shared_ptr<gui::GObject>(plain)), plain.get());
+  auto plain = gui::New<gui::Graph>();
+  EXPECT_EQ(SourceOf(*list, std::shared_ptr<gui::Object>(plain)), plain.get());
 }
 
 TEST_F(EventContextTest, SourceOfAnyOtherObjectIsItself) {
-  auto component = gui::New<gui::GComponent>();
+  auto component = gui::New<gui::Component>();
   EXPECT_EQ(SourceOf(*component), component.get());
 }
 
 TEST_F(EventContextTest, InputDataComesFromTheEvent) {
-  auto component = gui::New<gui::GComponent>();
+  auto component = gui::New<gui::Component>();
   gui::InputEvent input;
   input.keyCode = 13;
   input.ctrl = true;

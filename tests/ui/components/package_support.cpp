@@ -26,7 +26,7 @@ AddedPackage AddCompiledPackage(const std::string& source, bool withAtlases) {
       if (withAtlases) (*files)[f.name] = f.bytes;
     }
   }
-  out.package = gui::UIPackage::AddPackage(
+  out.package = gui::Package::AddPackage(
       gui::ByteBuffer(description),
       [files](const std::string& name) -> std::optional<std::vector<uint8_t>> {
         auto it = files->find(name);

@@ -10,7 +10,7 @@
 namespace zarvo::test {
 
 struct AddedPackage {
-  gui::UIPackage* package = nullptr;
+  gui::Package* package = nullptr;
   // The compiled atlas images (PNG), by file name.
   std::vector<std::pair<std::string, std::string>> atlases;
 };

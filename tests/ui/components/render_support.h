@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/toolkit/groot.h"
+#include "platform/toolkit/stage.h"
 #include "platform/toolkit/renderer.h"
 
 namespace zarvo::test {
@@ -25,7 +25,7 @@ inline Rgba PixelAt(int x, int y) {
 // Draws one frame of the stage now.
 inline void RenderNow() {
   gui::Renderer::set_keepLastFrame(true);
-  gui::GRoot::inst()->Render();
+  gui::Stage::Inst()->Render();
 }
 
 }  // namespace zarvo::test

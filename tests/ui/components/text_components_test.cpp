@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/toolkit/groot.h"
+#include "platform/toolkit/stage.h"
 #include "platform/toolkit/toolkit.h"
 #include "support/engine_fixture.h"
 #include "ui/components/z_text_field.h"

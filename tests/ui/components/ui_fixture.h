@@ -21,7 +21,7 @@ class UiClassesTest : public ResourcesTest {
     gui::Renderer::set_keepLastFrame(true);
   }
 
-  gui::GRoot& stage() { return *gui::GRoot::inst(); }
+  gui::Stage& stage() { return *gui::Stage::Inst(); }
   Zarvo::AssetObject* record(const std::string& url) { return lm().GetAsset(url); }
   bool Referenced(const std::string& url, const std::string& key) {
     auto* r = record(url);

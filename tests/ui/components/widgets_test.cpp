@@ -57,12 +57,12 @@ class WidgetsTest : public zarvo::test::UiClassesTest {
   }
   template <class T>
   std::shared_ptr<T> Make(const char* name) {
-    auto made = std::dynamic_pointer_cast<T>(gui::UIPackage::CreateObject("widgets", name));
+    auto made = std::dynamic_pointer_cast<T>(gui::Package::CreateObject("widgets", name));
     EXPECT_NE(made, nullptr) << name;
     return made;
   }
-  static std::string UrlOf(gui::GComponent& c, const char* child) {
-    auto* loader = c.GetChildAs<gui::GLoader>(child);
+  static std::string UrlOf(gui::Component& c, const char* child) {
+    auto* loader = c.GetChildAs<gui::Loader>(child);
     return loader ? loader->url() : "(no loader)";
   }
 };
@@ -87,7 +87,7 @@ TEST_F(WidgetsTest, OnlyScrollingListsAndTreesAreMaskedAtTheirSize) {
   EXPECT_EQ(plain->_shape, nullptr);
   EXPECT_EQ(plain->rootContainer()->mask(), nullptr);
 
-  for (gui::GComponent* list : {static_cast<gui::GComponent*>(scrolling), static_cast<gui::GComponent*>(tree)}) {
+  for (gui::Component* list : {static_cast<gui::Component*>(scrolling), static_cast<gui::Component*>(tree)}) {
     auto shape = list == scrolling ? scrolling->_shape : tree->_shape;
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(list->rootContainer()->mask(), shape);

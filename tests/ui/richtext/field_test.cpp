@@ -69,7 +69,7 @@ class RichTextFieldTest : public EngineTest {
 
 TEST_F(RichTextFieldTest, TheFactoryMakesTouchableRichTextFields) {
   auto made = std::dynamic_pointer_cast<ZRichTextField>(
-      gui::UIObjectFactory::NewObject(gui::ObjectType::RichText));
+      gui::ObjectFactory::NewObject(gui::ObjectType::RichText));
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->touchable()) << "unlike a ZTextField";
   EXPECT_TRUE(made->container()->touchable());
@@ -308,7 +308,7 @@ class RichTextLinkTest : public RichTextFieldTest {
  protected:
   void SetUp() override {
     RichTextFieldTest::SetUp();
-    root = gui::GRoot::inst();
+    root = gui::Stage::Inst();
     parent = gui::New<ZComponent>();
     parent->SetSize(600, 300);
     parent->set_opaque(true);
@@ -327,13 +327,13 @@ class RichTextLinkTest : public RichTextFieldTest {
   void ClickOn(const GRichTextFieldItemBase& item) {
     const auto* view = item.getView();
     const gui::Vec2 p = view->LocalToGlobal({view->width() / 2, view->height() / 2});
-    const float s = root->contentScaleFactor();
+    const float s = root->contentScale();
     root->OnPointerMove(p.x * s, p.y * s);
     root->OnPointerDown(p.x * s, p.y * s);
     root->OnPointerUp(p.x * s, p.y * s);
   }
 
-  gui::GRoot* root = nullptr;
+  gui::Stage* root = nullptr;
   std::shared_ptr<ZComponent> parent;
   std::shared_ptr<ZRichTextField> field;
   std::vector<std::string> actions;
@@ -378,7 +378,7 @@ TEST_F(RichTextLinkTest, HoverLiftsTheLinkTextByTwoPixels) {
   auto* link = static_cast<GRichTextFieldItemTextLink*>(field->items()[0].get());
   const auto* view = link->getView();
   const gui::Vec2 p = view->LocalToGlobal({view->width() / 2, view->height() / 2});
-  const float s = root->contentScaleFactor();
+  const float s = root->contentScale();
   root->OnPointerMove(p.x * s, p.y * s);
   EXPECT_EQ(link->textObject()->y(), -2);
   root->OnPointerMove(1000, 600);
@@ -516,7 +516,7 @@ TEST_F(RichTextLinkTest, ReDisplayReusesItemsViewsAndRecords) {
     for (auto& info : field->infos()) records.insert(info.get());
   }
   const int items = GRichTextFieldItemFactory::createdCount();
-  const int objects = gui::GObject::liveCount();
+  const int objects = gui::Object::liveCount();
   const int displays = gui::DisplayObject::liveCount();
   size_t reused = 0, total = 0;
   for (int i = 0; i < 5; ++i) {
@@ -526,7 +526,7 @@ TEST_F(RichTextLinkTest, ReDisplayReusesItemsViewsAndRecords) {
     total += field->infos().size();
   }
   EXPECT_EQ(GRichTextFieldItemFactory::createdCount(), items);
-  EXPECT_EQ(gui::GObject::liveCount(), objects);
+  EXPECT_EQ(gui::Object::liveCount(), objects);
   EXPECT_EQ(gui::DisplayObject::liveCount(), displays);
   EXPECT_EQ(reused, total) << "records come back from the pool";
   EXPECT_GT(total, 0u);

@@ -151,7 +151,7 @@ class RichTextScreenshotTest : public RichTextImageTest {
   };
   Box ScreenBox(const GRichTextFieldItemBase& item) {
     const auto* view = item.getView();
-    const float s = gui::GRoot::inst()->contentScaleFactor();
+    const float s = gui::Stage::Inst()->contentScale();
     const gui::Vec2 a = view->LocalToGlobal({0, 0});
     const gui::Vec2 b = view->LocalToGlobal({view->width(), view->height()});
     return {static_cast<int>(a.x * s), static_cast<int>(a.y * s), static_cast<int>(b.x * s),
@@ -172,17 +172,17 @@ class RichTextScreenshotTest : public RichTextImageTest {
 
 TEST_F(RichTextScreenshotTest, ChatPanelShowsStyledLinesEmotesImagesAndLinks) {
   PutLocal("img/blue.png", PngBytes(24, 24, 0x0000ffff));
-  auto* root = gui::GRoot::inst();
+  auto* root = gui::Stage::Inst();
   root->SetOffscreenSize(480, 200);
-  root->SetContentScaleFactor(480, 200);
+  root->SetContentScale(480, 200);
   auto panel = gui::New<ZComponent>();
-  auto back = gui::New<gui::GGraph>();
+  auto back = gui::New<gui::Graph>();
   back->DrawRect(480, 200, 0, gui::Color::Black(), gui::Color::FromRgb(0x202020));
   panel->AddChild(back);
   root->AddChild(panel);
 
   ZRichTextField::LinkAnimActionPlay = [](const std::shared_ptr<ZComponent>& c, const std::string&) {
-    auto square = gui::New<gui::GGraph>();
+    auto square = gui::New<gui::Graph>();
     square->DrawRect(30, 30, 0, gui::Color::Black(), gui::Color::FromRgb(0xFFFF00));
     c->AddChild(square);
   };

@@ -40,13 +40,13 @@ class RichTextPackageTest : public EngineTest {
     std::string error;
     ASSERT_TRUE(pack::CompileUiPackage(kSource, assets(), pkg, error)) << error;
     ASSERT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui/chat.bytes", error)) << error;
-    ASSERT_NE(gui::UIPackage::AddPackage("ui/chat"), nullptr);
+    ASSERT_NE(gui::Package::AddPackage("ui/chat"), nullptr);
   }
 };
 
 TEST_F(RichTextPackageTest, PackagedRichTextIsLaidOutFromItsSettings) {
-  auto obj = gui::UIPackage::CreateObject("chat", "ChatPanel");
-  auto* panel = dynamic_cast<gui::GComponent*>(obj.get());
+  auto obj = gui::Package::CreateObject("chat", "ChatPanel");
+  auto* panel = dynamic_cast<gui::Component*>(obj.get());
   ASSERT_NE(panel, nullptr);
   auto* line = panel->GetChildAs<ZRichTextField>("line");
   ASSERT_NE(line, nullptr) << "the factory made the host's rich text class";

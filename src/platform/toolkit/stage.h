@@ -1,4 +1,4 @@
-// GRoot: the stage. It scales the design size to the screen, holds the screens as children
+// Stage: the stage. It scales the design size to the screen, holds the screens as children
 // (drawn in ascending sorting order), takes mouse and touch input from the window, runs the
 // per-frame pass (call-later timers, transitions, container updates) and draws once per
 // frame: into the window, or into an offscreen picture when there is none.
@@ -10,22 +10,22 @@
 #include <memory>
 #include <string>
 
-#include "platform/toolkit/gcomponent.h"
+#include "platform/toolkit/component.h"
 
 union SDL_Event;
 
 namespace gui {
 
-class GRoot : public GComponent {
+class Stage : public Component {
  public:
-  static GRoot* inst();
+  static Stage* Inst();
   static bool exists();
 
   // The design size scaled by the ratio that fits the screen (MatchWidthOrHeight: the
   // smaller of the two ratios). The root's size is the screen size divided by the scale.
-  void SetContentScaleFactor(int designWidth, int designHeight,
+  void SetContentScale(int designWidth, int designHeight,
                              ScreenMatchMode mode = ScreenMatchMode::MatchWidthOrHeight);
-  float contentScaleFactor() const { return _scale; }
+  float contentScale() const { return _scale; }
   // The screen in pixels: the window's size, or the offscreen size when headless.
   int screenWidth() const;
   int screenHeight() const;
@@ -37,16 +37,16 @@ class GRoot : public GComponent {
   // Popups: objects shown on top of the stage until a press outside them, or HidePopup.
   // ShowPopup puts `popup` below `target` (kept on the stage), or in the middle of the stage
   // without one; a popup already shown moves to the top again.
-  void ShowPopup(std::shared_ptr<GObject> popup, GObject* target = nullptr);
+  void ShowPopup(std::shared_ptr<Object> popup, Object* target = nullptr);
   // Removes `popup`, or every popup when null.
-  void HidePopup(GObject* popup = nullptr);
+  void HidePopup(Object* popup = nullptr);
   bool hasAnyPopup() const;
 
   // The object under the pointer while pressed, else the last one hovered; may be null.
-  GObject* touchTarget() const;
+  Object* touchTarget() const;
   DisplayObject* touchTargetDisplay() const;
   // The object under a stage point (screen pixels), or null.
-  GObject* HitTest(float screenX, float screenY) const;
+  Object* HitTest(float screenX, float screenY) const;
 
   // Input, in screen pixels. The window's events arrive through HandleEvent; tests may call
   // these directly.
@@ -66,18 +66,18 @@ class GRoot : public GComponent {
 
   // Children are added to the root with their sorting order respected (screens use
   // BeforeLayer values).
-  using GComponent::AddChild;
+  using Component::AddChild;
 
-  GRoot();
-  ~GRoot() override;
+  Stage();
+  ~Stage() override;
 
  private:
-  void Dispatch(GObject* target, DisplayObject* display, const char* type, const struct InputEvent& ev,
+  void Dispatch(Object* target, DisplayObject* display, const char* type, const struct InputEvent& ev,
                 bool bubble);
   std::weak_ptr<DisplayObject> _pressed, _hovered;
-  std::vector<std::weak_ptr<GObject>> _popups;
+  std::vector<std::weak_ptr<Object>> _popups;
   // Dragging a scroll pane: the component, where the press began and the pane's position then.
-  std::weak_ptr<GObject> _dragPane;
+  std::weak_ptr<Object> _dragPane;
   float _dragStartX = 0, _dragStartY = 0, _dragPosX = 0, _dragPosY = 0;
   bool _dragging = false;
   float _scale = 1;

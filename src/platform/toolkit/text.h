@@ -1,6 +1,6 @@
-// Text objects: GTextField (a text with a format, template variables and auto-size over the
-// low-level text field), GRichTextField (the rich-text object; the host replaces its display
-// object, text setter, size change and set-up), GTextInput.
+// Text objects: Text (a text with a format, template variables and auto-size over the
+// low-level text field), RichText (the rich-text object; the host replaces its display
+// object, text setter, size change and set-up), TextInput.
 // Main thread only.
 #pragma once
 
@@ -9,14 +9,14 @@
 #include <optional>
 #include <string>
 
-#include "platform/toolkit/gobject.h"
+#include "platform/toolkit/object.h"
 #include "platform/toolkit/text_field.h"
 
 namespace gui {
 
-class GTextField : public GObject {
+class Text : public Object {
  public:
-  GTextField();
+  Text();
 
   const std::string& text() const { return _text; }
   // Stores the text, then SetTextFieldText() and the size update.
@@ -70,9 +70,9 @@ class GTextField : public GObject {
   bool _updatingSize = false;
 };
 
-class GRichTextField : public GTextField {};
+class RichText : public Text {};
 
-class GTextInput : public GTextField {
+class TextInput : public Text {
  public:
   bool editable = true;
   std::string promptText;

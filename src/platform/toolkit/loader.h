@@ -1,4 +1,4 @@
-// GLoader: shows the content of a URL inside its own size — a package item ("ui://...": an
+// Loader: shows the content of a URL inside its own size — a package item ("ui://...": an
 // image, or a component) or an external image. The host subclasses it and replaces the three
 // hooks: LoadContent (a new URL), LoadExternal and FreeExternal.
 // Main thread only.
@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/toolkit/gobject.h"
+#include "platform/toolkit/object.h"
 
 namespace gui {
 
-class GComponent;
+class Component;
 
-class GLoader : public GObject {
+class Loader : public Object {
  public:
-  GLoader();
-  ~GLoader() override;
+  Loader();
+  ~Loader() override;
 
   const std::string& url() const { return _url; }
   // A different URL clears the content and runs LoadContent().
@@ -33,15 +33,15 @@ class GLoader : public GObject {
   // The loader takes its content's size.
   bool autoSize() const { return _autoSize; }
   void set_autoSize(bool v);
-  // Show the error sign (UIConfig::loaderErrorSign) when loading fails.
+  // Show the error sign (Settings::loaderErrorSign) when loading fails.
   bool showErrorSign = false;
 
   // The content: an image display object whose texture, grid and tiling may be set directly.
-  Image* content() const { return _content.get(); }
-  std::shared_ptr<NTexture> texture() const;
-  void set_texture(std::shared_ptr<NTexture> texture);
+  Sprite* content() const { return _content.get(); }
+  std::shared_ptr<Texture> texture() const;
+  void set_texture(std::shared_ptr<Texture> texture);
   // A component shown as content (for a "ui://" URL of a component item), or null.
-  GComponent* component() const { return _component.get(); }
+  Component* component() const { return _component.get(); }
   Color color() const;
   void set_color(Color c);
 
@@ -65,9 +65,9 @@ class GLoader : public GObject {
   // built-in assets) and decodes it.
   virtual void LoadExternal();
   // The toolkit drops an external texture it got through OnExternalLoadSuccess.
-  virtual void FreeExternal(std::shared_ptr<NTexture> texture);
+  virtual void FreeExternal(std::shared_ptr<Texture> texture);
   // Success and failure of external loading.
-  void OnExternalLoadSuccess(std::shared_ptr<NTexture> texture);
+  void OnExternalLoadSuccess(std::shared_ptr<Texture> texture);
   void OnExternalLoadFailed();
   void SetErrorState();
   void ClearErrorState();
@@ -78,9 +78,9 @@ class GLoader : public GObject {
   VertAlignType _valign = VertAlignType::Top;
   bool _autoSize = false;
   bool _updatingLayout = false;
-  std::shared_ptr<Image> _content;
-  std::shared_ptr<GComponent> _component;
-  std::shared_ptr<GObject> _errorSign;
+  std::shared_ptr<Sprite> _content;
+  std::shared_ptr<Component> _component;
+  std::shared_ptr<Object> _errorSign;
   bool _externalContent = false;  // the content's texture came from LoadExternal
 };
 

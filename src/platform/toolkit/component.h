@@ -1,5 +1,5 @@
-// Components and the simple objects: GComponent (children, mask, optional scroll pane,
-// transitions), GImage, GGraph, GGroup, GMovieClip, GLoader3D.
+// Components and the simple objects: Component (children, mask, optional scroll pane,
+// transitions), Image, Graph, Group, MovieClip, ModelLoader.
 // Main thread only.
 #pragma once
 
@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/gobject.h"
+#include "platform/toolkit/object.h"
 
 namespace gui {
 
-class GComponent;
+class Component;
 class Transition;
 
 // Scrolling of a component's content: the content container moves inside the component's
 // root container, which clips it to the view size.
 class ScrollPane {
  public:
-  explicit ScrollPane(GComponent* owner) : _owner(owner) {}
-  GComponent* owner() const { return _owner; }
+  explicit ScrollPane(Component* owner) : _owner(owner) {}
+  Component* owner() const { return _owner; }
   float viewWidth() const;
   float viewHeight() const;
   float contentWidth() const { return _contentWidth; }
@@ -37,30 +37,30 @@ class ScrollPane {
 
  private:
   void Apply();
-  GComponent* _owner;
+  Component* _owner;
   float _contentWidth = 0, _contentHeight = 0, _posX = 0, _posY = 0;
 };
 
-class GComponent : public GObject {
+class Component : public Object {
  public:
-  GComponent();
-  ~GComponent() override;
+  Component();
+  ~Component() override;
 
   size_t numChildren() const { return _children.size(); }
-  const std::vector<std::shared_ptr<GObject>>& children() const { return _children; }
+  const std::vector<std::shared_ptr<Object>>& children() const { return _children; }
   // Adding a child that has another parent moves it. Children are kept in ascending sorting
   // order; AddChildAt's index is clamped into the run of equal sorting orders.
-  GObject* AddChild(std::shared_ptr<GObject> child);
-  GObject* AddChildAt(std::shared_ptr<GObject> child, size_t index);
+  Object* AddChild(std::shared_ptr<Object> child);
+  Object* AddChildAt(std::shared_ptr<Object> child, size_t index);
   // The removed child, which the caller may keep; with dispose it is disposed too.
-  std::shared_ptr<GObject> RemoveChild(GObject* child, bool dispose = false);
-  std::shared_ptr<GObject> RemoveChildAt(size_t index, bool dispose = false);
+  std::shared_ptr<Object> RemoveChild(Object* child, bool dispose = false);
+  std::shared_ptr<Object> RemoveChildAt(size_t index, bool dispose = false);
   void RemoveChildren(bool dispose = false);
-  GObject* GetChild(const std::string& name) const;
-  GObject* GetChildAt(size_t index) const;
-  GObject* GetChildById(const std::string& id) const;
-  int GetChildIndex(const GObject* child) const;
-  void SetChildIndex(GObject* child, size_t index);
+  Object* GetChild(const std::string& name) const;
+  Object* GetChildAt(size_t index) const;
+  Object* GetChildById(const std::string& id) const;
+  int GetChildIndex(const Object* child) const;
+  void SetChildIndex(Object* child, size_t index);
   template <class T>
   T* GetChildAs(const std::string& name) const { return dynamic_cast<T*>(GetChild(name)); }
   template <class T>
@@ -91,26 +91,26 @@ class GComponent : public GObject {
   void CreateDisplayObject() override;
   void HandleSizeChanged() override;
   // Reads the extension section of the component's package data (buttons, bars, labels).
-  virtual void ConstructExtension(ByteBuffer& buffer);
+  virtual void ConstructWidget(ByteBuffer& buffer);
   // The construction hook: runs once the component was built from its package item and all
   // of its children exist (generated classes fetch their children here).
   virtual void OnConstruct() {}
   // Re-orders the children's display objects after a change.
-  void SyncChildDisplay(GObject* child);
+  void SyncChildDisplay(Object* child);
 
-  std::vector<std::shared_ptr<GObject>> _children;
+  std::vector<std::shared_ptr<Object>> _children;
   std::shared_ptr<Container> _container;
   std::unique_ptr<ScrollPane> _scrollPane;
   std::vector<std::shared_ptr<Transition>> _transitions;
   bool _buildingDisplayList = false;
 };
 
-class GImage : public GObject {
+class Image : public Object {
  public:
-  GImage();
-  Image* image() const { return static_cast<Image*>(_displayObject.get()); }
-  std::shared_ptr<NTexture> texture() const;
-  void set_texture(std::shared_ptr<NTexture> texture);
+  Image();
+  Sprite* image() const { return static_cast<Sprite*>(_displayObject.get()); }
+  std::shared_ptr<Texture> texture() const;
+  void set_texture(std::shared_ptr<Texture> texture);
   Color color() const;
   void set_color(Color c);
   // Takes the package item's texture (loading the package's atlas when needed) and size.
@@ -122,9 +122,9 @@ class GImage : public GObject {
   void CreateDisplayObject() override;
 };
 
-class GGraph : public GObject {
+class Graph : public Object {
  public:
-  GGraph();
+  Graph();
   Shape* shape() const { return static_cast<Shape*>(_displayObject.get()); }
   // Sets the size and draws a filled rectangle with an outline.
   void DrawRect(float width, float height, float lineSize, Color lineColor, Color fillColor);
@@ -136,19 +136,19 @@ class GGraph : public GObject {
 };
 
 // A group: members are the siblings whose group() is this. Hiding the group hides them.
-class GGroup : public GObject {
+class Group : public Object {
  public:
-  GGroup();
-  std::vector<GObject*> members() const;
+  Group();
+  std::vector<Object*> members() const;
 
  protected:
   void HandleVisibleChanged() override;
 };
 
 // Frames of a movie clip are shown as a plain image (no playback).
-class GMovieClip : public GImage {};
+class MovieClip : public Image {};
 
-class GLoader3D : public GObject {
+class ModelLoader : public Object {
  public:
   std::string url;
 };

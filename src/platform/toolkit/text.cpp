@@ -1,15 +1,15 @@
-#include "platform/toolkit/gtext.h"
+#include "platform/toolkit/text.h"
 
 namespace gui {
 
-GTextField::GTextField() { _touchable = false; }
+Text::Text() { _touchable = false; }
 
-void GTextField::CreateDisplayObject() {
+void Text::CreateDisplayObject() {
   _textField = std::make_shared<TextField>();
   set_displayObject(_textField);
 }
 
-void GTextField::OnCreated() {
+void Text::OnCreated() {
   if (_textField) {
     TextFormat f = _textField->textFormat();
     f.size = 12;
@@ -20,86 +20,86 @@ void GTextField::OnCreated() {
   UpdateSize();
 }
 
-void GTextField::set_text(const std::string& text) {
+void Text::set_text(const std::string& text) {
   _text = text;
   SetTextFieldText();
   UpdateSize();
 }
 
-void GTextField::SetTextFieldText() {
+void Text::SetTextFieldText() {
   if (_textField) _textField->set_text(_templateVars ? ParseTemplate(_text) : _text);
 }
 
-TextFormat GTextField::textFormat() const { return _textField ? _textField->textFormat() : TextFormat{}; }
+TextFormat Text::textFormat() const { return _textField ? _textField->textFormat() : TextFormat{}; }
 
-void GTextField::set_textFormat(const TextFormat& format) {
+void Text::set_textFormat(const TextFormat& format) {
   if (!_textField) return;
   _textField->set_textFormat(format);
   UpdateSize();
 }
 
-Color GTextField::color() const { return textFormat().color; }
+Color Text::color() const { return textFormat().color; }
 
-void GTextField::set_color(Color c) {
+void Text::set_color(Color c) {
   TextFormat f = textFormat();
   if (f.color == c) return;
   f.color = c;
   set_textFormat(f);
 }
 
-AutoSizeType GTextField::autoSize() const { return _textField ? _textField->autoSize() : AutoSizeType::None; }
+AutoSizeType Text::autoSize() const { return _textField ? _textField->autoSize() : AutoSizeType::None; }
 
-void GTextField::set_autoSize(AutoSizeType mode) {
+void Text::set_autoSize(AutoSizeType mode) {
   if (!_textField) return;
   _textField->set_autoSize(mode);
   UpdateSize();
 }
 
-float GTextField::maxWidth() const { return _textField ? _textField->maxWidth() : 0; }
+float Text::maxWidth() const { return _textField ? _textField->maxWidth() : 0; }
 
-void GTextField::set_maxWidth(float w) {
+void Text::set_maxWidth(float w) {
   if (!_textField) return;
   _textField->set_maxWidth(w);
   UpdateSize();
 }
 
-bool GTextField::singleLine() const { return _textField && _textField->singleLine(); }
+bool Text::singleLine() const { return _textField && _textField->singleLine(); }
 
-void GTextField::set_singleLine(bool v) {
+void Text::set_singleLine(bool v) {
   if (!_textField) return;
   _textField->set_singleLine(v);
   UpdateSize();
 }
 
-AlignType GTextField::align() const { return textFormat().align; }
-void GTextField::set_align(AlignType a) {
+AlignType Text::align() const { return textFormat().align; }
+void Text::set_align(AlignType a) {
   TextFormat f = textFormat();
   f.align = a;
   set_textFormat(f);
 }
-VertAlignType GTextField::verticalAlign() const { return textFormat().verticalAlign; }
-void GTextField::set_verticalAlign(VertAlignType a) {
+VertAlignType Text::verticalAlign() const { return textFormat().verticalAlign; }
+void Text::set_verticalAlign(VertAlignType a) {
   TextFormat f = textFormat();
   f.verticalAlign = a;
   set_textFormat(f);
 }
 
-void GTextField::SetVar(const std::string& name, const std::string& value) {
+void Text::SetVar(const std::string& name, const std::string& value) {
   if (!_templateVars) _templateVars.emplace();
   (*_templateVars)[name] = value;
 }
 
-void GTextField::FlushVars() {
+void Text::FlushVars() {
   SetTextFieldText();
   UpdateSize();
 }
 
-void GTextField::set_templateVars(std::optional<std::map<std::string, std::string>> vars) {
+void Text::set_templateVars(std::optional<std::map<std::string, std::string>> vars) {
   _templateVars = std::move(vars);
   FlushVars();
 }
 
-std::string GTextField::ParseTemplate(const std::string& text) const {
+std::string Text::ParseTemplate(const std::string& text) const {
   std::string out;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -126,10 +126,10 @@ std::string GTextField::ParseTemplate(const std::string& text) const {
   return out;
 }
 
-float GTextField::textWidth() { return _textField ? _textField->textWidth() : 0; }
-float GTextField::textHeight() { return _textField ? _textField->textHeight() : 0; }
+float Text::textWidth() { return _textField ? _textField->textWidth() : 0; }
+float Text::textHeight() { return _textField ? _textField->textHeight() : 0; }
 
-void GTextField::UpdateSize() {
+void Text::UpdateSize() {
   if (_updatingSize) return;
   _updatingSize = true;
   AutoSizeType mode = autoSize();
@@ -146,16 +146,16 @@ void GTextField::UpdateSize() {
   _updatingSize = false;
 }
 
-void GTextField::HandleSizeChanged() {
-  GObject::HandleSizeChanged();
+void Text::HandleSizeChanged() {
+  Object::HandleSizeChanged();
   if (!_updatingSize && autoSize() == AutoSizeType::Height) UpdateSize();
 }
 
 // Section 1 of a text child: the text, the format, the auto-size mode, the maximum width,
 // single line. Format: font, size, colour, bold, italic, underline, outline, outline colour,
 // line spacing, letter spacing, align, vertical align.
-void GTextField::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
-  GObject::Setup_BeforeAdd(buffer, beginPos);
+void Text::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  Object::Setup_BeforeAdd(buffer, beginPos);
   if (!buffer.Seek(beginPos, 1)) return;
   std::string text = buffer.ReadString();
   TextFormat f = textFormat();

@@ -1,4 +1,4 @@
-#include "platform/toolkit/gcomponent.h"
+#include "platform/toolkit/component.h"
 
 #include <algorithm>
 
@@ -46,19 +46,19 @@ void ScrollPane::Apply() {
   if (Container* c = _owner->container()) c->SetPosition(-_posX, -_posY);
 }
 
-// ---- GComponent
+// ---- Component
 
-GComponent::GComponent() = default;
-GComponent::~GComponent() {
+Component::Component() = default;
+Component::~Component() {
   for (auto& c : _children) c->_parent = nullptr;
 }
 
-void GComponent::CreateDisplayObject() {
+void Component::CreateDisplayObject() {
   _container = std::make_shared<Container>();
   set_displayObject(_container);
 }
 
-void GComponent::SetupScroll() {
+void Component::SetupScroll() {
   if (_scrollPane) return;
   auto content = std::make_shared<Container>();
   Container* root = rootContainer();
@@ -71,12 +71,12 @@ void GComponent::SetupScroll() {
   _scrollPane->OnOwnerSizeChanged();
 }
 
-std::shared_ptr<DisplayObject> GComponent::mask() const { return _container->mask(); }
-void GComponent::set_mask(std::shared_ptr<DisplayObject> mask) { _container->set_mask(std::move(mask)); }
-bool GComponent::opaque() const { return rootContainer()->opaque(); }
-void GComponent::set_opaque(bool v) { rootContainer()->set_opaque(v); }
+std::shared_ptr<DisplayObject> Component::mask() const { return _container->mask(); }
+void Component::set_mask(std::shared_ptr<DisplayObject> mask) { _container->set_mask(std::move(mask)); }
+bool Component::opaque() const { return rootContainer()->opaque(); }
+void Component::set_opaque(bool v) { rootContainer()->set_opaque(v); }
 
-GObject* GComponent::AddChild(std::shared_ptr<GObject> child) {
+Object* Component::AddChild(std::shared_ptr<Object> child) {
   if (!child) return nullptr;
   if (child->_parent == this) return child.get();
   size_t hi = 0;
@@ -90,7 +90,7 @@ GObject* GComponent::AddChild(std::shared_ptr<GObject> child) {
   return AddChildAt(std::move(child), index);
 }
 
-GObject* GComponent::AddChildAt(std::shared_ptr<GObject> child, size_t index) {
+Object* Component::AddChildAt(std::shared_ptr<Object> child, size_t index) {
   if (!child || child.get() == this) return nullptr;
   if (child->_parent == this) {
     SetChildIndex(child.get(), index);
@@ -109,7 +109,7 @@ GObject* GComponent::AddChildAt(std::shared_ptr<GObject> child, size_t index) {
   return child.get();
 }
 
-void GComponent::SyncChildDisplay(GObject* child) {
+void Component::SyncChildDisplay(Object* child) {
   auto d = child->displayObject();
   if (!d) return;
   int i = GetChildIndex(child);
@@ -126,13 +126,13 @@ void GComponent::SyncChildDisplay(GObject* child) {
   _container->AddChildAt(d, displayIndex);
 }
 
-std::shared_ptr<GObject> GComponent::RemoveChild(GObject* child, bool dispose) {
+std::shared_ptr<Object> Component::RemoveChild(Object* child, bool dispose) {
   int i = GetChildIndex(child);
   if (i < 0) return nullptr;
   return RemoveChildAt(static_cast<size_t>(i), dispose);
 }
 
-std::shared_ptr<GObject> GComponent::RemoveChildAt(size_t index, bool dispose) {
+std::shared_ptr<Object> Component::RemoveChildAt(size_t index, bool dispose) {
   if (index >= _children.size()) return nullptr;
   auto child = _children[index];
   _children.erase(_children.begin() + index);
@@ -142,33 +142,33 @@ std::shared_ptr<GObject> GComponent::RemoveChildAt(size_t index, bool dispose) {
   return child;
 }
 
-void GComponent::RemoveChildren(bool dispose) {
+void Component::RemoveChildren(bool dispose) {
   while (!_children.empty()) RemoveChildAt(_children.size() - 1, dispose);
 }
 
-GObject* GComponent::GetChild(const std::string& name) const {
+Object* Component::GetChild(const std::string& name) const {
   for (auto& c : _children)
     if (c->name() == name) return c.get();
   return nullptr;
 }
 
-GObject* GComponent::GetChildAt(size_t index) const {
+Object* Component::GetChildAt(size_t index) const {
   return index < _children.size() ? _children[index].get() : nullptr;
 }
 
-GObject* GComponent::GetChildById(const std::string& id) const {
+Object* Component::GetChildById(const std::string& id) const {
   for (auto& c : _children)
     if (c->id() == id) return c.get();
   return nullptr;
 }
 
-int GComponent::GetChildIndex(const GObject* child) const {
+int Component::GetChildIndex(const Object* child) const {
   for (size_t i = 0; i < _children.size(); ++i)
     if (_children[i].get() == child) return static_cast<int>(i);
   return -1;
 }
 
-void GComponent::SetChildIndex(GObject* child, size_t index) {
+void Component::SetChildIndex(Object* child, size_t index) {
   int old = GetChildIndex(child);
   if (old < 0) return;
   auto keep = _children[old];
@@ -183,24 +183,24 @@ void GComponent::SetChildIndex(GObject* child, size_t index) {
   SyncChildDisplay(keep.get());
 }
 
-Transition* GComponent::GetTransition(const std::string& name) const {
+Transition* Component::GetTransition(const std::string& name) const {
   for (auto& t : _transitions)
     if (t->name() == name) return t.get();
   return nullptr;
 }
 
-Transition* GComponent::GetTransitionAt(size_t index) const {
+Transition* Component::GetTransitionAt(size_t index) const {
   return index < _transitions.size() ? _transitions[index].get() : nullptr;
 }
 
-void GComponent::HandleSizeChanged() {
-  GObject::HandleSizeChanged();
+void Component::HandleSizeChanged() {
+  Object::HandleSizeChanged();
   if (_scrollPane) _scrollPane->OnOwnerSizeChanged();
 }
 
 // The component description (see docs/formats.md): section 0 size and flags, 1 children,
 // 2 transitions, 3 the extension.
-void GComponent::ConstructFromResource() {
+void Component::ConstructFromResource() {
   if (!_packageItem) return;
   auto item = _packageItem;
   ByteBuffer buf = item->rawData;
@@ -216,7 +216,7 @@ void GComponent::ConstructFromResource() {
   set_opaque(opaqueFlag);
   if (scroll) SetupScroll();
 
-  std::vector<std::pair<GObject*, size_t>> built;
+  std::vector<std::pair<Object*, size_t>> built;
   if (buf.Seek(0, 1)) {
     int count = buf.ReadUshort();
     for (int i = 0; i < count && buf.ok(); ++i) {
@@ -228,19 +228,19 @@ void GComponent::ConstructFromResource() {
       buf.ReadString();  // id
       buf.ReadString();  // name
       std::string src = buf.ReadString(), pkgId = buf.ReadString();
-      std::shared_ptr<GObject> child;
+      std::shared_ptr<Object> child;
       if (!src.empty()) {
-        UIPackage* pkg = pkgId.empty() ? item->owner : UIPackage::GetById(pkgId);
+        Package* pkg = pkgId.empty() ? item->owner : Package::GetById(pkgId);
         auto srcItem = pkg ? pkg->GetItem(src) : nullptr;
         if (srcItem) srcItem = srcItem->getBranch();
         if (srcItem) {
-          child = UIObjectFactory::NewObject(srcItem);
+          child = ObjectFactory::NewObject(srcItem);
           if (child) child->ConstructFromResource();
         } else {
           eng::Log::Warning("ui: " + item->name + ": a child names the missing item " + src);
         }
       }
-      if (!child) child = UIObjectFactory::NewObject(type);
+      if (!child) child = ObjectFactory::NewObject(type);
       if (child) {
         child->Setup_BeforeAdd(buf, begin);
         AddChild(child);
@@ -271,39 +271,39 @@ void GComponent::ConstructFromResource() {
       _transitions.push_back(t);
     }
   }
-  if (buf.Seek(0, 3)) ConstructExtension(buf);
+  if (buf.Seek(0, 3)) ConstructWidget(buf);
   if (!buf.ok()) eng::Log::Error("ui: component " + item->name + " has a truncated description");
   OnConstruct();
 }
 
-void GComponent::ConstructExtension(ByteBuffer&) {}
+void Component::ConstructWidget(ByteBuffer&) {}
 
-void GComponent::Dispose() {
+void Component::Dispose() {
   if (_disposed) return;
   for (auto& t : _transitions) t->Stop(false, false);
   auto children = _children;
   for (auto& c : children) c->Dispose();
   _children.clear();
-  GObject::Dispose();
+  Object::Dispose();
 }
 
-// ---- GImage
+// ---- Image
 
-GImage::GImage() { _touchable = false; }
+Image::Image() { _touchable = false; }
 
-void GImage::CreateDisplayObject() { set_displayObject(std::make_shared<Image>()); }
+void Image::CreateDisplayObject() { set_displayObject(std::make_shared<Sprite>()); }
 
-std::shared_ptr<NTexture> GImage::texture() const { return image()->texture(); }
+std::shared_ptr<Texture> Image::texture() const { return image()->texture(); }
 
-void GImage::set_texture(std::shared_ptr<NTexture> texture) {
+void Image::set_texture(std::shared_ptr<Texture> texture) {
   image()->set_texture(std::move(texture));
   image()->SetSize(_rawWidth, _rawHeight);
 }
 
-Color GImage::color() const { return image()->color(); }
-void GImage::set_color(Color c) { image()->set_color(c); }
+Color Image::color() const { return image()->color(); }
+void Image::set_color(Color c) { image()->set_color(c); }
 
-void GImage::ConstructFromResource() {
+void Image::ConstructFromResource() {
   if (!_packageItem) return;
   auto item = _packageItem->getBranch();
   item->Load();
@@ -314,29 +314,29 @@ void GImage::ConstructFromResource() {
   SetSize(static_cast<float>(item->width), static_cast<float>(item->height));
 }
 
-void GImage::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
-  GObject::Setup_BeforeAdd(buffer, beginPos);
+void Image::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  Object::Setup_BeforeAdd(buffer, beginPos);
   if (!buffer.Seek(beginPos, 1)) return;
   Color c = buffer.ReadColor();
   if (buffer.ok()) set_color(c);
 }
 
-// ---- GGraph
+// ---- Graph
 
-GGraph::GGraph() = default;
+Graph::Graph() = default;
 
-void GGraph::CreateDisplayObject() { set_displayObject(std::make_shared<Shape>()); }
+void Graph::CreateDisplayObject() { set_displayObject(std::make_shared<Shape>()); }
 
-void GGraph::DrawRect(float width, float height, float lineSize, Color lineColor, Color fillColor) {
+void Graph::DrawRect(float width, float height, float lineSize, Color lineColor, Color fillColor) {
   SetSize(width, height);
   shape()->DrawRect(lineSize, lineColor, fillColor);
 }
 
-void GGraph::Clear() { shape()->Clear(); }
+void Graph::Clear() { shape()->Clear(); }
 
 // Section 1: u8 shape (0 none, 1 rectangle), f32 line size, line colour, fill colour.
-void GGraph::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
-  GObject::Setup_BeforeAdd(buffer, beginPos);
+void Graph::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  Object::Setup_BeforeAdd(buffer, beginPos);
   if (!buffer.Seek(beginPos, 1)) return;
   int kind = buffer.ReadByte();
   float line = buffer.ReadFloat();
@@ -344,21 +344,21 @@ void GGraph::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
   if (buffer.ok() && kind == 1) shape()->DrawRect(line, lc, fc);
 }
 
-// ---- GGroup
+// ---- Group
 
-GGroup::GGroup() { _touchable = false; }
+Group::Group() { _touchable = false; }
 
-std::vector<GObject*> GGroup::members() const {
-  std::vector<GObject*> out;
+std::vector<Object*> Group::members() const {
+  std::vector<Object*> out;
   if (!_parent) return out;
   for (auto& c : _parent->children())
     if (c->group() == this) out.push_back(c.get());
   return out;
 }
 
-void GGroup::HandleVisibleChanged() {
-  GObject::HandleVisibleChanged();
-  for (GObject* m : members()) m->HandleVisibleChanged();
+void Group::HandleVisibleChanged() {
+  Object::HandleVisibleChanged();
+  for (Object* m : members()) m->HandleVisibleChanged();
 }
 
 }  // namespace gui

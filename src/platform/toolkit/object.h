@@ -1,4 +1,4 @@
-// GObject: the UI object that packages, screens and scripts work with. It owns one display
+// Object: the UI object that packages, screens and scripts work with. It owns one display
 // object (made by CreateDisplayObject when the object is built with gui::New) and keeps its
 // properties itself, so a subclass constructor may set them before the display object exists.
 //
@@ -22,17 +22,17 @@
 
 namespace gui {
 
-class GComponent;
-class GGroup;
-class GRoot;
+class Component;
+class Group;
+class Stage;
 class PackageItem;
 
-class GObject : public EventDispatcher, public std::enable_shared_from_this<GObject> {
+class Object : public EventDispatcher, public std::enable_shared_from_this<Object> {
  public:
-  GObject();
-  ~GObject() override;
-  GObject(const GObject&) = delete;
-  GObject& operator=(const GObject&) = delete;
+  Object();
+  ~Object() override;
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
 
   // Unique per object and process run ("_n1", "_n2", ...).
   const std::string& id() const { return _id; }
@@ -76,14 +76,14 @@ class GObject : public EventDispatcher, public std::enable_shared_from_this<GObj
   bool grayed() const { return _grayed; }
   void set_grayed(bool v);
 
-  GComponent* parent() const { return _parent; }
-  GGroup* group() const { return _group; }
-  void set_group(GGroup* g) { _group = g; }
+  Component* parent() const { return _parent; }
+  Group* group() const { return _group; }
+  void set_group(Group* g) { _group = g; }
   // On the stage: its display object is under the stage's display root.
   bool onStage() const;
   // The object under the pointer is focused while it is pressed or hovered.
   bool focused() const;
-  GRoot* root() const;
+  Stage* root() const;
   void RemoveFromParent();
   // Centres the object in its parent (or the root when it has none).
   void Center();
@@ -97,10 +97,10 @@ class GObject : public EventDispatcher, public std::enable_shared_from_this<GObj
   std::string resourceURL() const;
 
   // Relations.
-  void AddRelation(GObject* target, RelationType type);
-  void RemoveRelation(GObject* target, RelationType type);
-  void RemoveRelations(GObject* target);
-  bool hasRelation(GObject* target, RelationType type) const;
+  void AddRelation(Object* target, RelationType type);
+  void RemoveRelation(Object* target, RelationType type);
+  void RemoveRelations(Object* target);
+  bool hasRelation(Object* target, RelationType type) const;
 
   // Convenience listeners.
   int onClick(EventCallback callback, ListenerKey key = {}) {
@@ -135,8 +135,8 @@ class GObject : public EventDispatcher, public std::enable_shared_from_this<GObj
  protected:
   template <class T, class... Args>
   friend std::shared_ptr<T> New(Args&&... args);
-  friend class GComponent;
-  friend class GGroup;
+  friend class Component;
+  friend class Group;
 
   // Makes _displayObject (default: a plain Container).
   virtual void CreateDisplayObject();
@@ -161,8 +161,8 @@ class GObject : public EventDispatcher, public std::enable_shared_from_this<GObj
   bool _visible = true, _touchable = true, _grayed = false;
   int _sortingOrder = 0;
   std::shared_ptr<ColorFilter> _filter;
-  GComponent* _parent = nullptr;
-  GGroup* _group = nullptr;
+  Component* _parent = nullptr;
+  Group* _group = nullptr;
   std::shared_ptr<DisplayObject> _displayObject;
   std::shared_ptr<PackageItem> _packageItem;
   bool _disposed = false;
@@ -170,30 +170,30 @@ class GObject : public EventDispatcher, public std::enable_shared_from_this<GObj
 
  private:
   struct Relation {
-    std::weak_ptr<GObject> target;
-    GObject* raw = nullptr;
+    std::weak_ptr<Object> target;
+    Object* raw = nullptr;
     RelationType type;
     float dx = 0, dy = 0;  // offsets kept by the relation
   };
   void ApplyRelation(Relation& r);
-  void OnTargetSizeChanged(GObject* target);
+  void OnTargetSizeChanged(Object* target);
   void Init();  // called by New<T>
   std::vector<Relation> _relations;
   // Objects whose relations target this one. Both sides hold weak links: either may be
   // destroyed first (a component's children die inside its own destruction).
   struct Dependent {
-    std::weak_ptr<GObject> obj;
-    GObject* raw = nullptr;
+    std::weak_ptr<Object> obj;
+    Object* raw = nullptr;
   };
   std::vector<Dependent> _dependents;
-  void RemoveDependent(GObject* d);
+  void RemoveDependent(Object* d);
 };
 
 // Builds a UI object of class T: constructor, then the virtual construction steps.
 template <class T, class... Args>
 std::shared_ptr<T> New(Args&&... args) {
   auto obj = std::make_shared<T>(std::forward<Args>(args)...);
-  static_cast<GObject*>(obj.get())->Init();
+  static_cast<Object*>(obj.get())->Init();
   return obj;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/toolkit/groot.h"
+#include "platform/toolkit/stage.h"
 
 #include <SDL.h>
 
@@ -16,13 +16,13 @@
 #include "platform/toolkit/timers.h"
 #include "platform/toolkit/toolkit_internal.h"
 #include "platform/toolkit/transition.h"
-#include "platform/toolkit/ui_config.h"
+#include "platform/toolkit/settings.h"
 
 namespace gui {
 namespace {
 
 struct RootState {
-  std::shared_ptr<GRoot> root;
+  std::shared_ptr<Stage> root;
   eng::SceneObject* stageObject = nullptr;
   int windowListener = 0;
   bool resetHook = false;
@@ -64,11 +64,11 @@ void detail::EnsureResetHook() {
     s.stageObject = nullptr;
     s.windowListener = 0;
     Transition::StopAll();
-    UIPackage::Reset();
-    UIObjectFactory::Reset();
+    Package::Reset();
+    ObjectFactory::Reset();
     Timers::Reset();
     Fonts::Reset();
-    UIConfig::Reset();
+    Settings::Reset();
     EventContext::set_factory(nullptr);
     Renderer::Reset();
     // Last: the resets above must not register this hook again while it runs.
@@ -76,12 +76,12 @@ void detail::EnsureResetHook() {
   });
 }
 
-GRoot* GRoot::inst() {
+Stage* Stage::Inst() {
   auto& st = State();
   if (!st.root) {
     detail::EnsureResetHook();
-    st.root = New<GRoot>();
-    st.root->set_name("GRoot");
+    st.root = New<Stage>();
+    st.root->set_name("Stage");
     st.root->rootContainer()->set_isStage(true);
     st.root->ApplyScreenSize();
     if (eng::Engine::started()) {
@@ -97,28 +97,28 @@ GRoot* GRoot::inst() {
   return st.root.get();
 }
 
-bool GRoot::exists() { return State().root != nullptr; }
+bool Stage::exists() { return State().root != nullptr; }
 
-GRoot::GRoot() = default;
-GRoot::~GRoot() = default;
+Stage::Stage() = default;
+Stage::~Stage() = default;
 
-int GRoot::screenWidth() const { return eng::Window::open() ? eng::Window::width() : _offscreenWidth; }
-int GRoot::screenHeight() const { return eng::Window::open() ? eng::Window::height() : _offscreenHeight; }
+int Stage::screenWidth() const { return eng::Window::open() ? eng::Window::width() : _offscreenWidth; }
+int Stage::screenHeight() const { return eng::Window::open() ? eng::Window::height() : _offscreenHeight; }
 
-void GRoot::SetOffscreenSize(int width, int height) {
+void Stage::SetOffscreenSize(int width, int height) {
   _offscreenWidth = std::max(1, width);
   _offscreenHeight = std::max(1, height);
   ApplyScreenSize();
 }
 
-void GRoot::SetContentScaleFactor(int designWidth, int designHeight, ScreenMatchMode mode) {
+void Stage::SetContentScale(int designWidth, int designHeight, ScreenMatchMode mode) {
   _designWidth = designWidth;
   _designHeight = designHeight;
   _matchMode = mode;
   ApplyScreenSize();
 }
 
-void GRoot::ApplyScreenSize() {
+void Stage::ApplyScreenSize() {
   float sw = static_cast<float>(screenWidth()), sh = static_cast<float>(screenHeight());
   float scale = 1;
   if (_designWidth > 0 && _designHeight > 0) {
@@ -135,18 +135,18 @@ void GRoot::ApplyScreenSize() {
   SetSize(std::round(sw / scale), std::round(sh / scale));
 }
 
-GObject* GRoot::touchTarget() const {
+Object* Stage::touchTarget() const {
   DisplayObject* d = touchTargetDisplay();
   return d ? d->FindOwner() : nullptr;
 }
 
-DisplayObject* GRoot::touchTargetDisplay() const {
+DisplayObject* Stage::touchTargetDisplay() const {
   if (auto p = _pressed.lock()) return p.get();
   if (auto h = _hovered.lock()) return h.get();
   return nullptr;
 }
 
-GObject* GRoot::HitTest(float screenX, float screenY) const {
+Object* Stage::HitTest(float screenX, float screenY) const {
   Container* stage = rootContainer();
   Vec2 local{screenX / _scale, screenY / _scale};
   DisplayObject* hit = stage->HitTest(local);
@@ -154,7 +154,7 @@ GObject* GRoot::HitTest(float screenX, float screenY) const {
   return hit->FindOwner();
 }
 
-void GRoot::Dispatch(GObject* target, DisplayObject*, const char* type, const InputEvent& ev, bool bubble) {
+void Stage::Dispatch(Object* target, DisplayObject*, const char* type, const InputEvent& ev, bool bubble) {
   if (!target) return;
   if (bubble) target->BubbleEvent(type, {}, &ev);
   else target->DispatchEvent(type, {}, &ev);
@@ -168,39 +168,39 @@ DisplayObject* HitDisplay(Container* stage, float x, float y, float scale) {
 std::shared_ptr<DisplayObject> Shared(DisplayObject* d) { return d ? d->weak_from_this().lock() : nullptr; }
 }  // namespace
 
-void GRoot::OnPointerMove(float x, float y, int touchId) {
+void Stage::OnPointerMove(float x, float y, int touchId) {
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, 0, touchId};
   if (auto pane = _dragPane.lock(); pane && !_pressed.expired()) {
     // A press that moves more than a few pixels drags the pane instead of clicking.
     float dx = x - _dragStartX, dy = y - _dragStartY;
     if (!_dragging && std::abs(dx) + std::abs(dy) > 8) _dragging = true;
     if (_dragging) {
-      auto* c = static_cast<GComponent*>(pane.get());
+      auto* c = static_cast<Component*>(pane.get());
       c->scrollPane()->SetPos(_dragPosX - dx / _scale, _dragPosY - dy / _scale);
       return;
     }
   }
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
-  GObject* now = hit ? hit->FindOwner() : nullptr;
+  Object* now = hit ? hit->FindOwner() : nullptr;
   auto prev = _hovered.lock();
-  GObject* before = prev ? prev->FindOwner() : nullptr;
+  Object* before = prev ? prev->FindOwner() : nullptr;
   _hovered = Shared(hit);
   if (now == before) return;
   // Roll out of the objects left, roll over the ones entered (each object once).
-  std::vector<GObject*> oldChain, newChain;
-  for (GObject* o = before; o; o = o->parent()) oldChain.push_back(o);
-  for (GObject* o = now; o; o = o->parent()) newChain.push_back(o);
-  std::vector<std::shared_ptr<GObject>> keep;
+  std::vector<Object*> oldChain, newChain;
+  for (Object* o = before; o; o = o->parent()) oldChain.push_back(o);
+  for (Object* o = now; o; o = o->parent()) newChain.push_back(o);
+  std::vector<std::shared_ptr<Object>> keep;
   for (auto* o : oldChain) keep.push_back(o->weak_from_this().lock());
   for (auto* o : newChain) keep.push_back(o->weak_from_this().lock());
-  for (GObject* o : oldChain)
+  for (Object* o : oldChain)
     if (std::find(newChain.begin(), newChain.end(), o) == newChain.end()) o->DispatchEvent(Events::RollOut, {}, &ev);
   for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
     if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end())
       (*it)->DispatchEvent(Events::RollOver, {}, &ev);
 }
 
-void GRoot::ShowPopup(std::shared_ptr<GObject> popup, GObject* target) {
+void Stage::ShowPopup(std::shared_ptr<Object> popup, Object* target) {
   if (!popup) return;
   HidePopup(popup.get());
   if (target && target->displayObject()) {
@@ -217,8 +217,8 @@ void GRoot::ShowPopup(std::shared_ptr<GObject> popup, GObject* target) {
   _popups.push_back(popup);
 }
 
-void GRoot::HidePopup(GObject* popup) {
-  std::vector<std::shared_ptr<GObject>> closing;
+void Stage::HidePopup(Object* popup) {
+  std::vector<std::shared_ptr<Object>> closing;
   for (auto it = _popups.begin(); it != _popups.end();) {
     auto p = it->lock();
     if (!p || !popup || p.get() == popup) {
@@ -232,19 +232,19 @@ void GRoot::HidePopup(GObject* popup) {
     if (p->parent() == this) RemoveChild(p.get());
 }
 
-bool GRoot::hasAnyPopup() const {
+bool Stage::hasAnyPopup() const {
   for (auto& p : _popups)
     if (auto o = p.lock(); o && o->parent() == this) return true;
   return false;
 }
 
-void GRoot::OnPointerDown(float x, float y, int button, int touchId) {
+void Stage::OnPointerDown(float x, float y, int button, int touchId) {
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
   // A press outside every popup closes them (a press inside one keeps them all).
   if (!_popups.empty()) {
     bool inside = false;
-    for (GObject* o = hit ? hit->FindOwner() : nullptr; o && !inside; o = o->parent())
+    for (Object* o = hit ? hit->FindOwner() : nullptr; o && !inside; o = o->parent())
       for (auto& p : _popups)
         if (p.lock().get() == o) inside = true;
     if (!inside) {
@@ -256,8 +256,8 @@ void GRoot::OnPointerDown(float x, float y, int button, int touchId) {
   _hovered = Shared(hit);
   _dragPane.reset();
   _dragging = false;
-  for (GObject* o = hit ? hit->FindOwner() : nullptr; o; o = o->parent()) {
-    if (auto* c = dynamic_cast<GComponent*>(o); c && c->scrollPane()) {
+  for (Object* o = hit ? hit->FindOwner() : nullptr; o; o = o->parent()) {
+    if (auto* c = dynamic_cast<Component*>(o); c && c->scrollPane()) {
       _dragPane = c->weak_from_this();
       _dragStartX = x;
       _dragStartY = y;
@@ -266,37 +266,37 @@ void GRoot::OnPointerDown(float x, float y, int button, int touchId) {
       break;
     }
   }
-  if (GObject* target = hit ? hit->FindOwner() : nullptr) {
+  if (Object* target = hit ? hit->FindOwner() : nullptr) {
     auto keep = target->weak_from_this().lock();
     Dispatch(target, hit, Events::TouchBegin, ev, true);
   }
 }
 
-void GRoot::OnPointerUp(float x, float y, int button, int touchId) {
+void Stage::OnPointerUp(float x, float y, int button, int touchId) {
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
   auto pressed = _pressed.lock();
   _pressed.reset();
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
-  GObject* upTarget = hit ? hit->FindOwner() : nullptr;
-  GObject* downTarget = pressed ? pressed->FindOwner() : nullptr;
-  std::shared_ptr<GObject> keepUp = upTarget ? upTarget->weak_from_this().lock() : nullptr;
-  std::shared_ptr<GObject> keepDown = downTarget ? downTarget->weak_from_this().lock() : nullptr;
+  Object* upTarget = hit ? hit->FindOwner() : nullptr;
+  Object* downTarget = pressed ? pressed->FindOwner() : nullptr;
+  std::shared_ptr<Object> keepUp = upTarget ? upTarget->weak_from_this().lock() : nullptr;
+  std::shared_ptr<Object> keepDown = downTarget ? downTarget->weak_from_this().lock() : nullptr;
   if (downTarget) Dispatch(downTarget, pressed.get(), Events::TouchEnd, ev, true);
   bool dragged = _dragging;
   _dragging = false;
   _dragPane.reset();
   if (dragged) return;  // a drag is no click
   // A click is a press and a release over the same object (or inside it).
-  GObject* clickTarget = nullptr;
+  Object* clickTarget = nullptr;
   if (downTarget && upTarget) {
-    for (GObject* o = upTarget; o; o = o->parent())
+    for (Object* o = upTarget; o; o = o->parent())
       if (o == downTarget) clickTarget = upTarget;
-    for (GObject* o = downTarget; o && !clickTarget; o = o->parent())
+    for (Object* o = downTarget; o && !clickTarget; o = o->parent())
       if (o == upTarget) clickTarget = downTarget;
   }
   if (!clickTarget) return;
   double now = eng::Engine::started() ? eng::Time::time() : 0;
-  ev.isDoubleClick = now - _lastClickTime < UIConfig::doubleClickTime && std::abs(x - _lastClickX) < 10 &&
+  ev.isDoubleClick = now - _lastClickTime < Settings::doubleClickTime && std::abs(x - _lastClickX) < 10 &&
                      std::abs(y - _lastClickY) < 10;
   _lastClickTime = ev.isDoubleClick ? -10 : now;
   _lastClickX = x;
@@ -304,21 +304,21 @@ void GRoot::OnPointerUp(float x, float y, int button, int touchId) {
   Dispatch(clickTarget, hit, Events::Click, ev, true);
 }
 
-void GRoot::OnWheel(float x, float y, float dy) {
-  GObject* target = HitTest(x, y);
+void Stage::OnWheel(float x, float y, float dy) {
+  Object* target = HitTest(x, y);
   if (target) {
     InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, 0, -1};
     target->BubbleEvent(Events::MouseWheel, dy, &ev);
   }
-  for (GObject* o = target; o; o = o->parent()) {
-    if (auto* c = dynamic_cast<GComponent*>(o); c && c->scrollPane()) {
-      c->scrollPane()->Scroll(dy * UIConfig::defaultScrollStep);
+  for (Object* o = target; o; o = o->parent()) {
+    if (auto* c = dynamic_cast<Component*>(o); c && c->scrollPane()) {
+      c->scrollPane()->Scroll(dy * Settings::defaultScrollStep);
       return;
     }
   }
 }
 
-void GRoot::HandleEvent(const SDL_Event& e) {
+void Stage::HandleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return;  // the touch events carry it
@@ -372,12 +372,12 @@ void GRoot::HandleEvent(const SDL_Event& e) {
   }
 }
 
-void GRoot::Update(float dt) {
+void Stage::Update(float dt) {
   Transition::UpdateAll(dt);
   rootContainer()->RunUpdates();
 }
 
-void GRoot::Render() {
+void Stage::Render() {
   // Headless with nothing to show: no frame (keeps tests that never show a screen cheap).
   if (!eng::Window::open() && numChildren() == 0 && _framesRendered == 0 && !Renderer::keepLastFrame()) return;
   if (Renderer::RenderFrame(rootContainer(), _scale, screenWidth(), screenHeight())) ++_framesRendered;

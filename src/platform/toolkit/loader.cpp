@@ -1,4 +1,4 @@
-#include "platform/toolkit/gloader.h"
+#include "platform/toolkit/loader.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,66 +6,66 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/toolkit/gcomponent.h"
+#include "platform/toolkit/component.h"
 #include "platform/toolkit/object_factory.h"
 #include "platform/toolkit/package.h"
-#include "platform/toolkit/ui_config.h"
+#include "platform/toolkit/settings.h"
 
 namespace gui {
 
-GLoader::GLoader() = default;
-GLoader::~GLoader() = default;
+Loader::Loader() = default;
+Loader::~Loader() = default;
 
-void GLoader::CreateDisplayObject() {
+void Loader::CreateDisplayObject() {
   auto root = std::make_shared<Container>();
-  _content = std::make_shared<Image>();
+  _content = std::make_shared<Sprite>();
   root->AddChild(_content);
   set_displayObject(root);
 }
 
-void GLoader::set_url(const std::string& url) {
+void Loader::set_url(const std::string& url) {
   if (url == _url) return;
   ClearContent();
   _url = url;
   LoadContent();
 }
 
-void GLoader::set_fill(FillType f) {
+void Loader::set_fill(FillType f) {
   _fill = f;
   UpdateLayout();
 }
-void GLoader::set_align(AlignType a) {
+void Loader::set_align(AlignType a) {
   _align = a;
   UpdateLayout();
 }
-void GLoader::set_verticalAlign(VertAlignType a) {
+void Loader::set_verticalAlign(VertAlignType a) {
   _valign = a;
   UpdateLayout();
 }
-void GLoader::set_autoSize(bool v) {
+void Loader::set_autoSize(bool v) {
   _autoSize = v;
   UpdateLayout();
 }
 
-std::shared_ptr<NTexture> GLoader::texture() const { return _content->texture(); }
+std::shared_ptr<Texture> Loader::texture() const { return _content->texture(); }
 
-void GLoader::set_texture(std::shared_ptr<NTexture> texture) {
+void Loader::set_texture(std::shared_ptr<Texture> texture) {
   _content->set_texture(std::move(texture));
   if (auto t = _content->texture()) SetSourceSize(t->originalSize().x, t->originalSize().y);
   UpdateLayout();
 }
 
-Color GLoader::color() const { return _content->color(); }
-void GLoader::set_color(Color c) { _content->set_color(c); }
+Color Loader::color() const { return _content->color(); }
+void Loader::set_color(Color c) { _content->set_color(c); }
 
-void GLoader::LoadContent() {
+void Loader::LoadContent() {
   if (_url.empty()) return;
-  if (_url.rfind(UIPackage::URL_PREFIX, 0) == 0) LoadFromPackage(_url);
+  if (_url.rfind(Package::URL_PREFIX, 0) == 0) LoadFromPackage(_url);
   else LoadExternal();
 }
 
-void GLoader::LoadFromPackage(const std::string& url) {
-  auto item = UIPackage::GetItemByURL(url);
+void Loader::LoadFromPackage(const std::string& url) {
+  auto item = Package::GetItemByURL(url);
   if (item) item = item->getBranch();
   if (!item) {
     SetErrorState();
@@ -82,8 +82,8 @@ void GLoader::LoadFromPackage(const std::string& url) {
     SetSourceSize(static_cast<float>(item->width), static_cast<float>(item->height));
     UpdateLayout();
   } else if (item->type == PackageItemType::Component) {
-    auto obj = UIObjectFactory::NewObject(item);
-    _component = std::dynamic_pointer_cast<GComponent>(obj);
+    auto obj = ObjectFactory::NewObject(item);
+    _component = std::dynamic_pointer_cast<Component>(obj);
     if (!_component) {
       SetErrorState();
       return;
@@ -97,7 +97,7 @@ void GLoader::LoadFromPackage(const std::string& url) {
   }
 }
 
-void GLoader::LoadExternal() {
+void Loader::LoadExternal() {
   namespace fs = std::filesystem;
   fs::path p(_url);
   if (p.is_relative() && eng::Engine::started()) p = fs::path(eng::Engine::options().assetsPath) / p;
@@ -112,15 +112,15 @@ void GLoader::LoadExternal() {
     OnExternalLoadFailed();
     return;
   }
-  OnExternalLoadSuccess(std::make_shared<NTexture>(bmp));
+  OnExternalLoadSuccess(std::make_shared<Texture>(bmp));
 }
 
-void GLoader::FreeExternal(std::shared_ptr<NTexture> texture) {
+void Loader::FreeExternal(std::shared_ptr<Texture> texture) {
   // The default loader owns what it decoded itself.
   if (texture) texture->Dispose();
 }
 
-void GLoader::OnExternalLoadSuccess(std::shared_ptr<NTexture> texture) {
+void Loader::OnExternalLoadSuccess(std::shared_ptr<Texture> texture) {
   ClearErrorState();
   _externalContent = true;
   _content->set_texture(texture);
@@ -130,23 +130,23 @@ void GLoader::OnExternalLoadSuccess(std::shared_ptr<NTexture> texture) {
   UpdateLayout();
 }
 
-void GLoader::OnExternalLoadFailed() { SetErrorState(); }
+void Loader::OnExternalLoadFailed() { SetErrorState(); }
 
-void GLoader::SetErrorState() {
-  if (!showErrorSign || UIConfig::loaderErrorSign.empty() || _errorSign) return;
-  _errorSign = UIPackage::CreateObjectFromURL(UIConfig::loaderErrorSign);
+void Loader::SetErrorState() {
+  if (!showErrorSign || Settings::loaderErrorSign.empty() || _errorSign) return;
+  _errorSign = Package::CreateObjectFromURL(Settings::loaderErrorSign);
   if (!_errorSign) return;
   _errorSign->SetSize(_rawWidth, _rawHeight);
   static_cast<Container*>(_displayObject.get())->AddChild(_errorSign->displayObject());
 }
 
-void GLoader::ClearErrorState() {
+void Loader::ClearErrorState() {
   if (!_errorSign) return;
   _errorSign->Dispose();
   _errorSign.reset();
 }
 
-void GLoader::ClearContent() {
+void Loader::ClearContent() {
   ClearErrorState();
   if (auto t = _content->texture()) {
     _content->set_texture(nullptr);
@@ -159,7 +159,7 @@ void GLoader::ClearContent() {
   }
 }
 
-void GLoader::UpdateLayout() {
+void Loader::UpdateLayout() {
   if (_updatingLayout) return;
   _updatingLayout = true;
   float sw = _sourceWidth, sh = _sourceHeight;
@@ -197,15 +197,15 @@ void GLoader::UpdateLayout() {
   _updatingLayout = false;
 }
 
-void GLoader::HandleSizeChanged() {
-  GObject::HandleSizeChanged();
+void Loader::HandleSizeChanged() {
+  Object::HandleSizeChanged();
   UpdateLayout();
   if (_errorSign) _errorSign->SetSize(_rawWidth, _rawHeight);
 }
 
 // Section 1: url, fill, align, vertical align, auto-size, tint.
-void GLoader::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
-  GObject::Setup_BeforeAdd(buffer, beginPos);
+void Loader::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+  Object::Setup_BeforeAdd(buffer, beginPos);
   if (!buffer.Seek(beginPos, 1)) return;
   std::string url = buffer.ReadString();
   auto fill = static_cast<FillType>(buffer.ReadByte() % 6);
@@ -222,10 +222,10 @@ void GLoader::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
   if (!url.empty()) set_url(url);
 }
 
-void GLoader::Dispose() {
+void Loader::Dispose() {
   if (_disposed) return;
   ClearContent();
-  GObject::Dispose();
+  Object::Dispose();
 }
 
 }  // namespace gui

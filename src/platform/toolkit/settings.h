@@ -1,11 +1,11 @@
-// UIConfig: the toolkit's settings. Reset() restores the defaults.
+// Settings: the toolkit's settings. Reset() restores the defaults.
 #pragma once
 
 #include <string>
 
 namespace gui {
 
-struct UIConfig {
+struct Settings {
   // Keep depth support for components drawn off-screen (painting mode).
   static inline bool depthSupportForPaintingMode = false;
   // The font of formats without a font name (a name registered with Fonts).

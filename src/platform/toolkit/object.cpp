@@ -1,9 +1,9 @@
-#include "platform/toolkit/gobject.h"
+#include "platform/toolkit/object.h"
 
 #include <algorithm>
 
-#include "platform/toolkit/gcomponent.h"
-#include "platform/toolkit/groot.h"
+#include "platform/toolkit/component.h"
+#include "platform/toolkit/stage.h"
 #include "platform/toolkit/package.h"
 
 namespace gui {
@@ -12,9 +12,9 @@ int g_live = 0;
 uint64_t g_nextId = 1;
 }  // namespace
 
-GObject::GObject() : _id("_n" + std::to_string(g_nextId++)) { ++g_live; }
+Object::Object() : _id("_n" + std::to_string(g_nextId++)) { ++g_live; }
 
-GObject::~GObject() {
+Object::~Object() {
   --g_live;
   for (auto& r : _relations)
     if (auto t = r.target.lock()) t->RemoveDependent(this);
@@ -23,28 +23,28 @@ GObject::~GObject() {
   if (_displayObject && _displayObject->gOwner() == this) _displayObject->set_gOwner(nullptr);
 }
 
-int GObject::liveCount() { return g_live; }
+int Object::liveCount() { return g_live; }
 
-void GObject::RemoveDependent(GObject* d) {
+void Object::RemoveDependent(Object* d) {
   std::erase_if(_dependents, [&](const Dependent& x) { return x.raw == d; });
 }
 
-void GObject::Init() {
+void Object::Init() {
   CreateDisplayObject();
   if (!_displayObject) set_displayObject(std::make_shared<Container>());
   SyncDisplayObject();
   OnCreated();
 }
 
-void GObject::CreateDisplayObject() { set_displayObject(std::make_shared<Container>()); }
+void Object::CreateDisplayObject() { set_displayObject(std::make_shared<Container>()); }
 
-void GObject::set_displayObject(std::shared_ptr<DisplayObject> d) {
+void Object::set_displayObject(std::shared_ptr<DisplayObject> d) {
   if (_displayObject && _displayObject->gOwner() == this) _displayObject->set_gOwner(nullptr);
   _displayObject = std::move(d);
   if (_displayObject) _displayObject->set_gOwner(this);
 }
 
-void GObject::SyncDisplayObject() {
+void Object::SyncDisplayObject() {
   if (!_displayObject) return;
   HandlePositionChanged();
   HandleSizeChanged();
@@ -55,7 +55,7 @@ void GObject::SyncDisplayObject() {
   _displayObject->set_filter(effectiveFilter());
 }
 
-void GObject::SetPosition(float x, float y) {
+void Object::SetPosition(float x, float y) {
   if (x == _x && y == _y) return;
   _x = x;
   _y = y;
@@ -63,21 +63,21 @@ void GObject::SetPosition(float x, float y) {
   DispatchEvent(Events::PositionChanged);
 }
 
-float GObject::width() {
+float Object::width() {
   EnsureSizeCorrect();
   return _rawWidth;
 }
 
-float GObject::height() {
+float Object::height() {
   EnsureSizeCorrect();
   return _rawHeight;
 }
 
-void GObject::EnsureSizeCorrect() {
+void Object::EnsureSizeCorrect() {
   if (_displayObject) _displayObject->EnsureSizeCorrect();
 }
 
-void GObject::SetSize(float w, float h) {
+void Object::SetSize(float w, float h) {
   w = std::max(0.0f, w);
   h = std::max(0.0f, h);
   if (w == _rawWidth && h == _rawHeight) return;
@@ -91,45 +91,45 @@ void GObject::SetSize(float w, float h) {
   DispatchEvent(Events::SizeChanged);
 }
 
-void GObject::SetSizeDirectly(float w, float h) {
+void Object::SetSizeDirectly(float w, float h) {
   _rawWidth = w;
   _rawHeight = h;
 }
 
-void GObject::SetScale(float sx, float sy) {
+void Object::SetScale(float sx, float sy) {
   _scaleX = sx;
   _scaleY = sy;
   if (_displayObject) _displayObject->SetScale(sx, sy);
 }
 
-void GObject::set_alpha(float a) {
+void Object::set_alpha(float a) {
   _alpha = a;
   HandleAlphaChanged();
 }
 
-void GObject::set_visible(bool v) {
+void Object::set_visible(bool v) {
   if (v == _visible) return;
   _visible = v;
   HandleVisibleChanged();
 }
 
-void GObject::set_touchable(bool v) {
+void Object::set_touchable(bool v) {
   _touchable = v;
   if (_displayObject) _displayObject->set_touchable(v);
 }
 
-void GObject::set_sortingOrder(int order) {
+void Object::set_sortingOrder(int order) {
   if (order == _sortingOrder) return;
   _sortingOrder = order;
   if (_parent) {
     auto keep = weak_from_this().lock();
-    GComponent* p = _parent;
+    Component* p = _parent;
     p->RemoveChild(this);
     p->AddChild(keep);
   }
 }
 
-std::shared_ptr<ColorFilter> GObject::effectiveFilter() const {
+std::shared_ptr<ColorFilter> Object::effectiveFilter() const {
   if (!_grayed) return _filter;
   static const std::shared_ptr<ColorFilter> gray = [] {
     auto f = std::make_shared<ColorFilter>();
@@ -139,57 +139,57 @@ std::shared_ptr<ColorFilter> GObject::effectiveFilter() const {
   return gray;
 }
 
-void GObject::set_grayed(bool v) {
+void Object::set_grayed(bool v) {
   _grayed = v;
   if (_displayObject) _displayObject->set_filter(effectiveFilter());
 }
 
-void GObject::set_filter(std::shared_ptr<ColorFilter> f) {
+void Object::set_filter(std::shared_ptr<ColorFilter> f) {
   _filter = std::move(f);
   if (_displayObject) _displayObject->set_filter(effectiveFilter());
 }
 
-void GObject::HandlePositionChanged() {
+void Object::HandlePositionChanged() {
   if (_displayObject) _displayObject->SetPosition(_x, _y);
 }
 
-void GObject::HandleSizeChanged() {
+void Object::HandleSizeChanged() {
   if (_displayObject) _displayObject->SetSize(_rawWidth, _rawHeight);
 }
 
-void GObject::HandleVisibleChanged() {
+void Object::HandleVisibleChanged() {
   if (!_displayObject) return;
   bool v = _visible && (!_group || _group->visible());
   _displayObject->set_visible(v);
 }
 
-void GObject::HandleAlphaChanged() {
+void Object::HandleAlphaChanged() {
   if (_displayObject) _displayObject->set_alpha(_alpha);
 }
 
-bool GObject::onStage() const { return _displayObject && _displayObject->onStage(); }
+bool Object::onStage() const { return _displayObject && _displayObject->onStage(); }
 
-bool GObject::focused() const {
-  if (!GRoot::exists()) return false;
-  for (GObject* t = GRoot::inst()->touchTarget(); t; t = t->parent())
+bool Object::focused() const {
+  if (!Stage::exists()) return false;
+  for (Object* t = Stage::Inst()->touchTarget(); t; t = t->parent())
     if (t == this) return true;
   return false;
 }
 
-GRoot* GObject::root() const { return GRoot::exists() ? GRoot::inst() : nullptr; }
+Stage* Object::root() const { return Stage::exists() ? Stage::Inst() : nullptr; }
 
-void GObject::RemoveFromParent() {
+void Object::RemoveFromParent() {
   if (_parent) _parent->RemoveChild(this);
 }
 
-void GObject::Center() {
+void Object::Center() {
   float pw, ph;
   if (_parent) {
     pw = _parent->width();
     ph = _parent->height();
-  } else if (GRoot::exists()) {
-    pw = GRoot::inst()->width();
-    ph = GRoot::inst()->height();
+  } else if (Stage::exists()) {
+    pw = Stage::Inst()->width();
+    ph = Stage::Inst()->height();
   } else {
     return;
   }
@@ -197,11 +197,11 @@ void GObject::Center() {
               static_cast<float>(static_cast<int>((ph - height()) / 2)));
 }
 
-std::string GObject::resourceURL() const { return _packageItem ? _packageItem->url() : std::string(); }
+std::string Object::resourceURL() const { return _packageItem ? _packageItem->url() : std::string(); }
 
-EventDispatcher* GObject::bubbleParent() const { return _parent; }
+EventDispatcher* Object::bubbleParent() const { return _parent; }
 
-void GObject::NotifyStage(bool onStage) {
+void Object::NotifyStage(bool onStage) {
   if (onStage == _stageNotified) return;
   _stageNotified = onStage;
   DispatchEvent(onStage ? Events::AddedToStage : Events::RemovedFromStage);
@@ -209,7 +209,7 @@ void GObject::NotifyStage(bool onStage) {
 
 // ---- Relations
 
-void GObject::AddRelation(GObject* target, RelationType type) {
+void Object::AddRelation(Object* target, RelationType type) {
   if (!target || target == this) return;
   if (type == RelationType::Size) {
     AddRelation(target, RelationType::Width);
@@ -243,7 +243,7 @@ void GObject::AddRelation(GObject* target, RelationType type) {
   if (!known) target->_dependents.push_back({weak_from_this(), this});
 }
 
-void GObject::RemoveRelation(GObject* target, RelationType type) {
+void Object::RemoveRelation(Object* target, RelationType type) {
   if (type == RelationType::Size) {
     RemoveRelation(target, RelationType::Width);
     RemoveRelation(target, RelationType::Height);
@@ -254,19 +254,19 @@ void GObject::RemoveRelation(GObject* target, RelationType type) {
   if (!still && target) target->RemoveDependent(this);
 }
 
-void GObject::RemoveRelations(GObject* target) {
+void Object::RemoveRelations(Object* target) {
   std::erase_if(_relations, [&](const Relation& r) { return r.raw == target; });
   if (target) target->RemoveDependent(this);
 }
 
-bool GObject::hasRelation(GObject* target, RelationType type) const {
+bool Object::hasRelation(Object* target, RelationType type) const {
   if (type == RelationType::Size)
     return hasRelation(target, RelationType::Width) && hasRelation(target, RelationType::Height);
   return std::any_of(_relations.begin(), _relations.end(),
                      [&](const Relation& r) { return r.raw == target && r.type == type; });
 }
 
-void GObject::OnTargetSizeChanged(GObject* target) {
+void Object::OnTargetSizeChanged(Object* target) {
   // Width and height relations first, so centring uses the new own size.
   float w = _rawWidth, h = _rawHeight;
   for (auto& r : _relations) {
@@ -279,8 +279,8 @@ void GObject::OnTargetSizeChanged(GObject* target) {
     if (r.raw == target) ApplyRelation(r);
 }
 
-void GObject::ApplyRelation(Relation& r) {
-  GObject* t = r.raw;
+void Object::ApplyRelation(Relation& r) {
+  Object* t = r.raw;
   if (r.type == RelationType::Center_Center) {
     float tx = t == _parent ? 0 : t->_x;
     SetPosition(tx + t->_rawWidth / 2 + r.dx - _rawWidth / 2, _y);
@@ -293,7 +293,7 @@ void GObject::ApplyRelation(Relation& r) {
 // ---- Package set-up
 
 // Section 0 of a child record: the common properties.
-void GObject::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
+void Object::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
   if (!buffer.Seek(beginPos, 0)) return;
   buffer.ReadByte();  // object type, read by the parent
   std::string id = buffer.ReadString();
@@ -318,28 +318,28 @@ void GObject::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
 }
 
 // Section 2: relations, targets by sibling index (-1: the parent).
-void GObject::Setup_AfterAdd(ByteBuffer& buffer, size_t beginPos) {
+void Object::Setup_AfterAdd(ByteBuffer& buffer, size_t beginPos) {
   if (!buffer.Seek(beginPos, 2)) return;
   int count = buffer.ReadUshort();
   for (int i = 0; i < count && buffer.ok(); ++i) {
     int target = buffer.ReadShort();
     auto type = static_cast<RelationType>(buffer.ReadByte());
     if (!buffer.ok() || static_cast<int>(type) > static_cast<int>(RelationType::Middle_Middle)) break;
-    GObject* t = nullptr;
+    Object* t = nullptr;
     if (target < 0) t = _parent;
     else if (_parent) t = _parent->GetChildAt(static_cast<size_t>(target));
     if (t) AddRelation(t, type);
   }
   int groupIndex = buffer.ReadShort();
   if (buffer.ok() && groupIndex >= 0 && _parent) {
-    if (auto* g = dynamic_cast<GGroup*>(_parent->GetChildAt(static_cast<size_t>(groupIndex)))) {
+    if (auto* g = dynamic_cast<Group*>(_parent->GetChildAt(static_cast<size_t>(groupIndex)))) {
       _group = g;
       HandleVisibleChanged();
     }
   }
 }
 
-void GObject::Dispose() {
+void Object::Dispose() {
   if (_disposed) return;
   _disposed = true;
   auto keep = weak_from_this().lock();
