@@ -11,7 +11,7 @@
 #include "bench_ratio.h"
 #include "platform/engine/archive.h"
 #include "platform/engine/engine.h"
-#include "platform/skeleton/g_skeleton.h"
+#include "platform/skeleton/ui_skeleton.h"
 #include "platform/toolkit/toolkit.h"
 
 namespace {
@@ -33,7 +33,7 @@ std::vector<uint8_t> FileBytes(const fs::path& p) {
 struct World {
   fs::path root;
   std::shared_ptr<eng::Archive> archive;
-  std::shared_ptr<skel::SkeletonData> data;
+  std::shared_ptr<skel::Rig> data;
 
   World() {
     root = fs::temp_directory_path() / ("zarvo-bench-skeleton-" + std::to_string(::getpid()));
@@ -48,7 +48,7 @@ struct World {
         {"critter.atlas", eng::ArchiveAssetKind::Text, FileBytes(folder / "critter.atlas")},
         {"critter.png", eng::ArchiveAssetKind::Texture, FileBytes(folder / "critter.png")},
     }));
-    auto all = archive ? skel::SkeletonData::LoadAll(*archive) : std::vector<std::shared_ptr<skel::SkeletonData>>{};
+    auto all = archive ? skel::Rig::LoadAll(*archive) : std::vector<std::shared_ptr<skel::Rig>>{};
     if (all.empty()) {
       std::fprintf(stderr, "bench: the demo's critter did not read\n");
       std::exit(1);
@@ -74,7 +74,7 @@ World& TheWorld() {
   return *g_world;
 }
 
-size_t QuadsOf(const skel::GSkeleton& sk) {
+size_t QuadsOf(const skel::UiSkeleton& sk) {
   size_t n = 0;
   for (auto& batch : sk.display()->mesh()) n += batch.vertices.size() / 4;
   return n;
@@ -86,7 +86,7 @@ void BM_AnimatedSkeletons(benchmark::State& state) {
   screen->SetSize(1136, 640);
   size_t quads = 0;
   for (int i = 0; i < kCritters; ++i) {
-    auto sk = gui::New<skel::GSkeleton>();
+    auto sk = gui::New<skel::UiSkeleton>();
     sk->set_skeletonData(world.data);
     sk->loop = true;
     sk->set_animationName("idle");

@@ -16,10 +16,10 @@ ZARVO_BINDING_NAMED(eng::Texture, "eng.Texture") {
   t.ReadOnly("width", &eng::Texture::width);
   t.ReadOnly("height", &eng::Texture::height);
 }
-ZARVO_BINDING_NAMED(skel::SkeletonData, "skel.SkeletonData") {
+ZARVO_BINDING_NAMED(skel::Rig, "skel.Rig") {
   // What a script may ask a skeleton before it plays it (empty once the data is destroyed).
-  t.ReadOnly("name", [](skel::SkeletonData& d) { return d.name(); });
-  t.ReadOnly("animationNames", [](skel::SkeletonData& d) {
+  t.ReadOnly("name", [](skel::Rig& d) { return d.name(); });
+  t.ReadOnly("animationNames", [](skel::Rig& d) {
     std::vector<std::string> names;
     for (auto& a : d.animations()) names.push_back(a->name);
     return names;

@@ -1,19 +1,19 @@
-// The skeletal animation runtime as scripts see it: the scene's SkeletonAnimation and its
-// renderer base, the UI's GSkeleton, the animation state and its track entries.
+// The skeletal animation runtime as scripts see it: the scene's AnimatedSkeleton and its
+// renderer base, the UI's UiSkeleton, the animation state and its track entries.
 //
-// A script takes the skeleton data of an SkAsset (`asset.data`), makes a GSkeleton (or a
-// SkeletonAnimation through SkeletonAnimation.Create), sets an animation and listens on the
+// A script takes the skeleton data of an SkAsset (`asset.data`), makes a UiSkeleton (or a
+// AnimatedSkeleton through AnimatedSkeleton.Create), sets an animation and listens on the
 // entries or the state. Components raise when touched after their scene object is gone; a
-// disposed GSkeleton raises too.
+// disposed UiSkeleton raises too.
 #include <memory>
 #include <string>
 
 #include "binding/binding.h"
 #include "platform/engine/scene_object.h"
-#include "platform/skeleton/animation_state.h"
-#include "platform/skeleton/g_skeleton.h"
+#include "platform/skeleton/mixer.h"
+#include "platform/skeleton/ui_skeleton.h"
 #include "platform/skeleton/skeleton.h"
-#include "platform/skeleton/skeleton_renderer.h"
+#include "platform/skeleton/skeleton_view.h"
 #include "platform/toolkit/object.h"
 
 namespace Zarvo {
@@ -23,7 +23,7 @@ namespace {
 // What the scene and UI components share: track 0's animation, loop and time scale.
 template <class T>
 void PlaysAnimations(jsb::Class<T>& t) {
-  t.ReadOnly("AnimationState", [](T& o) { return o.state(); });
+  t.ReadOnly("Mixer", [](T& o) { return o.state(); });
   t.Property("AnimationName", [](T& o) { return o.animationName(); },
              [](T& o, std::string name) { o.set_animationName(name); });
   t.Property("loop", [](T& o) { return o.loop; }, [](T& o, bool loop) { o.loop = loop; });
@@ -32,81 +32,81 @@ void PlaysAnimations(jsb::Class<T>& t) {
 
 }  // namespace
 
-ZARVO_BINDING(skel::TrackEntry) {
-  t.ReadOnly("animationName", [](skel::TrackEntry& e) { return e.animationName(); });
-  t.ReadOnly("animationDuration", [](skel::TrackEntry& e) { return e.animationDuration(); });
-  t.ReadOnly("trackIndex", [](skel::TrackEntry& e) { return e.trackIndex(); });
-  t.Field("loop", &skel::TrackEntry::loop);
-  t.Property("timeScale", [](skel::TrackEntry& e) { return e.timeScale(); },
-             [](skel::TrackEntry& e, float s) { e.set_timeScale(s); });
-  t.Property("trackTime", [](skel::TrackEntry& e) { return e.trackTime(); },
-             [](skel::TrackEntry& e, float s) { e.set_trackTime(s); });
-  t.ReadOnly("animationTime", [](skel::TrackEntry& e) { return e.animationTime(); });
-  t.ReadOnly("delay", [](skel::TrackEntry& e) { return e.delay(); });
-  t.Property("mixDuration", [](skel::TrackEntry& e) { return e.mixDuration(); },
-             [](skel::TrackEntry& e, float s) { e.set_mixDuration(s); });
-  t.ReadOnly("isComplete", [](skel::TrackEntry& e) { return e.isComplete(); });
-  t.ReadOnly("ended", [](skel::TrackEntry& e) { return e.ended(); });
-  t.Field("complete", &skel::TrackEntry::complete);
-  t.Field("end", &skel::TrackEntry::end);
-  t.Field("event", &skel::TrackEntry::event);
+ZARVO_BINDING(skel::Cue) {
+  t.ReadOnly("animationName", [](skel::Cue& e) { return e.animationName(); });
+  t.ReadOnly("animationDuration", [](skel::Cue& e) { return e.animationDuration(); });
+  t.ReadOnly("trackIndex", [](skel::Cue& e) { return e.trackIndex(); });
+  t.Field("loop", &skel::Cue::loop);
+  t.Property("timeScale", [](skel::Cue& e) { return e.timeScale(); },
+             [](skel::Cue& e, float s) { e.set_timeScale(s); });
+  t.Property("trackTime", [](skel::Cue& e) { return e.trackTime(); },
+             [](skel::Cue& e, float s) { e.set_trackTime(s); });
+  t.ReadOnly("animationTime", [](skel::Cue& e) { return e.animationTime(); });
+  t.ReadOnly("delay", [](skel::Cue& e) { return e.delay(); });
+  t.Property("mixDuration", [](skel::Cue& e) { return e.mixDuration(); },
+             [](skel::Cue& e, float s) { e.set_mixDuration(s); });
+  t.ReadOnly("isComplete", [](skel::Cue& e) { return e.isComplete(); });
+  t.ReadOnly("ended", [](skel::Cue& e) { return e.ended(); });
+  t.Field("complete", &skel::Cue::complete);
+  t.Field("end", &skel::Cue::end);
+  t.Field("event", &skel::Cue::event);
 }
 
-ZARVO_BINDING(skel::AnimationState) {
-  t.Constructor([](std::shared_ptr<skel::SkeletonData> data) { return std::make_shared<skel::AnimationState>(data); })
+ZARVO_BINDING(skel::Mixer) {
+  t.Constructor([](std::shared_ptr<skel::Rig> data) { return std::make_shared<skel::Mixer>(data); })
       .Params({"skeletonData"});
-  t.Method("SetAnimation", [](skel::AnimationState& s, int track, std::string name, bool loop) {
+  t.Method("SetAnimation", [](skel::Mixer& s, int track, std::string name, bool loop) {
     return s.SetAnimation(track, name, loop);
   }).Params({"trackIndex", "animationName", "loop"});
-  t.Method("AddAnimation", [](skel::AnimationState& s, int track, std::string name, bool loop, float delay) {
+  t.Method("AddAnimation", [](skel::Mixer& s, int track, std::string name, bool loop, float delay) {
     return s.AddAnimation(track, name, loop, delay);
   }, jsb::Defaults(0.0f)).Params({"trackIndex", "animationName", "loop", "delay"});
-  t.Method("GetCurrent", [](skel::AnimationState& s, int track) { return s.GetCurrent(track); }).Params({"trackIndex"});
-  t.Method("ClearTracks", [](skel::AnimationState& s) { s.ClearTracks(); });
-  t.Method("ClearTrack", [](skel::AnimationState& s, int track) { s.ClearTrack(track); }).Params({"trackIndex"});
-  t.Method("Update", [](skel::AnimationState& s, float dt) { s.Update(dt); }).Params({"deltaSeconds"});
-  t.Property("timeScale", [](skel::AnimationState& s) { return s.timeScale(); },
-             [](skel::AnimationState& s, float v) { s.set_timeScale(v); });
-  t.Field("defaultMix", &skel::AnimationState::defaultMix);
-  t.Field("complete", &skel::AnimationState::complete);
-  t.Field("end", &skel::AnimationState::end);
-  t.Field("event", &skel::AnimationState::event);
+  t.Method("GetCurrent", [](skel::Mixer& s, int track) { return s.GetCurrent(track); }).Params({"trackIndex"});
+  t.Method("ClearTracks", [](skel::Mixer& s) { s.ClearTracks(); });
+  t.Method("ClearTrack", [](skel::Mixer& s, int track) { s.ClearTrack(track); }).Params({"trackIndex"});
+  t.Method("Update", [](skel::Mixer& s, float dt) { s.Update(dt); }).Params({"deltaSeconds"});
+  t.Property("timeScale", [](skel::Mixer& s) { return s.timeScale(); },
+             [](skel::Mixer& s, float v) { s.set_timeScale(v); });
+  t.Field("defaultMix", &skel::Mixer::defaultMix);
+  t.Field("complete", &skel::Mixer::complete);
+  t.Field("end", &skel::Mixer::end);
+  t.Field("event", &skel::Mixer::event);
 }
 
-ZARVO_BINDING(skel::SkeletonRenderer) {
+ZARVO_BINDING(skel::SkeletonView) {
   t.Base<eng::Component>();
   t.RejectedConstructor();
-  t.Property("skeletonData", [](skel::SkeletonRenderer& r) { return r.skeletonData(); },
-             [](skel::SkeletonRenderer& r, std::shared_ptr<skel::SkeletonData> d) { r.set_skeletonData(d); });
-  t.ReadOnly("valid", [](skel::SkeletonRenderer& r) { return r.valid(); });
-  t.Method("Initialize", [](skel::SkeletonRenderer& r) { r.Initialize(); });
+  t.Property("skeletonData", [](skel::SkeletonView& r) { return r.skeletonData(); },
+             [](skel::SkeletonView& r, std::shared_ptr<skel::Rig> d) { r.set_skeletonData(d); });
+  t.ReadOnly("valid", [](skel::SkeletonView& r) { return r.valid(); });
+  t.Method("Initialize", [](skel::SkeletonView& r) { r.Initialize(); });
   // How many quads the last frame built: what a drawing pass would draw.
-  t.ReadOnly("quadCount", [](skel::SkeletonRenderer& r) {
+  t.ReadOnly("quadCount", [](skel::SkeletonView& r) {
     size_t n = 0;
     for (auto& batch : r.mesh()) n += batch.vertices.size() / 4;
     return static_cast<int>(n);
   });
 }
 
-ZARVO_BINDING(skel::SkeletonAnimation) {
-  t.Base<skel::SkeletonRenderer>();
+ZARVO_BINDING(skel::AnimatedSkeleton) {
+  t.Base<skel::SkeletonView>();
   t.RejectedConstructor();
   // A new scene object carrying the component: components are made by their scene objects.
-  t.StaticMethod("Create", [](std::shared_ptr<skel::SkeletonData> data, std::string name) {
-    return skel::SkeletonAnimation::Create(data, name);
-  }, jsb::Defaults(std::string("SkeletonAnimation"))).Params({"skeletonData", "name"});
+  t.StaticMethod("Create", [](std::shared_ptr<skel::Rig> data, std::string name) {
+    return skel::AnimatedSkeleton::Create(data, name);
+  }, jsb::Defaults(std::string("AnimatedSkeleton"))).Params({"skeletonData", "name"});
   PlaysAnimations(t);
 }
 
-ZARVO_BINDING(skel::GSkeleton) {
+ZARVO_BINDING(skel::UiSkeleton) {
   t.Base<gui::Object>();
-  t.Constructor([] { return gui::New<skel::GSkeleton>(); });
-  t.DisposedWhen([](skel::GSkeleton& g) { return g.isDisposed(); });
-  t.Property("skeletonData", [](skel::GSkeleton& g) { return g.skeletonData(); },
-             [](skel::GSkeleton& g, std::shared_ptr<skel::SkeletonData> d) { g.set_skeletonData(d); });
+  t.Constructor([] { return gui::New<skel::UiSkeleton>(); });
+  t.DisposedWhen([](skel::UiSkeleton& g) { return g.isDisposed(); });
+  t.Property("skeletonData", [](skel::UiSkeleton& g) { return g.skeletonData(); },
+             [](skel::UiSkeleton& g, std::shared_ptr<skel::Rig> d) { g.set_skeletonData(d); });
   PlaysAnimations(t);
-  t.Property("freeze", [](skel::GSkeleton& g) { return g.freeze; }, [](skel::GSkeleton& g, bool f) { g.freeze = f; });
-  t.Method("Advance", [](skel::GSkeleton& g, float dt) { g.Advance(dt); }).Params({"deltaSeconds"});
+  t.Property("freeze", [](skel::UiSkeleton& g) { return g.freeze; }, [](skel::UiSkeleton& g, bool f) { g.freeze = f; });
+  t.Method("Advance", [](skel::UiSkeleton& g, float dt) { g.Advance(dt); }).Params({"deltaSeconds"});
 }
 
 }  // namespace Zarvo

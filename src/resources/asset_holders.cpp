@@ -80,7 +80,7 @@ void AtlasAsset::Dispose() {
 
 SkAsset::SkAsset(std::shared_ptr<eng::Archive> archive) : ab(std::move(archive)) {
   if (!ab) return;
-  auto all = skel::SkeletonData::LoadAll(*ab);
+  auto all = skel::Rig::LoadAll(*ab);
   if (all.empty()) return;
   data = all.front();
   auto shader = eng::Shading::Find(SkeletonShaderName);

@@ -19,7 +19,7 @@ namespace jsb {
 class ByteBuffer;
 }
 namespace skel {
-class SkeletonData;
+class Rig;
 }
 
 namespace Zarvo {
@@ -77,7 +77,7 @@ class SkAsset {
   explicit SkAsset(std::shared_ptr<eng::Archive> archive);
 
   std::shared_ptr<eng::Archive> ab;
-  std::shared_ptr<skel::SkeletonData> data;
+  std::shared_ptr<skel::Rig> data;
 
   void Dispose();
 };

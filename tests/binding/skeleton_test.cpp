@@ -1,14 +1,14 @@
 // The skeletal animation runtime seen from scripts: a skeleton loaded with LoadSk shown by a
-// GSkeleton on the stage, the animation state and its entries, and the scene's
-// SkeletonAnimation.
+// UiSkeleton on the stage, the animation state and its entries, and the scene's
+// AnimatedSkeleton.
 #include <gtest/gtest.h>
 
 #include "binding_fixture.h"
 #include "host/global.h"
 #include "host/loom.h"
 #include "platform/engine/scene_object.h"
-#include "platform/skeleton/g_skeleton.h"
-#include "platform/skeleton/skeleton_renderer.h"
+#include "platform/skeleton/ui_skeleton.h"
+#include "platform/skeleton/skeleton_view.h"
 #include "platform/skeleton/skeleton_support.h"
 #include "platform/toolkit/toolkit.h"
 #include "resources/asset_holders.h"
@@ -28,7 +28,7 @@ class SkeletonBindingTest : public BindingTest {
   void GiveData() {
     archive = SkeletonArchive();
     ASSERT_TRUE(archive);
-    auto all = skel::SkeletonData::LoadAll(*archive);
+    auto all = skel::Rig::LoadAll(*archive);
     ASSERT_EQ(all.size(), 1u);
     SetGlobal("data", all[0]);
   }
@@ -61,20 +61,20 @@ TEST_F(SkeletonBindingTest, AScriptShowsALoadedSkeletonLoopingOnTheStageAndHears
     var got = [];
     var sk = null;
     host.Zarvo.LoadManager.Inst.LoadSk('res/sk/hero', function (url, asset) {
-      sk = new host.skel.GSkeleton();
+      sk = new host.skel.UiSkeleton();
       sk.skeletonData = asset.data;
       sk.loop = true;
       sk.AnimationName = 'swing';
-      var entry = sk.AnimationState.GetCurrent(0);
+      var entry = sk.Mixer.GetCurrent(0);
       entry.complete = function (e) { got.push('complete ' + e.animationName + ' ' + e.isComplete); };
-      sk.AnimationState.complete = function (e) { got.push('state complete'); };
+      sk.Mixer.complete = function (e) { got.push('state complete'); };
       var panel = new host.gui.Component();
       panel.SetSize(100, 100);
       host.gui.Stage.Inst.AddChild(panel);
       panel.AddChild(sk);
       sk.SetPosition(50, 50);
       sk.onClick(function () {   // a press on Pip plays something else once, then the loop again
-        var state = sk.AnimationState;
+        var state = sk.Mixer;
         state.SetAnimation(0, 'hop', false);
         state.AddAnimation(0, 'swing', true, 0);
         got.push('clicked');
@@ -84,7 +84,7 @@ TEST_F(SkeletonBindingTest, AScriptShowsALoadedSkeletonLoopingOnTheStageAndHears
   )");
   ASSERT_TRUE(StepUntil([&] { return Eval("got.length") != "0"; }));
   EXPECT_EQ(Eval("got.join('|')"), "loaded res/sk/hero swing true true");
-  auto sk = Global<skel::GSkeleton>("sk");
+  auto sk = Global<skel::UiSkeleton>("sk");
   ASSERT_TRUE(sk);
   EXPECT_TRUE(sk->onStage());
   Step(1, 0.0f);
@@ -93,7 +93,7 @@ TEST_F(SkeletonBindingTest, AScriptShowsALoadedSkeletonLoopingOnTheStageAndHears
   EXPECT_EQ(frame->at(50, 50)[0], 255);  // the red body on the skeleton's origin
   Step(12, 0.1f);
   EXPECT_EQ(Eval("got.slice(1).join('|')"), "complete swing true|state complete");
-  EXPECT_EQ(Eval("sk.AnimationState.GetCurrent(0).trackTime.toFixed(1)"), "1.2");
+  EXPECT_EQ(Eval("sk.Mixer.GetCurrent(0).trackTime.toFixed(1)"), "1.2");
 
   root->OnPointerDown(50, 50);
   root->OnPointerUp(50, 50);
@@ -110,7 +110,7 @@ TEST_F(SkeletonBindingTest, TheStateAndItsEntriesFromAScript) {
   GiveData();
   EXPECT_EQ(Eval(R"(
     var out = [];
-    var state = new host.skel.AnimationState(data);
+    var state = new host.skel.Mixer(data);
     var a = state.SetAnimation(0, 'stretch', false);
     var b = state.AddAnimation(0, 'swing', true);        // delay 0: after stretch's 2 s
     var c = state.AddAnimation(1, 'hop', false, 0.5);
@@ -128,14 +128,14 @@ TEST_F(SkeletonBindingTest, TheStateAndItsEntriesFromAScript) {
             "stretch,2,false,0,0.5,1|end stretch|event up|swing 0.1|null|null");
   EXPECT_TRUE(Logged(eng::LogType::Error, "SetAnimation: there is no animation \"dance\""));
   // AddAnimation has an optional delay, so its arguments are checked.
-  EXPECT_EQ(Thrown("new host.skel.AnimationState(data).AddAnimation(0)"), "invalid arguments to AddAnimation");
+  EXPECT_EQ(Thrown("new host.skel.Mixer(data).AddAnimation(0)"), "invalid arguments to AddAnimation");
 }
 
 TEST_F(SkeletonBindingTest, ASkeletonAnimationComponentMovesWithTheFrames) {
   GiveData();
-  EXPECT_EQ(Thrown("new host.skel.SkeletonAnimation()"), "invalid arguments to skel.SkeletonAnimation constructor");
+  EXPECT_EQ(Thrown("new host.skel.AnimatedSkeleton()"), "invalid arguments to skel.AnimatedSkeleton constructor");
   EXPECT_EQ(Eval(R"(
-    var anim = host.skel.SkeletonAnimation.Create(data, 'hero');
+    var anim = host.skel.AnimatedSkeleton.Create(data, 'hero');
     anim.loop = true;
     anim.AnimationName = 'swing';
     anim.timeScale = 0.5;
@@ -143,15 +143,15 @@ TEST_F(SkeletonBindingTest, ASkeletonAnimationComponentMovesWithTheFrames) {
   )"),
             "true,2,swing,true");
   Step(10, 0.1f);
-  EXPECT_EQ(Eval("anim.AnimationState.GetCurrent(0).trackTime.toFixed(2)"), "0.50");
-  auto* component = eng::FindComponent<skel::SkeletonAnimation>();
+  EXPECT_EQ(Eval("anim.Mixer.GetCurrent(0).trackTime.toFixed(2)"), "0.50");
+  auto* component = eng::FindComponent<skel::AnimatedSkeleton>();
   ASSERT_TRUE(component);
   EXPECT_EQ(component->gameObject()->name(), "hero");
   eng::SceneObject::DestroyNow(component->gameObject());
   EXPECT_NE(Thrown("anim.AnimationName").find("destroyed or disposed"), std::string::npos);
 }
 
-TEST_F(SkeletonBindingTest, SkeletonDataTellsItsNameAndAnimations) {
+TEST_F(SkeletonBindingTest, RigTellsItsNameAndAnimations) {
   GiveData();
   EXPECT_EQ(Eval("data.name + ': ' + data.animationNames.join()"), "hero.skel: fade,hop,stretch,swing");
   archive->Unload(true);
@@ -160,10 +160,10 @@ TEST_F(SkeletonBindingTest, SkeletonDataTellsItsNameAndAnimations) {
 
 TEST_F(SkeletonBindingTest, ADisposedGSkeletonRaisesWhenTouched) {
   GiveData();
-  env->Eval("var g = new host.skel.GSkeleton(); g.skeletonData = data; g.AnimationName = 'hop'; g.Advance(0.3);");
-  EXPECT_EQ(Eval("g.AnimationState.GetCurrent(0).trackTime.toFixed(1)"), "0.3");
+  env->Eval("var g = new host.skel.UiSkeleton(); g.skeletonData = data; g.AnimationName = 'hop'; g.Advance(0.3);");
+  EXPECT_EQ(Eval("g.Mixer.GetCurrent(0).trackTime.toFixed(1)"), "0.3");
   EXPECT_EQ(Eval("g.timeScale = NaN; g.timeScale"), "1");
-  EXPECT_TRUE(Logged(eng::LogType::Error, "GSkeleton: the time scale must be a finite number"));
+  EXPECT_TRUE(Logged(eng::LogType::Error, "UiSkeleton: the time scale must be a finite number"));
   env->Eval("g.Dispose();");
   EXPECT_NE(Thrown("g.AnimationName = 'swing'").find("destroyed or disposed"), std::string::npos);
 }

@@ -12,7 +12,7 @@
 
 #include "platform/engine/archive.h"
 #include "platform/engine/log.h"
-#include "platform/skeleton/animation_state.h"
+#include "platform/skeleton/mixer.h"
 #include "platform/skeleton/pose.h"
 #include "platform/skeleton/skeleton.h"
 
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }));
   Check(archive != nullptr, "the archive did not open");
   std::string error;
-  auto skeletonData = skel::SkeletonData::Read("x.skel", json, *archive, &error);
+  auto skeletonData = skel::Rig::Read("x.skel", json, *archive, &error);
   if (!skeletonData) {
     Check(error.rfind("skeleton x.skel: ", 0) == 0 && error.size() > 17, "a refusal names no reason");
     return 0;
@@ -74,11 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(skeletonData->bones()[i].parent < static_cast<int>(i), "a parent comes after its child");
   skel::Skeleton skeleton(skeletonData);
   CheckPose(skeleton);
-  skel::AnimationState state(skeletonData);
+  skel::Mixer state(skeletonData);
   int callbacks = 0;
-  state.complete = [&](std::shared_ptr<skel::TrackEntry>) { ++callbacks; };
-  state.end = [&](std::shared_ptr<skel::TrackEntry>) { ++callbacks; };
-  state.event = [&](std::shared_ptr<skel::TrackEntry>, std::string) { ++callbacks; };
+  state.complete = [&](std::shared_ptr<skel::Cue>) { ++callbacks; };
+  state.end = [&](std::shared_ptr<skel::Cue>) { ++callbacks; };
+  state.event = [&](std::shared_ptr<skel::Cue>, std::string) { ++callbacks; };
   bool loop = false;
   for (auto& animation : skeletonData->animations()) {
     auto entry = state.SetAnimation(0, animation->name, loop);

@@ -31,7 +31,7 @@ export class Lobby {
   private readonly status: host.gui.Text | null;
   private readonly log = new ChatLog(7);
   private beaconTint = 0;
-  private pip: host.skel.GSkeleton | null = null;
+  private pip: host.skel.UiSkeleton | null = null;
   // Where the lobby's own messages go (the game's status line); by default straight to it.
   onNote: (text: string) => void = (text) => this.setStatus(text);
 
@@ -138,7 +138,7 @@ export class Lobby {
     Z.LoadManager.Inst!.LoadSk('res/sk/critter', (url: string, asset: unknown) => {
       const data = asset ? (asset as host.Zarvo.SkAsset).data : null;
       if (!data) return console.error('lobby: the skeleton ' + url + ' did not load');
-      const pip = new host.skel.GSkeleton();
+      const pip = new host.skel.UiSkeleton();
       pip.skeletonData = data;
       pip.loop = true;
       pip.AnimationName = 'idle';
@@ -152,7 +152,7 @@ export class Lobby {
 
   // One animation on Pip, then back to idling.
   private play(animation: string): void {
-    const state = this.pip ? this.pip.AnimationState : null;
+    const state = this.pip ? this.pip.Mixer : null;
     if (!state) return;
     if (state.SetAnimation(0, animation, false)) state.AddAnimation(0, 'idle', true, 0);
   }

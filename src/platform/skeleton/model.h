@@ -25,7 +25,7 @@ struct Rgba {
 // sits on its bone's origin.
 struct AtlasRegion {
   std::string name;
-  int atlas = 0;  // index into SkeletonData::atlases()
+  int atlas = 0;  // index into Rig::atlases()
   int page = 0;   // index into that atlas's pages and materials
   float x = 0, y = 0, width = 0, height = 0;
   float pivotX = 0, pivotY = 0;
@@ -41,7 +41,7 @@ struct BoneData {
 struct SlotData {
   std::string name;
   int bone = 0;
-  int attachment = -1;  // index into SkeletonData::regions(), or -1 for none
+  int attachment = -1;  // index into Rig::regions(), or -1 for none
   Rgba color;
 };
 

@@ -8,7 +8,7 @@
 
 namespace skel {
 
-Skeleton::Skeleton(std::shared_ptr<SkeletonData> data) : _data(std::move(data)) {
+Skeleton::Skeleton(std::shared_ptr<Rig> data) : _data(std::move(data)) {
   if (_data) {
     _setupBones = _data->bones();
     _setupSlots = _data->slots();

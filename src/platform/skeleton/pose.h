@@ -1,5 +1,5 @@
 // A skeleton's pose: the local and world transforms of its bones and what each slot shows now,
-// made from skeleton data. Animations pose it (Animation::Apply, AnimationState::Apply), then
+// made from skeleton data. Animations pose it (Animation::Apply, Mixer::Apply), then
 // UpdateWorldTransform runs the bone hierarchy, and BuildMesh turns the slots' regions into
 // textured quads grouped by material.
 //
@@ -16,7 +16,7 @@
 
 namespace skel {
 
-class SkeletonData;
+class Rig;
 
 struct Bone {
   // Local transform, relative to the parent bone.
@@ -26,7 +26,7 @@ struct Bone {
 };
 
 struct Slot {
-  int attachment = -1;  // index into SkeletonData::regions(), or -1
+  int attachment = -1;  // index into Rig::regions(), or -1
   Rgba color;
 };
 
@@ -45,9 +45,9 @@ struct MeshBatch {
 
 class Skeleton {
  public:
-  explicit Skeleton(std::shared_ptr<SkeletonData> data);
+  explicit Skeleton(std::shared_ptr<Rig> data);
 
-  const std::shared_ptr<SkeletonData>& data() const { return _data; }
+  const std::shared_ptr<Rig>& data() const { return _data; }
   std::vector<Bone>& bones() { return _bones; }
   const std::vector<Bone>& bones() const { return _bones; }
   std::vector<Slot>& slots() { return _slots; }
@@ -81,7 +81,7 @@ class Skeleton {
   std::array<float, 4> Bounds() const;
 
  private:
-  std::shared_ptr<SkeletonData> _data;
+  std::shared_ptr<Rig> _data;
   std::vector<BoneData> _setupBones;
   std::vector<SlotData> _setupSlots;
   std::vector<Bone> _bones;

@@ -82,7 +82,7 @@ void Atlas::OnDestroyed() {
   _materials.clear();
 }
 
-void SkeletonData::OnDestroyed() {
+void Rig::OnDestroyed() {
   for (auto& a : _atlases) a->Destroy();
   _atlases.clear();
   _json.clear();
@@ -92,46 +92,46 @@ void SkeletonData::OnDestroyed() {
   _animations.clear();
 }
 
-void SkeletonData::RegisterShaders() {
+void Rig::RegisterShaders() {
   eng::Shading::Register("skeleton");
   eng::Shading::Register("skeleton-straight-alpha");
 }
 
-int SkeletonData::FindBone(const std::string& name) const {
+int Rig::FindBone(const std::string& name) const {
   for (size_t i = 0; i < _bones.size(); ++i)
     if (_bones[i].name == name) return static_cast<int>(i);
   return -1;
 }
 
-int SkeletonData::FindSlot(const std::string& name) const {
+int Rig::FindSlot(const std::string& name) const {
   for (size_t i = 0; i < _slots.size(); ++i)
     if (_slots[i].name == name) return static_cast<int>(i);
   return -1;
 }
 
-int SkeletonData::FindRegion(const std::string& name) const {
+int Rig::FindRegion(const std::string& name) const {
   for (size_t i = 0; i < _regions.size(); ++i)
     if (_regions[i].name == name) return static_cast<int>(i);
   return -1;
 }
 
-std::shared_ptr<const Animation> SkeletonData::FindAnimation(const std::string& name) const {
+std::shared_ptr<const Animation> Rig::FindAnimation(const std::string& name) const {
   for (auto& a : _animations)
     if (a->name == name) return a;
   return nullptr;
 }
 
-std::shared_ptr<eng::Surface> SkeletonData::SurfaceOf(const AtlasRegion& region) const {
+std::shared_ptr<eng::Surface> Rig::SurfaceOf(const AtlasRegion& region) const {
   if (region.atlas < 0 || static_cast<size_t>(region.atlas) >= _atlases.size()) return nullptr;
   auto& materials = _atlases[region.atlas]->materials();
   if (region.page < 0 || static_cast<size_t>(region.page) >= materials.size()) return nullptr;
   return materials[region.page];
 }
 
-std::shared_ptr<SkeletonData> SkeletonData::Read(const std::string& name, const std::string& json,
+std::shared_ptr<Rig> Rig::Read(const std::string& name, const std::string& json,
                                                  eng::Archive& archive, std::string* error) {
   RegisterShaders();
-  auto fail = [&](const std::string& why) -> std::shared_ptr<SkeletonData> {
+  auto fail = [&](const std::string& why) -> std::shared_ptr<Rig> {
     if (error) *error = "skeleton " + name + ": " + why;
     return nullptr;
   };
@@ -139,7 +139,7 @@ std::shared_ptr<SkeletonData> SkeletonData::Read(const std::string& name, const 
   if (doc.is_discarded() || !doc.is_object()) return fail("not a JSON object");
   auto atlasNames = doc.find("atlases");
   if (atlasNames == doc.end() || !atlasNames->is_array()) return fail("no \"atlases\" list");
-  auto data = std::make_shared<SkeletonData>();
+  auto data = std::make_shared<Rig>();
   data->set_name(name);
   data->_json = json;
   auto defaultShader = eng::Shading::Find("sprite");
@@ -192,8 +192,8 @@ std::shared_ptr<SkeletonData> SkeletonData::Read(const std::string& name, const 
   return data;
 }
 
-std::vector<std::shared_ptr<SkeletonData>> SkeletonData::LoadAll(eng::Archive& archive) {
-  std::vector<std::shared_ptr<SkeletonData>> out;
+std::vector<std::shared_ptr<Rig>> Rig::LoadAll(eng::Archive& archive) {
+  std::vector<std::shared_ptr<Rig>> out;
   for (auto& asset : archive.LoadAllOfKind(eng::ArchiveAssetKind::Skeleton)) {
     std::string error;
     auto data = Read(asset->name(), asset->text(), archive, &error);

@@ -32,24 +32,24 @@ class Atlas : public eng::Asset {
   void OnDestroyed() override;
 
  private:
-  friend class SkeletonData;
+  friend class Rig;
   std::string _description;
   std::vector<std::string> _pages;
   std::vector<std::shared_ptr<eng::Surface>> _materials;
 };
 
-class SkeletonData : public eng::Asset {
+class Rig : public eng::Asset {
  public:
-  static constexpr const char* FullName = "skel.SkeletonData";
+  static constexpr const char* FullName = "skel.Rig";
 
   // Skeleton data of every skeleton asset of the archive, in archive order. Assets that do not
   // read (bad JSON, a missing atlas or page, a bone or slot that does not fit) are left out
   // with a log error. The archive tracks what is made here, so unloading it with its objects
   // destroys them.
-  static std::vector<std::shared_ptr<SkeletonData>> LoadAll(eng::Archive& archive);
+  static std::vector<std::shared_ptr<Rig>> LoadAll(eng::Archive& archive);
   // One skeleton from its JSON and the archive holding its atlases; none (with `error`) when
   // it does not read.
-  static std::shared_ptr<SkeletonData> Read(const std::string& name, const std::string& json, eng::Archive& archive,
+  static std::shared_ptr<Rig> Read(const std::string& name, const std::string& json, eng::Archive& archive,
                                             std::string* error);
 
   const std::string& json() const { return _json; }

@@ -120,7 +120,7 @@ std::vector<Key<4>> ColorKeys(const json& list, const std::string& where, float&
 
 class Reader {
  public:
-  Reader(const json& doc, SkeletonData& data, std::vector<BoneData>& bones, std::vector<SlotData>& slots,
+  Reader(const json& doc, Rig& data, std::vector<BoneData>& bones, std::vector<SlotData>& slots,
          std::vector<std::shared_ptr<const Animation>>& animations)
       : _doc(doc), _data(data), _bones(bones), _slots(slots), _animations(animations) {}
 
@@ -270,7 +270,7 @@ class Reader {
   }
 
   const json& _doc;
-  SkeletonData& _data;
+  Rig& _data;
   std::vector<BoneData>& _bones;
   std::vector<SlotData>& _slots;
   std::vector<std::shared_ptr<const Animation>>& _animations;
@@ -278,7 +278,7 @@ class Reader {
 
 }  // namespace
 
-bool ModelReader::Read(const json& doc, SkeletonData& data, std::string* why) {
+bool ModelReader::Read(const json& doc, Rig& data, std::string* why) {
   std::vector<BoneData> bones;
   std::vector<SlotData> slots;
   std::vector<std::shared_ptr<const Animation>> animations;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/skeleton/animation_state.h"
+#include "platform/skeleton/mixer.h"
 #include "platform/skeleton/pose.h"
 #include "skeleton_support.h"
 #include "support/engine_fixture.h"
@@ -20,11 +20,11 @@ class AnimationTest : public EngineTest {
     EngineTest::SetUp();
     archive = zarvo::test::SkeletonArchive();
     ASSERT_TRUE(archive);
-    auto all = skel::SkeletonData::LoadAll(*archive);
+    auto all = skel::Rig::LoadAll(*archive);
     ASSERT_EQ(all.size(), 1u);
     data = all[0];
     skeleton = std::make_unique<skel::Skeleton>(data);
-    state = std::make_shared<skel::AnimationState>(data);
+    state = std::make_shared<skel::Mixer>(data);
   }
   const skel::Bone& Arm() { return skeleton->bones()[1]; }
   // Applies the state and returns the arm's local rotation.
@@ -34,12 +34,12 @@ class AnimationTest : public EngineTest {
   }
 
   std::shared_ptr<eng::Archive> archive;
-  std::shared_ptr<skel::SkeletonData> data;
+  std::shared_ptr<skel::Rig> data;
   std::unique_ptr<skel::Skeleton> skeleton;
-  std::shared_ptr<skel::AnimationState> state;
+  std::shared_ptr<skel::Mixer> state;
   std::vector<std::string> heard;
-  skel::TrackEntry::Callback Note(const std::string& what) {
-    return [this, what](std::shared_ptr<skel::TrackEntry> e) { heard.push_back(what + " " + e->animationName()); };
+  skel::Cue::Callback Note(const std::string& what) {
+    return [this, what](std::shared_ptr<skel::Cue> e) { heard.push_back(what + " " + e->animationName()); };
   }
 };
 
@@ -223,7 +223,7 @@ TEST_F(AnimationTest, SettingOrClearingEndsWhatPlayedAndCallbacksMaySetAnimation
   EXPECT_TRUE(queued->ended());
   heard.clear();
   // A complete callback that sets the next animation: it plays from the next update on.
-  b->complete = [this](std::shared_ptr<skel::TrackEntry>) { state->SetAnimation(0, "swing", true); };
+  b->complete = [this](std::shared_ptr<skel::Cue>) { state->SetAnimation(0, "swing", true); };
   state->Update(1.25f);
   ASSERT_TRUE(state->GetCurrent(0));
   EXPECT_EQ(state->GetCurrent(0)->animationName(), "swing");
@@ -238,7 +238,7 @@ TEST_F(AnimationTest, SettingOrClearingEndsWhatPlayedAndCallbacksMaySetAnimation
 TEST_F(AnimationTest, EventsFireWhenTheirTimeIsPassedInEveryLoop) {
   std::vector<std::string> events;
   auto entry = state->SetAnimation(0, "hop", true);
-  entry->event = [&](std::shared_ptr<skel::TrackEntry>, std::string name) { events.push_back(name); };
+  entry->event = [&](std::shared_ptr<skel::Cue>, std::string name) { events.push_back(name); };
   state->Update(0.2f);
   EXPECT_TRUE(events.empty());
   state->Update(0.1f);
@@ -290,7 +290,7 @@ TEST_F(AnimationTest, BadRequestsAreRefusedWithAnErrorAndChangeNothing) {
   auto entry = state->SetAnimation(0, "swing", true);
   EXPECT_FALSE(state->SetAnimation(0, "dance", true));
   EXPECT_FALSE(state->SetAnimation(-1, "swing", true));
-  EXPECT_FALSE(state->SetAnimation(skel::AnimationState::MaxTracks, "swing", true));
+  EXPECT_FALSE(state->SetAnimation(skel::Mixer::MaxTracks, "swing", true));
   EXPECT_FALSE(state->AddAnimation(0, "hop", true, std::numeric_limits<float>::quiet_NaN()));
   EXPECT_EQ(state->GetCurrent(0), entry);
   EXPECT_FALSE(entry->ended());
@@ -299,7 +299,7 @@ TEST_F(AnimationTest, BadRequestsAreRefusedWithAnErrorAndChangeNothing) {
   EXPECT_TRUE(Logged(eng::LogType::Error, "SetAnimation: track -1 is not between 0 and 15"));
   EXPECT_TRUE(Logged(eng::LogType::Error, "AddAnimation: the delay must be a finite number"));
   // A state without data refuses everything and applies the setup pose.
-  skel::AnimationState empty(nullptr);
+  skel::Mixer empty(nullptr);
   EXPECT_FALSE(empty.SetAnimation(0, "swing", true));
   empty.Update(1);
   empty.Apply(*skeleton);
@@ -308,13 +308,13 @@ TEST_F(AnimationTest, BadRequestsAreRefusedWithAnErrorAndChangeNothing) {
 
 TEST_F(AnimationTest, ACallbackThatThrowsIsLoggedAndTheOthersStillRun) {
   auto entry = state->SetAnimation(0, "swing", true);
-  entry->complete = [](std::shared_ptr<skel::TrackEntry>) { throw std::runtime_error("the handler broke"); };
+  entry->complete = [](std::shared_ptr<skel::Cue>) { throw std::runtime_error("the handler broke"); };
   state->complete = Note("state complete");
   state->Update(1.1f);
   EXPECT_TRUE(Logged(eng::LogType::Exception, "the handler broke"));
   EXPECT_EQ(heard, (std::vector<std::string>{"state complete swing"}));
   // An end callback that sets a new animation every time ends in the guard, not a hang.
-  state->end = [this](std::shared_ptr<skel::TrackEntry>) { state->SetAnimation(0, "hop", false); };
+  state->end = [this](std::shared_ptr<skel::Cue>) { state->SetAnimation(0, "hop", false); };
   state->SetAnimation(0, "swing", true);
   EXPECT_TRUE(Logged(eng::LogType::Error, "callbacks in a row; the rest were dropped"));
 }
@@ -334,7 +334,7 @@ TEST_F(SkeletonOverflowTest, AQuadWhosePlaceOverflowsIsNotDrawnAndTheOthersAre) 
   auto archive = zarvo::test::SkeletonArchive(R"({"atlases": ["page.atlas"], "bones": [)" + bones + R"(],
       "slots": [{"name": "near", "bone": "b0", "attachment": "red"}, {"name": "far", "bone": "b5", "attachment": "green"}]})");
   ASSERT_TRUE(archive);
-  auto all = skel::SkeletonData::LoadAll(*archive);
+  auto all = skel::Rig::LoadAll(*archive);
   ASSERT_EQ(all.size(), 1u);
   skel::Skeleton skeleton(all[0]);
   auto mesh = skeleton.BuildMesh();

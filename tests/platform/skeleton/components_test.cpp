@@ -1,10 +1,10 @@
-// The skeleton's components: the scene's SkeletonAnimation moves on every frame and builds its
-// quads; the UI's GSkeleton on the stage is drawn by the toolkit's renderer, and its pixels
+// The skeleton's components: the scene's AnimatedSkeleton moves on every frame and builds its
+// quads; the UI's UiSkeleton on the stage is drawn by the toolkit's renderer, and its pixels
 // move with the animation.
 #include <gtest/gtest.h>
 
-#include "platform/skeleton/g_skeleton.h"
-#include "platform/skeleton/skeleton_renderer.h"
+#include "platform/skeleton/ui_skeleton.h"
+#include "platform/skeleton/skeleton_view.h"
 #include "platform/toolkit/toolkit.h"
 #include "skeleton_support.h"
 #include "support/engine_fixture.h"
@@ -19,16 +19,16 @@ class SkeletonComponentTest : public EngineTest {
     EngineTest::SetUp();
     archive = zarvo::test::SkeletonArchive();
     ASSERT_TRUE(archive);
-    auto all = skel::SkeletonData::LoadAll(*archive);
+    auto all = skel::Rig::LoadAll(*archive);
     ASSERT_EQ(all.size(), 1u);
     data = all[0];
   }
   std::shared_ptr<eng::Archive> archive;
-  std::shared_ptr<skel::SkeletonData> data;
+  std::shared_ptr<skel::Rig> data;
 };
 
-TEST_F(SkeletonComponentTest, SkeletonAnimationMovesOnEveryFrameAndBuildsItsQuads) {
-  auto* anim = skel::SkeletonAnimation::Create(data, "hero");
+TEST_F(SkeletonComponentTest, AnimatedSkeletonMovesOnEveryFrameAndBuildsItsQuads) {
+  auto* anim = skel::AnimatedSkeleton::Create(data, "hero");
   ASSERT_TRUE(anim);
   EXPECT_EQ(anim->gameObject()->name(), "hero");
   ASSERT_TRUE(anim->valid());
@@ -37,7 +37,7 @@ TEST_F(SkeletonComponentTest, SkeletonAnimationMovesOnEveryFrameAndBuildsItsQuad
   anim->set_animationName("swing");
   EXPECT_EQ(anim->animationName(), "swing");
   int completes = 0;
-  anim->state()->complete = [&](std::shared_ptr<skel::TrackEntry>) { ++completes; };
+  anim->state()->complete = [&](std::shared_ptr<skel::Cue>) { ++completes; };
   anim->set_timeScale(0.5f);
   Step(25, 0.02f);  // 0.5 s of frames at half speed: 0.25 s in
   EXPECT_NEAR(anim->skeleton()->bones()[1].rotation, 45, 0.5);
@@ -63,7 +63,7 @@ struct Px {
   bool operator==(const Px&) const = default;
 };
 
-class GSkeletonTest : public SkeletonComponentTest {
+class UiSkeletonTest : public SkeletonComponentTest {
  protected:
   gui::Stage* Root() {
     auto* root = gui::Stage::Inst();
@@ -83,12 +83,12 @@ class GSkeletonTest : public SkeletonComponentTest {
   }
 };
 
-TEST_F(GSkeletonTest, DrawsTheSlotsRegionsAndTheyMoveWithTheAnimation) {
+TEST_F(UiSkeletonTest, DrawsTheSlotsRegionsAndTheyMoveWithTheAnimation) {
   auto* root = Root();
   auto panel = gui::New<gui::Component>();
   panel->SetSize(100, 100);
   root->AddChild(panel);
-  auto sk = gui::New<skel::GSkeleton>();
+  auto sk = gui::New<skel::UiSkeleton>();
   sk->set_skeletonData(data);
   EXPECT_EQ(sk->width(), 22);  // the setup pose's box
   EXPECT_EQ(sk->height(), 8);
@@ -137,14 +137,14 @@ TEST_F(GSkeletonTest, DrawsTheSlotsRegionsAndTheyMoveWithTheAnimation) {
   EXPECT_EQ(Differences(*gui::Renderer::LastFrame(), *start), 0);
 }
 
-TEST_F(GSkeletonTest, DisposedDataOrObjectDrawsNothingAndStaysSafe) {
+TEST_F(UiSkeletonTest, DisposedDataOrObjectDrawsNothingAndStaysSafe) {
   auto* root = Root();
-  auto sk = gui::New<skel::GSkeleton>();
+  auto sk = gui::New<skel::UiSkeleton>();
   sk->set_skeletonData(data);
   sk->SetPosition(50, 50);
   sk->set_animationName("swing");
   int ends = 0;
-  sk->state()->end = [&](std::shared_ptr<skel::TrackEntry>) { ++ends; };
+  sk->state()->end = [&](std::shared_ptr<skel::Cue>) { ++ends; };
   root->AddChild(sk);
   Step(1, 0.1f);
   ASSERT_EQ(At(*gui::Renderer::LastFrame(), 50, 50), (Px{255, 0, 0}));
@@ -159,17 +159,17 @@ TEST_F(GSkeletonTest, DisposedDataOrObjectDrawsNothingAndStaysSafe) {
   sk->Advance(0.1f);
   sk->set_skeletonData(nullptr);
   sk->set_animationName("swing");
-  EXPECT_TRUE(Logged(eng::LogType::Error, "GSkeleton: no skeleton data to play \"swing\" with"));
+  EXPECT_TRUE(Logged(eng::LogType::Error, "UiSkeleton: no skeleton data to play \"swing\" with"));
 }
 
-TEST_F(GSkeletonTest, ACallbackMayGiveTheObjectNewDataWhileItsStateRuns) {
-  auto sk = gui::New<skel::GSkeleton>();
+TEST_F(UiSkeletonTest, ACallbackMayGiveTheObjectNewDataWhileItsStateRuns) {
+  auto sk = gui::New<skel::UiSkeleton>();
   sk->set_skeletonData(data);
   sk->set_animationName("swing");
   auto first = sk->state();
   int completes = 0;
   // The state that runs this callback is dropped by the object inside it.
-  first->complete = [&](std::shared_ptr<skel::TrackEntry>) {
+  first->complete = [&](std::shared_ptr<skel::Cue>) {
     ++completes;
     sk->set_skeletonData(data);
     sk->loop = true;

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/skeleton/g_skeleton.h"
+#include "platform/skeleton/ui_skeleton.h"
 #include "platform/toolkit/toolkit.h"
 #include "skeleton_support.h"
 #include "support/engine_fixture.h"
@@ -31,12 +31,12 @@ class DemoCritterTest : public EngineTest {
     }
     archive = eng::Archive::LoadFromMemory(eng::Archive::Write(inputs));
     ASSERT_TRUE(archive);
-    auto all = skel::SkeletonData::LoadAll(*archive);
+    auto all = skel::Rig::LoadAll(*archive);
     ASSERT_EQ(all.size(), 1u);
     data = all[0];
   }
   std::shared_ptr<eng::Archive> archive;
-  std::shared_ptr<skel::SkeletonData> data;
+  std::shared_ptr<skel::Rig> data;
 };
 
 TEST_F(DemoCritterTest, ReadsWithTheAnimationsTheGamePlays) {
@@ -60,7 +60,7 @@ TEST_F(DemoCritterTest, EveryAnimationMovesTheDrawnCritter) {
   auto* root = gui::Stage::Inst();
   root->SetOffscreenSize(160, 160);
   root->SetContentScale(160, 160);
-  auto sk = gui::New<skel::GSkeleton>();
+  auto sk = gui::New<skel::UiSkeleton>();
   sk->set_skeletonData(data);
   sk->SetPosition(80, 140);
   sk->SetScale(2, 2);

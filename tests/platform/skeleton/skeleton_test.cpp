@@ -33,7 +33,7 @@ TEST_F(SkeletonTest, BuildsAtlasesAndOneMaterialPerPageFromTheArchive) {
       {"hero_2.png", eng::ArchiveAssetKind::Texture, Png(4, 4)},
   }));
   ASSERT_TRUE(archive);
-  auto all = skel::SkeletonData::LoadAll(*archive);
+  auto all = skel::Rig::LoadAll(*archive);
   ASSERT_EQ(all.size(), 1u);
   auto& data = all[0];
   EXPECT_EQ(data->name(), "hero.skel");
@@ -63,7 +63,7 @@ TEST_F(SkeletonTest, SkeletonsThatDoNotReadAreLeftOutWithAnError) {
       {"good.skel", eng::ArchiveAssetKind::Skeleton, Bytes(R"({"atlases":[]})")},
   }));
   ASSERT_TRUE(archive);
-  auto all = skel::SkeletonData::LoadAll(*archive);
+  auto all = skel::Rig::LoadAll(*archive);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0]->name(), "good.skel");
   EXPECT_TRUE(Logged(eng::LogType::Error, "skeleton bad.skel: not a JSON object"));
@@ -85,7 +85,7 @@ using SkeletonReadTest = EngineTest;
 TEST_F(SkeletonReadTest, ReadsBonesSlotsRegionsAndAnimations) {
   auto archive = SkeletonArchive();
   ASSERT_TRUE(archive);
-  auto all = skel::SkeletonData::LoadAll(*archive);
+  auto all = skel::Rig::LoadAll(*archive);
   ASSERT_EQ(all.size(), 1u);
   auto& d = *all[0];
 
@@ -151,7 +151,7 @@ TEST_P(SkeletonRefusalTest, IsLeftOutWithAnErrorNamingTheFault) {
   const auto& c = GetParam();
   auto archive = SkeletonArchive(c.json, c.atlas);
   ASSERT_TRUE(archive);
-  EXPECT_TRUE(skel::SkeletonData::LoadAll(*archive).empty());
+  EXPECT_TRUE(skel::Rig::LoadAll(*archive).empty());
   EXPECT_TRUE(Logged(eng::LogType::Error, "skeleton hero.skel: ")) << c.what;
   EXPECT_TRUE(Logged(eng::LogType::Error, c.error)) << c.what;
 }

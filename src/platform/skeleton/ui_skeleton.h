@@ -1,4 +1,4 @@
-// GSkeleton: the UI skeleton component, a toolkit object that shows skeleton data and plays
+// UiSkeleton: the UI skeleton component, a toolkit object that shows skeleton data and plays
 // its animations. Put it into a component like any other object; while it is on the stage the
 // stage's per-frame pass moves its animation state on (the frame's delta times its time
 // scale), poses it and draws the slots' regions as textured triangles through the data's
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/skeleton/animation_state.h"
+#include "platform/skeleton/mixer.h"
 #include "platform/skeleton/pose.h"
 #include "platform/skeleton/skeleton.h"
 #include "platform/toolkit/display_object.h"
@@ -46,19 +46,19 @@ class SkeletonDisplay : public gui::Container {
   std::vector<gui::TexturedVertex> _vertices;
 };
 
-class GSkeleton : public gui::Object {
+class UiSkeleton : public gui::Object {
  public:
-  static constexpr const char* FullName = "skel.GSkeleton";
+  static constexpr const char* FullName = "skel.UiSkeleton";
 
-  const std::shared_ptr<SkeletonData>& skeletonData() const { return _data; }
+  const std::shared_ptr<Rig>& skeletonData() const { return _data; }
   // A new pose and animation state from `data` (none clears): the setup pose shows at once.
-  void set_skeletonData(std::shared_ptr<SkeletonData> data);
+  void set_skeletonData(std::shared_ptr<Rig> data);
 
   // The state, or none without data.
-  const std::shared_ptr<AnimationState>& state() const { return _state; }
+  const std::shared_ptr<Mixer>& state() const { return _state; }
   Skeleton* skeleton() const { return _skeleton.get(); }
 
-  // The animation of track 0, as SkeletonAnimation has it: setting plays at once with `loop`.
+  // The animation of track 0, as AnimatedSkeleton has it: setting plays at once with `loop`.
   std::string animationName() const;
   void set_animationName(const std::string& name);
   bool loop = false;
@@ -80,9 +80,9 @@ class GSkeleton : public gui::Object {
 
  private:
   void Refresh();
-  std::shared_ptr<SkeletonData> _data;
+  std::shared_ptr<Rig> _data;
   std::unique_ptr<Skeleton> _skeleton;
-  std::shared_ptr<AnimationState> _state;
+  std::shared_ptr<Mixer> _state;
   float _timeScale = 1;
 };
 

@@ -33,14 +33,14 @@
 namespace skel {
 
 class Skeleton;
-class SkeletonData;
-class AnimationState;
+class Rig;
+class Mixer;
 
-class TrackEntry : public std::enable_shared_from_this<TrackEntry> {
+class Cue : public std::enable_shared_from_this<Cue> {
  public:
-  static constexpr const char* FullName = "skel.TrackEntry";
-  using Callback = std::function<void(std::shared_ptr<TrackEntry>)>;
-  using EventCallback = std::function<void(std::shared_ptr<TrackEntry>, std::string)>;
+  static constexpr const char* FullName = "skel.Cue";
+  using Callback = std::function<void(std::shared_ptr<Cue>)>;
+  using EventCallback = std::function<void(std::shared_ptr<Cue>, std::string)>;
 
   const std::string& animationName() const { return _animation->name; }
   float animationDuration() const { return _animation->duration; }
@@ -72,10 +72,10 @@ class TrackEntry : public std::enable_shared_from_this<TrackEntry> {
   Callback end;
   EventCallback event;
 
-  TrackEntry(std::shared_ptr<const Animation> animation, int track, bool loop);
+  Cue(std::shared_ptr<const Animation> animation, int track, bool loop);
 
  private:
-  friend class AnimationState;
+  friend class Mixer;
   std::shared_ptr<const Animation> _animation;
   int _track = 0;
   float _timeScale = 1;
@@ -84,30 +84,30 @@ class TrackEntry : public std::enable_shared_from_this<TrackEntry> {
   float _startAt = 0;  // queued entries: the previous entry's animation time at which this starts
   float _mixDuration = 0;
   float _mixTime = 0;
-  std::shared_ptr<TrackEntry> _mixingFrom;
+  std::shared_ptr<Cue> _mixingFrom;
   int _completions = 0;
   bool _ended = false;
   bool _started = false;  // Update ran over it once (events at time 0 count then)
 };
 
-class AnimationState : public std::enable_shared_from_this<AnimationState> {
+class Mixer : public std::enable_shared_from_this<Mixer> {
  public:
-  static constexpr const char* FullName = "skel.AnimationState";
+  static constexpr const char* FullName = "skel.Mixer";
   static constexpr int MaxTracks = 16;
 
-  explicit AnimationState(std::shared_ptr<SkeletonData> data);
+  explicit Mixer(std::shared_ptr<Rig> data);
 
-  const std::shared_ptr<SkeletonData>& data() const { return _data; }
+  const std::shared_ptr<Rig>& data() const { return _data; }
 
   // Plays `name` on `track` now; the current entry and the queued ones end. The new entry
   // mixes in over `defaultMix` seconds from a current entry. None (logged) when there is no
   // such animation or the track is out of range.
-  std::shared_ptr<TrackEntry> SetAnimation(int track, const std::string& name, bool loop);
+  std::shared_ptr<Cue> SetAnimation(int track, const std::string& name, bool loop);
   // Queues `name` after the last entry of `track` (see the delay rule above); on an empty
   // track it starts after `delay` seconds (at once for zero or less).
-  std::shared_ptr<TrackEntry> AddAnimation(int track, const std::string& name, bool loop, float delay);
+  std::shared_ptr<Cue> AddAnimation(int track, const std::string& name, bool loop, float delay);
   // The entry playing on `track`, or none.
-  std::shared_ptr<TrackEntry> GetCurrent(int track) const;
+  std::shared_ptr<Cue> GetCurrent(int track) const;
   // Ends every entry of every track (or of one); the skeleton goes back to the setup pose.
   void ClearTracks();
   void ClearTrack(int track);
@@ -124,30 +124,30 @@ class AnimationState : public std::enable_shared_from_this<AnimationState> {
   float defaultMix = 0;
 
   // Called for every entry of this state, after the entry's own callback.
-  TrackEntry::Callback complete;
-  TrackEntry::Callback end;
-  TrackEntry::EventCallback event;
+  Cue::Callback complete;
+  Cue::Callback end;
+  Cue::EventCallback event;
 
  private:
   struct Track {
-    std::shared_ptr<TrackEntry> current;
-    std::deque<std::shared_ptr<TrackEntry>> queue;
+    std::shared_ptr<Cue> current;
+    std::deque<std::shared_ptr<Cue>> queue;
   };
   enum class Kind { Complete, End, Event };
   struct Pending {
     Kind kind;
-    std::shared_ptr<TrackEntry> entry;
+    std::shared_ptr<Cue> entry;
     std::string name;
   };
 
-  std::shared_ptr<TrackEntry> Make(int track, const std::string& name, bool loop, const char* who);
-  void EndEntry(const std::shared_ptr<TrackEntry>& entry);
+  std::shared_ptr<Cue> Make(int track, const std::string& name, bool loop, const char* who);
+  void EndEntry(const std::shared_ptr<Cue>& entry);
   void ClearTrackQuietly(int track);
   void Advance(Track& track, float dt);
-  void CollectEvents(TrackEntry& entry, float from, float to);
+  void CollectEvents(Cue& entry, float from, float to);
   void Drain();
 
-  std::shared_ptr<SkeletonData> _data;
+  std::shared_ptr<Rig> _data;
   std::vector<Track> _tracks;
   std::vector<Pending> _pending;
   bool _draining = false;

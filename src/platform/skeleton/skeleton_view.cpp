@@ -1,4 +1,4 @@
-#include "platform/skeleton/skeleton_renderer.h"
+#include "platform/skeleton/skeleton_view.h"
 
 #include <cmath>
 
@@ -7,43 +7,43 @@
 
 namespace skel {
 
-void SkeletonRenderer::set_skeletonData(std::shared_ptr<SkeletonData> data) {
+void SkeletonView::set_skeletonData(std::shared_ptr<Rig> data) {
   _data = std::move(data);
   Initialize();
 }
 
-void SkeletonRenderer::Initialize() {
+void SkeletonView::Initialize() {
   _skeleton = _data ? std::make_unique<Skeleton>(_data) : nullptr;
   _mesh.clear();
   BuildMesh();
 }
 
-void SkeletonRenderer::BuildMesh() {
+void SkeletonView::BuildMesh() {
   if (_skeleton) _mesh = _skeleton->BuildMesh();
   else _mesh.clear();
 }
 
-SkeletonAnimation* SkeletonAnimation::Create(std::shared_ptr<SkeletonData> data, const std::string& name) {
+AnimatedSkeleton* AnimatedSkeleton::Create(std::shared_ptr<Rig> data, const std::string& name) {
   auto* object = eng::SceneObject::Create(name);
-  auto* animation = object->AddComponent<SkeletonAnimation>();
+  auto* animation = object->AddComponent<AnimatedSkeleton>();
   animation->set_skeletonData(std::move(data));
   return animation;
 }
 
-void SkeletonAnimation::Initialize() {
+void AnimatedSkeleton::Initialize() {
   if (_state) _state->ClearTracks();
-  _state = _data ? std::make_shared<AnimationState>(_data) : nullptr;
-  SkeletonRenderer::Initialize();
+  _state = _data ? std::make_shared<Mixer>(_data) : nullptr;
+  SkeletonView::Initialize();
 }
 
-std::string SkeletonAnimation::animationName() const {
+std::string AnimatedSkeleton::animationName() const {
   auto entry = _state ? _state->GetCurrent(0) : nullptr;
   return entry ? entry->animationName() : std::string();
 }
 
-void SkeletonAnimation::set_animationName(const std::string& name) {
+void AnimatedSkeleton::set_animationName(const std::string& name) {
   if (!_state) {
-    eng::Log::Error("SkeletonAnimation: no skeleton data to play \"" + name + "\" with");
+    eng::Log::Error("AnimatedSkeleton: no skeleton data to play \"" + name + "\" with");
     return;
   }
   if (name.empty()) {
@@ -53,15 +53,15 @@ void SkeletonAnimation::set_animationName(const std::string& name) {
   _state->SetAnimation(0, name, loop);
 }
 
-void SkeletonAnimation::set_timeScale(float scale) {
+void AnimatedSkeleton::set_timeScale(float scale) {
   if (!std::isfinite(scale) || scale < 0) {
-    eng::Log::Error("SkeletonAnimation: the time scale must be a finite number, 0 or more");
+    eng::Log::Error("AnimatedSkeleton: the time scale must be a finite number, 0 or more");
     return;
   }
   _timeScale = scale;
 }
 
-void SkeletonAnimation::Advance(float dt) {
+void AnimatedSkeleton::Advance(float dt) {
   if (!_state || !_skeleton) return;
   // Held here: a callback run by Update may give the component new data, and so a new state.
   auto state = _state;
@@ -70,6 +70,6 @@ void SkeletonAnimation::Advance(float dt) {
   if (_state && _skeleton) _state->Apply(*_skeleton);
 }
 
-void SkeletonAnimation::OnFrame() { Advance(eng::Time::frameDelta()); }
+void AnimatedSkeleton::OnFrame() { Advance(eng::Time::frameDelta()); }
 
 }  // namespace skel

@@ -1,10 +1,10 @@
 // The skeleton's scene components.
 //
-// SkeletonRenderer: the renderer base. Holds skeleton data and a pose made from it, and after
+// SkeletonView: the renderer base. Holds skeleton data and a pose made from it, and after
 // every frame's updates (its late-frame callback) turns the pose into quads of the slots'
 // regions, one batch per material run (`mesh()`): what a drawing pass draws with the
 // materials' textures and shaders.
-// SkeletonAnimation: a SkeletonRenderer with an animation state that it moves on and applies
+// AnimatedSkeleton: a SkeletonView with an animation state that it moves on and applies
 // every frame (the frame's delta times its own time scale).
 //
 // Both are owned by their scene object, like every component. Main thread only.
@@ -15,19 +15,19 @@
 #include <vector>
 
 #include "platform/engine/scene_object.h"
-#include "platform/skeleton/animation_state.h"
+#include "platform/skeleton/mixer.h"
 #include "platform/skeleton/pose.h"
 #include "platform/skeleton/skeleton.h"
 
 namespace skel {
 
-class SkeletonRenderer : public eng::Component {
+class SkeletonView : public eng::Component {
  public:
-  static constexpr const char* FullName = "skel.SkeletonRenderer";
+  static constexpr const char* FullName = "skel.SkeletonView";
 
-  const std::shared_ptr<SkeletonData>& skeletonData() const { return _data; }
-  // A new pose (and, for SkeletonAnimation, a new animation state) from `data`; none clears.
-  void set_skeletonData(std::shared_ptr<SkeletonData> data);
+  const std::shared_ptr<Rig>& skeletonData() const { return _data; }
+  // A new pose (and, for AnimatedSkeleton, a new animation state) from `data`; none clears.
+  void set_skeletonData(std::shared_ptr<Rig> data);
   // Makes the pose again from the data, in the setup pose.
   virtual void Initialize();
   bool valid() const { return _skeleton != nullptr; }
@@ -41,21 +41,21 @@ class SkeletonRenderer : public eng::Component {
   void OnLateFrame() override { BuildMesh(); }
 
  protected:
-  std::shared_ptr<SkeletonData> _data;
+  std::shared_ptr<Rig> _data;
   std::unique_ptr<Skeleton> _skeleton;
   std::vector<MeshBatch> _mesh;
 };
 
-class SkeletonAnimation : public SkeletonRenderer {
+class AnimatedSkeleton : public SkeletonView {
  public:
-  static constexpr const char* FullName = "skel.SkeletonAnimation";
+  static constexpr const char* FullName = "skel.AnimatedSkeleton";
 
-  // A new scene object named `name` carrying a SkeletonAnimation of `data`.
-  static SkeletonAnimation* Create(std::shared_ptr<SkeletonData> data, const std::string& name);
+  // A new scene object named `name` carrying a AnimatedSkeleton of `data`.
+  static AnimatedSkeleton* Create(std::shared_ptr<Rig> data, const std::string& name);
 
   void Initialize() override;
   // The state, or none without data.
-  const std::shared_ptr<AnimationState>& state() const { return _state; }
+  const std::shared_ptr<Mixer>& state() const { return _state; }
 
   // The animation of track 0: setting it plays it at once with `loop` (an empty name clears
   // track 0); reading gives what track 0 plays, or "".
@@ -71,7 +71,7 @@ class SkeletonAnimation : public SkeletonRenderer {
   void OnFrame() override;
 
  private:
-  std::shared_ptr<AnimationState> _state;
+  std::shared_ptr<Mixer> _state;
   float _timeScale = 1;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/skeleton/animation_state.h"
+#include "platform/skeleton/mixer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +20,12 @@ bool Finite(float f) { return std::isfinite(f); }
 
 }  // namespace
 
-// ---- TrackEntry ------------------------------------------------------------------------------
+// ---- Cue ------------------------------------------------------------------------------
 
-TrackEntry::TrackEntry(std::shared_ptr<const Animation> animation, int track, bool loop)
+Cue::Cue(std::shared_ptr<const Animation> animation, int track, bool loop)
     : loop(loop), _animation(std::move(animation)), _track(track) {}
 
-void TrackEntry::set_timeScale(float scale) {
+void Cue::set_timeScale(float scale) {
   if (!Finite(scale) || scale < 0) {
     eng::Log::Error("skeleton track entry " + animationName() + ": the time scale must be a finite number, 0 or more");
     return;
@@ -33,7 +33,7 @@ void TrackEntry::set_timeScale(float scale) {
   _timeScale = scale;
 }
 
-void TrackEntry::set_trackTime(float time) {
+void Cue::set_trackTime(float time) {
   if (!Finite(time)) {
     eng::Log::Error("skeleton track entry " + animationName() + ": the track time must be a finite number");
     return;
@@ -41,7 +41,7 @@ void TrackEntry::set_trackTime(float time) {
   _trackTime = time;
 }
 
-void TrackEntry::set_mixDuration(float seconds) {
+void Cue::set_mixDuration(float seconds) {
   if (!Finite(seconds) || seconds < 0) {
     eng::Log::Error("skeleton track entry " + animationName() + ": the mix duration must be a finite number, 0 or more");
     return;
@@ -49,18 +49,18 @@ void TrackEntry::set_mixDuration(float seconds) {
   _mixDuration = seconds;
 }
 
-float TrackEntry::animationTime() const {
+float Cue::animationTime() const {
   const float d = _animation->duration;
   const float t = std::max(_trackTime, 0.0f);
   if (d <= 0) return 0;
   return loop ? std::fmod(t, d) : std::min(t, d);
 }
 
-// ---- AnimationState --------------------------------------------------------------------------
+// ---- Mixer --------------------------------------------------------------------------
 
-AnimationState::AnimationState(std::shared_ptr<SkeletonData> data) : _data(std::move(data)) {}
+Mixer::Mixer(std::shared_ptr<Rig> data) : _data(std::move(data)) {}
 
-void AnimationState::set_timeScale(float scale) {
+void Mixer::set_timeScale(float scale) {
   if (!Finite(scale) || scale < 0) {
     eng::Log::Error("skeleton animation state: the time scale must be a finite number, 0 or more");
     return;
@@ -68,7 +68,7 @@ void AnimationState::set_timeScale(float scale) {
   _timeScale = scale;
 }
 
-std::shared_ptr<TrackEntry> AnimationState::Make(int track, const std::string& name, bool loop, const char* who) {
+std::shared_ptr<Cue> Mixer::Make(int track, const std::string& name, bool loop, const char* who) {
   const std::string skeleton = _data ? _data->name() : std::string("(none)");
   if (track < 0 || track >= MaxTracks) {
     eng::Log::Error("skeleton " + skeleton + ": " + who + ": track " + std::to_string(track) + " is not between 0 and " +
@@ -81,17 +81,17 @@ std::shared_ptr<TrackEntry> AnimationState::Make(int track, const std::string& n
     return nullptr;
   }
   if (_tracks.size() <= static_cast<size_t>(track)) _tracks.resize(track + 1);
-  return std::make_shared<TrackEntry>(std::move(animation), track, loop);
+  return std::make_shared<Cue>(std::move(animation), track, loop);
 }
 
-void AnimationState::EndEntry(const std::shared_ptr<TrackEntry>& entry) {
+void Mixer::EndEntry(const std::shared_ptr<Cue>& entry) {
   if (!entry || entry->_ended) return;
   entry->_ended = true;
   entry->_mixingFrom.reset();
   _pending.push_back({Kind::End, entry, {}});
 }
 
-std::shared_ptr<TrackEntry> AnimationState::SetAnimation(int track, const std::string& name, bool loop) {
+std::shared_ptr<Cue> Mixer::SetAnimation(int track, const std::string& name, bool loop) {
   auto entry = Make(track, name, loop, "SetAnimation");
   if (!entry) return nullptr;
   Track& t = _tracks[track];
@@ -112,7 +112,7 @@ std::shared_ptr<TrackEntry> AnimationState::SetAnimation(int track, const std::s
   return entry;
 }
 
-std::shared_ptr<TrackEntry> AnimationState::AddAnimation(int track, const std::string& name, bool loop, float delay) {
+std::shared_ptr<Cue> Mixer::AddAnimation(int track, const std::string& name, bool loop, float delay) {
   if (!Finite(delay)) {
     eng::Log::Error("skeleton AddAnimation: the delay must be a finite number");
     return nullptr;
@@ -128,7 +128,7 @@ std::shared_ptr<TrackEntry> AnimationState::AddAnimation(int track, const std::s
     return entry;
   }
   const bool afterCurrent = t.queue.empty();
-  const TrackEntry& last = afterCurrent ? *t.current : *t.queue.back();
+  const Cue& last = afterCurrent ? *t.current : *t.queue.back();
   const float d = last.animationDuration();
   const float lastTime = afterCurrent ? std::max(last._trackTime, 0.0f) : 0.0f;
   if (delay > 0) {
@@ -145,12 +145,12 @@ std::shared_ptr<TrackEntry> AnimationState::AddAnimation(int track, const std::s
   return entry;
 }
 
-std::shared_ptr<TrackEntry> AnimationState::GetCurrent(int track) const {
+std::shared_ptr<Cue> Mixer::GetCurrent(int track) const {
   if (track < 0 || static_cast<size_t>(track) >= _tracks.size()) return nullptr;
   return _tracks[track].current;
 }
 
-void AnimationState::ClearTrackQuietly(int track) {
+void Mixer::ClearTrackQuietly(int track) {
   if (track < 0 || static_cast<size_t>(track) >= _tracks.size()) return;
   Track& t = _tracks[track];
   if (t.current) EndEntry(t.current);
@@ -159,17 +159,17 @@ void AnimationState::ClearTrackQuietly(int track) {
   t.queue.clear();
 }
 
-void AnimationState::ClearTrack(int track) {
+void Mixer::ClearTrack(int track) {
   ClearTrackQuietly(track);
   Drain();
 }
 
-void AnimationState::ClearTracks() {
+void Mixer::ClearTracks() {
   for (size_t i = 0; i < _tracks.size(); ++i) ClearTrackQuietly(static_cast<int>(i));
   Drain();
 }
 
-void AnimationState::CollectEvents(TrackEntry& entry, float from, float to) {
+void Mixer::CollectEvents(Cue& entry, float from, float to) {
   const auto& events = entry._animation->events;
   if (events.empty()) return;
   const bool first = !entry._started;
@@ -199,7 +199,7 @@ void AnimationState::CollectEvents(TrackEntry& entry, float from, float to) {
   }
 }
 
-void AnimationState::Advance(Track& track, float dt) {
+void Mixer::Advance(Track& track, float dt) {
   auto cur = track.current;
   if (!cur) return;
   if (auto from = cur->_mixingFrom) {
@@ -243,7 +243,7 @@ void AnimationState::Advance(Track& track, float dt) {
   }
 }
 
-void AnimationState::Update(float dt) {
+void Mixer::Update(float dt) {
   if (!Finite(dt) || dt < 0) {
     eng::Log::Error("skeleton animation state: Update needs a time step that is a finite number, 0 or more");
     return;
@@ -253,7 +253,7 @@ void AnimationState::Update(float dt) {
   Drain();
 }
 
-void AnimationState::Apply(Skeleton& skeleton) const {
+void Mixer::Apply(Skeleton& skeleton) const {
   skeleton.SetToSetupPose();
   for (auto& track : _tracks) {
     const auto& cur = track.current;
@@ -294,7 +294,7 @@ void AnimationState::Apply(Skeleton& skeleton) const {
   skeleton.UpdateWorldTransform();
 }
 
-void AnimationState::Drain() {
+void Mixer::Drain() {
   if (_draining) return;
   _draining = true;
   size_t i = 0;

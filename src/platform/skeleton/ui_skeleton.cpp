@@ -1,4 +1,4 @@
-#include "platform/skeleton/g_skeleton.h"
+#include "platform/skeleton/ui_skeleton.h"
 
 #include <cmath>
 
@@ -49,25 +49,25 @@ gui::DisplayObject* SkeletonDisplay::HitTest(gui::Vec2 p) {
   return nullptr;
 }
 
-// ---- GSkeleton -------------------------------------------------------------------------------
+// ---- UiSkeleton -------------------------------------------------------------------------------
 
-void GSkeleton::CreateDisplayObject() {
+void UiSkeleton::CreateDisplayObject() {
   auto display = std::make_shared<SkeletonDisplay>();
   // Weak: the display object may outlive this object in someone's hands.
   std::weak_ptr<Object> self = weak_from_this();
   display->onUpdate = [self] {
     auto obj = self.lock();
-    auto* sk = static_cast<GSkeleton*>(obj.get());
+    auto* sk = static_cast<UiSkeleton*>(obj.get());
     if (sk && !sk->isDisposed() && !sk->freeze) sk->Advance(eng::Time::frameDelta());
   };
   set_displayObject(display);
 }
 
-void GSkeleton::set_skeletonData(std::shared_ptr<SkeletonData> data) {
+void UiSkeleton::set_skeletonData(std::shared_ptr<Rig> data) {
   if (_state) _state->ClearTracks();
   _data = std::move(data);
   _skeleton = _data ? std::make_unique<Skeleton>(_data) : nullptr;
-  _state = _data ? std::make_shared<AnimationState>(_data) : nullptr;
+  _state = _data ? std::make_shared<Mixer>(_data) : nullptr;
   if (display()) display()->ForgetTextures();
   if (_skeleton && rawWidth() == 0 && rawHeight() == 0) {
     auto box = _skeleton->Bounds();
@@ -77,14 +77,14 @@ void GSkeleton::set_skeletonData(std::shared_ptr<SkeletonData> data) {
   Refresh();
 }
 
-std::string GSkeleton::animationName() const {
+std::string UiSkeleton::animationName() const {
   auto entry = _state ? _state->GetCurrent(0) : nullptr;
   return entry ? entry->animationName() : std::string();
 }
 
-void GSkeleton::set_animationName(const std::string& name) {
+void UiSkeleton::set_animationName(const std::string& name) {
   if (!_state) {
-    eng::Log::Error("GSkeleton: no skeleton data to play \"" + name + "\" with");
+    eng::Log::Error("UiSkeleton: no skeleton data to play \"" + name + "\" with");
     return;
   }
   if (name.empty()) _state->ClearTrack(0);
@@ -92,15 +92,15 @@ void GSkeleton::set_animationName(const std::string& name) {
   Refresh();
 }
 
-void GSkeleton::set_timeScale(float scale) {
+void UiSkeleton::set_timeScale(float scale) {
   if (!std::isfinite(scale) || scale < 0) {
-    eng::Log::Error("GSkeleton: the time scale must be a finite number, 0 or more");
+    eng::Log::Error("UiSkeleton: the time scale must be a finite number, 0 or more");
     return;
   }
   _timeScale = scale;
 }
 
-void GSkeleton::Advance(float dt) {
+void UiSkeleton::Advance(float dt) {
   if (!_state) return;
   // Held here: a callback run by Update may give this object new data, and so a new state.
   auto state = _state;
@@ -108,12 +108,12 @@ void GSkeleton::Advance(float dt) {
   Refresh();
 }
 
-void GSkeleton::Refresh() {
+void UiSkeleton::Refresh() {
   if (_state && _skeleton) _state->Apply(*_skeleton);
   if (display()) display()->SetMesh(_skeleton ? _skeleton->BuildMesh() : std::vector<MeshBatch>{});
 }
 
-void GSkeleton::Dispose() {
+void UiSkeleton::Dispose() {
   if (isDisposed()) return;
   if (_state) _state->ClearTracks();
   if (display()) {
