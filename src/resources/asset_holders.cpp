@@ -1,7 +1,7 @@
 #include "resources/asset_holders.h"
 
 #include "platform/engine/log.h"
-#include "platform/engine/surface.h"
+#include "platform/engine/material.h"
 #include "platform/jsbridge/byte_buffer.h"
 #include "platform/skeleton/skeleton.h"
 #include "platform/toolkit/texture.h"
@@ -83,7 +83,7 @@ SkAsset::SkAsset(std::shared_ptr<eng::Archive> archive) : ab(std::move(archive))
   auto all = skel::Rig::LoadAll(*ab);
   if (all.empty()) return;
   data = all.front();
-  auto shader = eng::Shading::Find(SkeletonShaderName);
+  auto shader = eng::Shader::Find(SkeletonShaderName);
   if (!shader) {
     eng::Log::Error(std::string("skeleton shader ") + SkeletonShaderName + " is not available");
     return;

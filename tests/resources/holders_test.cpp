@@ -1,7 +1,7 @@
 // The typed loaders and the holders they build, through the real pipeline.
 #include <gtest/gtest.h>
 
-#include "platform/engine/surface.h"
+#include "platform/engine/material.h"
 #include "platform/jsbridge/byte_buffer.h"
 #include "platform/skeleton/skeleton.h"
 #include "resources/asset_holders.h"

@@ -82,7 +82,7 @@ std::vector<MeshBatch> Skeleton::BuildMesh() const {
     const Slot& slot = _slots[i];
     if (slot.attachment < 0 || static_cast<size_t>(slot.attachment) >= regions.size()) continue;
     const AtlasRegion& r = regions[slot.attachment];
-    auto material = _data->SurfaceOf(r);
+    auto material = _data->MaterialOf(r);
     if (!eng::IsSet(material) || !eng::IsSet(material->texture())) continue;
     const Bone& bone = _bones[_setupSlots[i].bone];
     Rgba c{slot.color.r * color.r, slot.color.g * color.g, slot.color.b * color.b, slot.color.a * color.a};

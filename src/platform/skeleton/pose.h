@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/surface.h"
+#include "platform/engine/material.h"
 #include "platform/skeleton/model.h"
 
 namespace skel {
@@ -38,7 +38,7 @@ struct MeshVertex {
 
 // Quads that draw with one material: four vertices and six indices (two triangles) a quad.
 struct MeshBatch {
-  std::shared_ptr<eng::Surface> material;
+  std::shared_ptr<eng::Material> material;
   std::vector<MeshVertex> vertices;
   std::vector<int> indices;
 };

@@ -93,8 +93,8 @@ void Rig::OnDestroyed() {
 }
 
 void Rig::RegisterShaders() {
-  eng::Shading::Register("skeleton");
-  eng::Shading::Register("skeleton-straight-alpha");
+  eng::Shader::Register("skeleton");
+  eng::Shader::Register("skeleton-straight-alpha");
 }
 
 int Rig::FindBone(const std::string& name) const {
@@ -121,7 +121,7 @@ std::shared_ptr<const Animation> Rig::FindAnimation(const std::string& name) con
   return nullptr;
 }
 
-std::shared_ptr<eng::Surface> Rig::SurfaceOf(const AtlasRegion& region) const {
+std::shared_ptr<eng::Material> Rig::MaterialOf(const AtlasRegion& region) const {
   if (region.atlas < 0 || static_cast<size_t>(region.atlas) >= _atlases.size()) return nullptr;
   auto& materials = _atlases[region.atlas]->materials();
   if (region.page < 0 || static_cast<size_t>(region.page) >= materials.size()) return nullptr;
@@ -142,7 +142,7 @@ std::shared_ptr<Rig> Rig::Read(const std::string& name, const std::string& json,
   auto data = std::make_shared<Rig>();
   data->set_name(name);
   data->_json = json;
-  auto defaultShader = eng::Shading::Find("sprite");
+  auto defaultShader = eng::Shader::Find("sprite");
   for (auto& n : *atlasNames) {
     if (!n.is_string()) return fail("an atlas name is not a text");
     const std::string atlasName = n.get<std::string>();
@@ -161,7 +161,7 @@ std::shared_ptr<Rig> Rig::Read(const std::string& name, const std::string& json,
       auto texture = archive.LoadTexture(page);
       if (!texture) return fail("page " + page + " of atlas " + atlasName + " is not a texture of the archive");
       textures.push_back(texture);
-      atlas->_materials.push_back(std::make_shared<eng::Surface>(defaultShader, texture));
+      atlas->_materials.push_back(std::make_shared<eng::Material>(defaultShader, texture));
     }
     const int atlasIndex = static_cast<int>(data->_atlases.size());
     for (auto& r : parsed.regions) {

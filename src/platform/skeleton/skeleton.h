@@ -17,7 +17,7 @@
 
 #include "platform/engine/archive.h"
 #include "platform/engine/asset.h"
-#include "platform/engine/surface.h"
+#include "platform/engine/material.h"
 #include "platform/skeleton/model.h"
 
 namespace skel {
@@ -25,7 +25,7 @@ namespace skel {
 class Atlas : public eng::Asset {
  public:
   const std::vector<std::string>& pages() const { return _pages; }
-  const std::vector<std::shared_ptr<eng::Surface>>& materials() const { return _materials; }
+  const std::vector<std::shared_ptr<eng::Material>>& materials() const { return _materials; }
   const std::string& description() const { return _description; }
 
  protected:
@@ -35,7 +35,7 @@ class Atlas : public eng::Asset {
   friend class Rig;
   std::string _description;
   std::vector<std::string> _pages;
-  std::vector<std::shared_ptr<eng::Surface>> _materials;
+  std::vector<std::shared_ptr<eng::Material>> _materials;
 };
 
 class Rig : public eng::Asset {
@@ -70,7 +70,7 @@ class Rig : public eng::Asset {
   // None when there is no animation of that name (or the data was destroyed).
   std::shared_ptr<const Animation> FindAnimation(const std::string& name) const;
   // The material a region is drawn with, or none once the atlases are gone.
-  std::shared_ptr<eng::Surface> SurfaceOf(const AtlasRegion& region) const;
+  std::shared_ptr<eng::Material> MaterialOf(const AtlasRegion& region) const;
 
   // Shaders of the runtime, registered on first use.
   static void RegisterShaders();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
-#include "platform/engine/surface.h"
+#include "platform/engine/material.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -100,12 +100,12 @@ TEST_F(TextureTest, DestroyedTextureCountsAsNotSetAndFreesItsPixels) {
 }
 
 TEST_F(TextureTest, ShadersAreFoundByName) {
-  EXPECT_TRUE(eng::Shading::Find("sprite"));
-  EXPECT_FALSE(eng::Shading::Find("glow"));
-  auto glow = eng::Shading::Register("glow");
-  EXPECT_EQ(eng::Shading::Find("glow"), glow);
-  EXPECT_EQ(eng::Shading::Register("glow"), glow);
-  eng::Surface m(eng::Shading::Find("sprite"), nullptr);
+  EXPECT_TRUE(eng::Shader::Find("sprite"));
+  EXPECT_FALSE(eng::Shader::Find("glow"));
+  auto glow = eng::Shader::Register("glow");
+  EXPECT_EQ(eng::Shader::Find("glow"), glow);
+  EXPECT_EQ(eng::Shader::Register("glow"), glow);
+  eng::Material m(eng::Shader::Find("sprite"), nullptr);
   m.set_shader(glow);
   EXPECT_EQ(m.shader()->name(), "glow");
 }

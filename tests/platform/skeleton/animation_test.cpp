@@ -94,7 +94,7 @@ TEST_F(AnimationTest, QuadsCarryTheRegionsTextureCoordinatesAndTheSlotColour) {
   EXPECT_EQ(v[5].u, 1);
   EXPECT_FLOAT_EQ(v[4].color.g, 0.5f);
   EXPECT_FLOAT_EQ(v[4].color.a, 0.125f);
-  EXPECT_EQ(mesh[0].material, data->SurfaceOf(data->regions()[0]));
+  EXPECT_EQ(mesh[0].material, data->MaterialOf(data->regions()[0]));
   auto box = skeleton->Bounds();
   EXPECT_EQ(box, (std::array<float, 4>{-4, -4, 22, 8}));
 

@@ -44,7 +44,7 @@ TEST_F(SkeletonTest, BuildsAtlasesAndOneMaterialPerPageFromTheArchive) {
   ASSERT_EQ(atlas->materials().size(), 2u);
   EXPECT_EQ(atlas->materials()[0]->shader()->name(), "sprite");
   EXPECT_EQ(atlas->materials()[1]->texture()->width(), 4);
-  EXPECT_TRUE(eng::Shading::Find("skeleton-straight-alpha"));
+  EXPECT_TRUE(eng::Shader::Find("skeleton-straight-alpha"));
 
   auto material = atlas->materials()[0];
   archive->Unload(true);
@@ -105,7 +105,7 @@ TEST_F(SkeletonReadTest, ReadsBonesSlotsRegionsAndAnimations) {
   EXPECT_EQ(green.x, 8);
   EXPECT_EQ(green.pivotX, 0);
   EXPECT_EQ(green.pageWidth, 16);
-  EXPECT_EQ(d.SurfaceOf(green)->texture()->width(), 16);
+  EXPECT_EQ(d.MaterialOf(green)->texture()->width(), 16);
 
   ASSERT_EQ(d.slots().size(), 2u);
   EXPECT_EQ(d.slots()[1].bone, 1);

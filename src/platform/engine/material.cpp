@@ -1,4 +1,4 @@
-#include "platform/engine/surface.h"
+#include "platform/engine/material.h"
 
 #include "platform/engine/engine.h"
 
@@ -6,14 +6,14 @@ namespace eng {
 
 namespace {
 
-std::vector<std::shared_ptr<Shading>>& Registry() {
-  static std::vector<std::shared_ptr<Shading>> shaders;
+std::vector<std::shared_ptr<Shader>>& Registry() {
+  static std::vector<std::shared_ptr<Shader>> shaders;
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
     shaders.clear();
     for (const char* name : {"sprite", "ui", "unlit"})
-      shaders.push_back(std::make_shared<Shading>(name));
+      shaders.push_back(std::make_shared<Shader>(name));
     Engine::AddResetHook([] { hooked = false; });
   }
   return shaders;
@@ -21,20 +21,20 @@ std::vector<std::shared_ptr<Shading>>& Registry() {
 
 }  // namespace
 
-std::shared_ptr<Shading> Shading::Find(const std::string& name) {
+std::shared_ptr<Shader> Shader::Find(const std::string& name) {
   for (auto& s : Registry())
     if (s->name() == name) return s;
   return nullptr;
 }
 
-std::shared_ptr<Shading> Shading::Register(const std::string& name) {
+std::shared_ptr<Shader> Shader::Register(const std::string& name) {
   if (auto found = Find(name)) return found;
-  auto shader = std::make_shared<Shading>(name);
+  auto shader = std::make_shared<Shader>(name);
   Registry().push_back(shader);
   return shader;
 }
 
-std::vector<std::string> Shading::Names() {
+std::vector<std::string> Shader::Names() {
   std::vector<std::string> out;
   for (auto& s : Registry()) out.push_back(s->name());
   return out;

@@ -12,25 +12,25 @@
 
 namespace eng {
 
-class Shading : public Asset {
+class Shader : public Asset {
  public:
-  explicit Shading(std::string name) { set_name(std::move(name)); }
+  explicit Shader(std::string name) { set_name(std::move(name)); }
 
   // The shader of that name among those available, or none.
-  static std::shared_ptr<Shading> Find(const std::string& name);
+  static std::shared_ptr<Shader> Find(const std::string& name);
   // Makes a shader of that name available (idempotent) and returns it.
-  static std::shared_ptr<Shading> Register(const std::string& name);
+  static std::shared_ptr<Shader> Register(const std::string& name);
   // The names available, in registration order (the engine's own first).
   static std::vector<std::string> Names();
 };
 
-class Surface : public Asset {
+class Material : public Asset {
  public:
-  Surface(std::shared_ptr<Shading> shader, std::shared_ptr<Texture> texture)
+  Material(std::shared_ptr<Shader> shader, std::shared_ptr<Texture> texture)
       : _shader(std::move(shader)), _texture(std::move(texture)) {}
 
-  const std::shared_ptr<Shading>& shader() const { return _shader; }
-  void set_shader(std::shared_ptr<Shading> shader) { _shader = std::move(shader); }
+  const std::shared_ptr<Shader>& shader() const { return _shader; }
+  void set_shader(std::shared_ptr<Shader> shader) { _shader = std::move(shader); }
   const std::shared_ptr<Texture>& texture() const { return _texture; }
   void set_texture(std::shared_ptr<Texture> texture) { _texture = std::move(texture); }
 
@@ -41,7 +41,7 @@ class Surface : public Asset {
   }
 
  private:
-  std::shared_ptr<Shading> _shader;
+  std::shared_ptr<Shader> _shader;
   std::shared_ptr<Texture> _texture;
 };
 
