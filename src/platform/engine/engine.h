@@ -1,11 +1,15 @@
 // The engine: the scene, the frame loop, the clock and the app's state.
 //
 // One engine per process. Frame() runs one frame, in this order: platform services (window
-// events, web request polling, platform completions), the Start of components not yet started,
+// events, web request polling, platform completions), the OnStart of components not yet started,
 // the per-frame callback of every live component, the frame tasks, the late-frame callback of
 // every live component, then the release of what was destroyed. Tests call Frame(dt) with
 // chosen deltas (the manual clock); the app calls Run(), which paces frames in real time.
 // Main thread only, except PostToMainThread.
+//
+// Names in this layer are our own: taken from the host's own words for a thing ("a scene object",
+// "player preferences") or plain nouns, never reproduced from another product's API. New classes
+// and members follow the same rule.
 #pragma once
 
 #include <functional>

@@ -9,6 +9,10 @@
 // ("region NAME X Y W H [PIVOTX PIVOTY]"). One material per page, with the page's texture and
 // the shader "sprite"; the asset holder gives them the program's skeleton shader.
 // Main thread only.
+//
+// Names in this layer are our own: taken from the host's own words for a thing ("a scene object",
+// "player preferences") or plain nouns, never reproduced from another product's API. New classes
+// and members follow the same rule.
 #pragma once
 
 #include <memory>

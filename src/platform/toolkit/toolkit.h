@@ -1,4 +1,8 @@
 // The UI toolkit, all public headers.
+//
+// Names in this layer are our own: taken from the host's own words for a thing ("a scene object",
+// "player preferences") or plain nouns, never reproduced from another product's API. New classes
+// and members follow the same rule.
 #pragma once
 
 #include "platform/toolkit/byte_buffer.h"
