@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bench_ratio.h"
-#include "host/global.h"
-#include "host/loom.h"
+#include "base/global.h"
+#include "base/loom.h"
 #include "pack_ui_compiler.h"
 #include "platform/engine/archive.h"
 #include "platform/engine/engine.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "host/global.h"
-#include "host/loom.h"
+#include "base/global.h"
+#include "base/loom.h"
 #include "log/logger.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "host/loom.h"
+#include "base/loom.h"
 #include "platform/engine/engine.h"
 
 namespace {

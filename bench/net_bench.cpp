@@ -26,8 +26,8 @@
 #include <httplib.h>
 
 #include "bench_ratio.h"
-#include "host/loom.h"
-#include "host/timer.h"
+#include "base/loom.h"
+#include "base/timer.h"
 #include "net/http_manager.h"
 #include "net/socket_manager.h"
 #include "platform/engine/engine.h"

@@ -9,8 +9,8 @@
 #include <random>
 
 #include "bench_ratio.h"
-#include "host/global.h"
-#include "host/loom.h"
+#include "base/global.h"
+#include "base/loom.h"
 #include "platform/engine/archive.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"

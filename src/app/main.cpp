@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "host/boot.h"
-#include "host/global.h"
-#include "host/settings.h"
+#include "base/global.h"
+#include "base/settings.h"
 #include "platform/device/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"

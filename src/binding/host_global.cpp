@@ -1,5 +1,5 @@
 #include "binding/binding.h"
-#include "host/global.h"
+#include "base/global.h"
 
 namespace Zarvo {
 

@@ -1,5 +1,5 @@
 #include "binding/binding.h"
-#include "host/timer.h"
+#include "base/timer.h"
 
 namespace Zarvo {
 

@@ -6,15 +6,15 @@
 #include <locale>
 #include <sstream>
 
-#include "host/global.h"
-#include "host/timer.h"
-#include "host/web_limits.h"
+#include "base/global.h"
+#include "base/timer.h"
+#include "base/web_limits.h"
 #include "platform/engine/archive.h"
 #include "platform/engine/log.h"
 #include "platform/engine/web_request.h"
+#include "resources/content_index.h"
 #include "resources/file_utils.h"
 #include "resources/load_manager.h"
-#include "version/version_manager.h"
 
 namespace Zarvo {
 
@@ -81,7 +81,7 @@ void BaseLoader::SetPath() {
   _localPath = Global::LocalRoot + relative + suffix;
   _serverUrl = Global::CdnRoot + relative + suffix;
   _streamingPath.clear();
-  if (VersionManager::Inst().LoadFromStreaming(relative)) _streamingPath = Global::StreamPath + relative + suffix;
+  if (ContentIndex::Current().LoadFromStreaming(relative)) _streamingPath = Global::StreamPath + relative + suffix;
 }
 
 void BaseLoader::Load() {
@@ -95,7 +95,7 @@ void BaseLoader::Load() {
     Timer::Inst().StartTask(FailSoon(self, std::string("a plain file cannot be a resource of type ") + AssetTypeName(type)));
     return;
   }
-  if (VersionManager::Inst().IsInvalid(_asset->realUrl)) FileUtils::DeleteFile(_localPath);
+  if (ContentIndex::Current().IsInvalid(_asset->realUrl)) FileUtils::DeleteFile(_localPath);
   // A cached copy that had to go and could not (a read-only data folder) is not read again.
   if (FileUtils::Exists(_localPath) && !FileUtils::IsUndeletable(_localPath)) {
     Timer::Inst().StartTask(_loadAb ? LoadLocalAB() : LoadLocal());
@@ -142,7 +142,7 @@ eng::Task BaseLoader::ReadPlainFile(std::shared_ptr<BaseLoader> self, std::strin
 eng::Task BaseLoader::LoadLocalAB() {
   auto self = Self();
   _state = LoadState::LoadLocal;
-  auto req = eng::Archive::LoadFromUrl(Enum::PrefixFile + _localPath, VersionManager::Inst().GetCrc(_asset->realUrl));
+  auto req = eng::Archive::LoadFromUrl(Enum::PrefixFile + _localPath, ContentIndex::Current().GetCrc(_asset->realUrl));
   _abTransfer = req;
   co_await *req;
   co_await LoadCbLimitYield::Inst();
@@ -214,7 +214,7 @@ eng::Task BaseLoader::LoadWeb() {
     SaveToLocal(req->bytes());
     LoadComplete();
   } else {
-    auto open = eng::Archive::LoadFromMemoryAsync(req->bytes(), VersionManager::Inst().GetCrc(_asset->realUrl));
+    auto open = eng::Archive::LoadFromMemoryAsync(req->bytes(), ContentIndex::Current().GetCrc(_asset->realUrl));
     _abTransfer = open;
     co_await *open;
     _abTransfer.reset();
@@ -251,7 +251,7 @@ void BaseLoader::LoadFail(LoadFailType) {
 }
 
 void BaseLoader::SaveToLocal(const std::vector<uint8_t>& bytes) {
-  if (_asset && !VersionManager::Inst().CachesDownload(_asset->url)) return;
+  if (_asset && !ContentIndex::Current().CachesDownload(_asset->url)) return;
   FileUtils::SaveFileLocal(_localPath, bytes);
 }
 

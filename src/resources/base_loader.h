@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pool.h"
+#include "base/pool.h"
 #include "platform/engine/task.h"
 #include "resources/asset_object.h"
 

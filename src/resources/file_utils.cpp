@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "host/loom.h"
+#include "base/loom.h"
 #include "platform/engine/log.h"
 #include "resources/crash_point.h"
 

@@ -4,13 +4,14 @@
 #include <limits>
 #include <map>
 
-#include "host/timer.h"
+#include "base/global.h"
+#include "base/timer.h"
 #include "platform/engine/archive.h"
 #include "platform/engine/time.h"
 #include "resources/asset_holders.h"
 #include "resources/base_loader.h"
+#include "resources/content_index.h"
 #include "resources/loaders.h"
-#include "version/version_manager.h"
 
 namespace Zarvo {
 
@@ -98,7 +99,7 @@ void LoadManager::Load(const std::string& url, AssetType type, ResHandler handle
     record = std::make_shared<AssetObject>(url, type);
     if (handler) record->onFinish.push_back(std::move(handler));
     _dic[url] = record;
-    record->retryCount = VersionManager::Inst().hasVer(record->realUrl) ? -1 : 2;
+    record->retryCount = ContentIndex::Current().hasVer(record->realUrl) ? -1 : 2;
     record->clearTime = clearTime;
   }
   record->state = AssetState::Wait;
@@ -307,6 +308,12 @@ std::any LoadManager::GetData(const std::string& url) const {
   auto r = Record(url);
   return r ? r->data : std::any{};
 }
+
+// Timer's step after the scripts' hook, and its late step: the per-frame budget of load
+// completions is spent by the frame tasks and refilled after them.
+static const bool kLoadFrameStep =
+    Timer::AddFrameStep(FrameStepOrder::Loads, [] { LoadManager::Inst().FrameStep(); }) &&
+    Timer::AddLateStep([] { LoadCbLimitYield::LimitCount = Config::LoadCallbackLimit; });
 
 void LoadManager::FrameStep() {
   size_t kept = 0;

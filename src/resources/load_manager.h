@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/singleton.h"
+#include "base/singleton.h"
 #include "platform/engine/log.h"
 #include "platform/engine/task.h"
 #include "resources/asset_object.h"
@@ -146,7 +146,7 @@ class LoadCbLimitYield : public eng::PolledWait {
 
 }  // namespace Zarvo
 
-#include "host/pool.h"
+#include "base/pool.h"
 
 namespace Zarvo {
 template <class L>

@@ -1,11 +1,18 @@
 #include "script/script_module_loader.h"
 
-#include "host/app.h"
+#include <stdexcept>
+
 #include "platform/engine/engine.h"
 #include "resources/file_utils.h"
 #include "resources/load_manager.h"
 
 namespace Zarvo {
+
+jsb::Env& ScriptEnv() {
+  const auto env = scriptEnv ? scriptEnv() : nullptr;
+  if (!env) throw std::logic_error("no script environment");
+  return *env;
+}
 
 bool ScriptModuleLoader::FileExists(const std::string&) { return true; }
 
@@ -39,7 +46,7 @@ std::string ScriptModuleLoader::PathToUse(const std::string& filepath) {
 void ScriptModuleLoader::LoadLocal(const std::string& filepath) {
   std::string text = ReadFile(filepath);
   if (text.empty()) return;
-  App::Inst().jsEnv->Eval(text, "chunk");
+  ScriptEnv().Eval(text, "chunk");
 }
 
 void ScriptModuleLoader::GetDebugPath(const std::string&, std::string& debugpath) { debugpath.clear(); }

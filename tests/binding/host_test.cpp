@@ -3,8 +3,8 @@
 
 #include "binding_fixture.h"
 #include "host/app.h"
-#include "host/global.h"
-#include "host/timer.h"
+#include "base/global.h"
+#include "base/timer.h"
 #include "platform/engine/engine.h"
 
 namespace zarvo::test {

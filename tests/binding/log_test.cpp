@@ -5,7 +5,7 @@
 
 #include "binding_fixture.h"
 #include "host/app.h"
-#include "host/global.h"
+#include "base/global.h"
 #include "log/logger.h"
 #include "log/report_server.h"
 

@@ -3,7 +3,7 @@
 #include <stb_image_write.h>
 
 #include "binding_fixture.h"
-#include "host/timer.h"
+#include "base/timer.h"
 #include "net/http_server.h"
 #include "net/socket_manager.h"
 #include "net/tcp_peer.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "binding_fixture.h"
-#include "host/global.h"
-#include "host/loom.h"
+#include "base/global.h"
+#include "base/loom.h"
 #include "resources/asset_holders.h"
 #include "resources/deflate_utils.h"
 #include "resources/load_manager.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "binding_fixture.h"
-#include "host/global.h"
-#include "host/loom.h"
+#include "base/global.h"
+#include "base/loom.h"
 #include "platform/engine/scene_object.h"
 #include "platform/skeleton/ui_skeleton.h"
 #include "platform/skeleton/skeleton_view.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_engine.h"
-#include "host/global.h"
+#include "base/global.h"
 #include "resources/load_manager.h"
 #include "platform/toolkit/toolkit.h"
 #include "ui/components/ui_classes.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_engine.h"
-#include "host/loom.h"
-#include "host/timer.h"
+#include "base/loom.h"
+#include "base/timer.h"
 #include "net/socket_manager.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include "host/app.h"
 #include "host/boot.h"
-#include "host/global.h"
-#include "host/loom.h"
+#include "base/global.h"
+#include "base/loom.h"
 #include "host/main.h"
-#include "host/timer.h"
+#include "base/timer.h"
 #include "platform/channel/channel.h"
 #include "platform/device/device.h"
 #include "platform/engine/engine.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "host/global.h"
-#include "host/loom.h"
-#include "host/settings.h"
-#include "host/timer.h"
-#include "host/web_limits.h"
+#include "base/global.h"
+#include "base/loom.h"
+#include "base/settings.h"
+#include "base/timer.h"
+#include "base/web_limits.h"
 #include "hostile/hostile_server.h"
 #include "log/logger.h"
 #include "net/http_manager.h"

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "host/global.h"
-#include "host/loom.h"
-#include "host/settings.h"
-#include "host/timer.h"
+#include "base/global.h"
+#include "base/loom.h"
+#include "base/settings.h"
+#include "base/timer.h"
 #include "net/http_manager.h"
 #include "net/http_server.h"
 #include "platform/engine/thread_pool.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "host/settings.h"
+#include "base/settings.h"
 #include "net/certificate_handler.h"
 #include "net/http_server.h"
 #include "net/tcp_peer.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/global.h"
-#include "host/timer.h"
+#include "base/global.h"
+#include "base/timer.h"
 #include "platform/engine/time.h"
 #include "resources/asset_holders.h"
 #include "resources/base_loader.h"

@@ -1,41 +1,72 @@
-// The loader pipeline against the version manifest: checksums, the built-in copy, retries of
-// listed urls, and the typed loaders' refusals.
+// The loader pipeline against the content index (a table of the current and the built-in
+// manifest): checksums, the built-in copy, retries of listed urls, and the typed loaders'
+// refusals.
 #include <gtest/gtest.h>
 
-#include "host/timer.h"
+#include <map>
+#include <memory>
+#include <set>
+
 #include "platform/engine/thread_pool.h"
 #include "resources/asset_holders.h"
 #include "resources/file_utils.h"
 #include "resources/resources_fixture.h"
-#include "version/manifest.h"
-#include "version/version_manager.h"
+#include "resources/content_index.h"
 
 namespace {
 
 using namespace Zarvo;
 using namespace zarvo::test;
 
+// A manifest as the loaders see it: the current entries, the built-in ones, the stale paths.
+struct Entry {
+  std::string path;
+  uint32_t crc = 0;
+  uint32_t size = 0;
+};
+
+class TableIndex final : public ContentIndex {
+ public:
+  std::map<std::string, uint32_t> current, builtin;
+  std::set<std::string> stale;
+  bool hasVer(const std::string& realUrl) const override { return current.count(realUrl) != 0; }
+  bool LoadFromStreaming(const std::string& url) const override {
+    const auto b = builtin.find(url), c = current.find(url);
+    return b != builtin.end() && c != current.end() && b->second == c->second;
+  }
+  bool IsInvalid(const std::string& realUrl) const override { return stale.count(realUrl) != 0; }
+  uint32_t GetCrc(const std::string& realUrl) const override {
+    const auto it = current.find(realUrl);
+    return it == current.end() ? 0 : it->second;
+  }
+  bool CachesDownload(const std::string&) const override { return true; }
+};
+
 class PipelineTest : public ResourcesTest {
  protected:
+  void SetUp() override {
+    ResourcesTest::SetUp();
+    ContentIndex::Set(index);
+  }
   static uint32_t CrcOf(const std::string& archive) {
     auto h = eng::Archive::ReadHeader(std::span(reinterpret_cast<const uint8_t*>(archive.data()), archive.size()));
     return h ? h->crc : 0;
   }
-  void List(const std::vector<ManifestEntry>& entries) { VersionManager::Inst().ApplyManifest(entries, nullptr); }
-  void ListBuiltin(const std::vector<ManifestEntry>& entries) {
-    PutBuiltin("vs.bytes", WriteManifest(entries));
-    Timer::Inst().StartTask(VersionManager::Inst().loadVsFromStreaming());
-    ASSERT_TRUE(StepUntil([] { return VersionManager::Inst().HasStreamingTable(); }));
+  void List(const std::vector<Entry>& entries) {
+    for (const auto& e : entries) index->current[e.path] = e.crc;
   }
+  void ListBuiltin(const std::vector<Entry>& entries) {
+    for (const auto& e : entries) index->builtin[e.path] = e.crc;
+  }
+  std::shared_ptr<TableIndex> index = std::make_shared<TableIndex>();
   const std::string good = ArchiveBytes({TextInput("t", "good")});
   const std::string other = ArchiveBytes({TextInput("t", "other")});
 };
 
 TEST_F(PipelineTest, StaleCachedCopyIsDeletedBeforeTheLoadAndFetchedAgain) {
   // The manifest changed res/s; until the stale-file removal has run, the cached copy is stale.
-  std::vector<ManifestEntry> old = {{"res/s", CrcOf(other), 1}};
-  VersionManager::Inst().ApplyManifest({{"res/s", CrcOf(good), 1}}, &old);
-  ASSERT_TRUE(VersionManager::Inst().IsInvalid("res/s"));
+  List({{"res/s", CrcOf(good), 1}});
+  index->stale.insert("res/s");
   PutLocal("res/s.qvx", other);
   server.Put("res/s.qvx", good);
   lm().LoadTxt("res/s");

@@ -2,8 +2,8 @@
 
 #include <stb/stb_image_write.h>
 
-#include "host/global.h"
-#include "host/loom.h"
+#include "base/global.h"
+#include "base/loom.h"
 #include "platform/engine/thread_pool.h"
 #include "resources/file_utils.h"
 

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "host/app.h"
-#include "host/global.h"
+#include "base/global.h"
 #include "platform/device/device.h"
 #include "screens/a_qvx.h"
 #include "screens/app_update_view.h"

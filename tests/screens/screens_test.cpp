@@ -2,7 +2,7 @@
 
 #include "host/app.h"
 #include "host/boot.h"
-#include "host/global.h"
+#include "base/global.h"
 #include "platform/channel/channel.h"
 #include "sdk/sdk_event_handle.h"
 #include "platform/device/device.h"

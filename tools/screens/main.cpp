@@ -12,7 +12,7 @@
 #include <string>
 
 #include "host/app.h"
-#include "host/global.h"
+#include "base/global.h"
 #include "host/ui_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/thread_pool.h"
