@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench_ratio.h"
 #include "base/loom.h"
+#include "bench_ratio.h"
 #include "platform/engine/engine.h"
 
 namespace {

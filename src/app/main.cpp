@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "host/boot.h"
 #include "base/global.h"
 #include "base/settings.h"
+#include "host/boot.h"
 #include "platform/device/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"

@@ -1,5 +1,5 @@
-#include "binding/binding.h"
 #include "base/timer.h"
+#include "binding/binding.h"
 
 namespace Zarvo {
 

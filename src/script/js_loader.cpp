@@ -2,8 +2,8 @@
 
 #include "base/global.h"
 #include "platform/engine/archive.h"
-#include "platform/toolkit/timers.h"
 #include "platform/jsbridge/env.h"
+#include "platform/toolkit/timers.h"
 #include "resources/load_manager.h"
 #include "script/crypto_utils.h"
 #include "script/script_module_loader.h"
@@ -30,6 +30,8 @@ void JsLoader::LoadComplete() {
     text = responseText();
   }
   _asset->data = GetTsContent(text);
+  // Accepted (the text decrypts): a download goes into the cache now, not after the evaluation.
+  SaveDownload();
   _state = LoadState::WaitEval;
   EvalTs();
 }
@@ -59,7 +61,7 @@ void JsLoader::EvalTs(std::any) {
 }
 
 void JsLoader::Eval() {
-  const auto* text = std::any_cast<std::string>(&_asset->data);
+  const auto* text = _asset->data.get<std::string>();
   ScriptEnv().Eval(text ? *text : std::string(), "chunk");
   BaseLoader::LoadComplete();
 }

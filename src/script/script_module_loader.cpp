@@ -24,8 +24,8 @@ std::string ScriptModuleLoader::ReadFile(const std::string& filepath, std::strin
 std::string ScriptModuleLoader::ReadFile(const std::string& filepath) {
   if (loadNet) {
     // Exactly the text held for that path; any other payload kind reads as none.
-    std::any data = LoadManager::Inst().GetData(filepath);
-    if (const auto* text = std::any_cast<std::string>(&data)) return *text;
+    const Payload data = LoadManager::Inst().GetData(filepath);
+    if (const auto* text = data.get<std::string>()) return *text;
     return {};
   }
   std::string path = PathToUse(filepath);

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_engine.h"
 #include "base/loom.h"
 #include "base/timer.h"
+#include "fuzz/fuzz_engine.h"
 #include "net/socket_manager.h"
 
 namespace {

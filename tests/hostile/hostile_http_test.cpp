@@ -53,7 +53,7 @@ class HostileHttpTest : public HostTest {
   bool LoadFrom(HostileServer& server, const std::string& url, bool& payload) {
     Global::CdnRoot = server.Url("/res/");
     bool done = false;
-    LoadManager::Inst().LoadTxt(url, ResHandler([&](const std::string&, const std::any& p) {
+    LoadManager::Inst().LoadTxt(url, ResHandler([&](const std::string&, const Zarvo::Payload& p) {
                                   done = true;
                                   payload = p.has_value();
                                 }, this, 1));

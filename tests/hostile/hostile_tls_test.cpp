@@ -120,7 +120,7 @@ TEST_F(WrongNameTest, AContentServerWithAnUntrustedCertificateGivesACertificateE
   server.Start();
   Global::CdnRoot = server.Url("/res/");
   bool done = false, payload = true;
-  LoadManager::Inst().LoadTxt("notes/news.txt", ResHandler([&](const std::string&, const std::any& p) {
+  LoadManager::Inst().LoadTxt("notes/news.txt", ResHandler([&](const std::string&, const Zarvo::Payload& p) {
                                 done = true;
                                 payload = p.has_value();
                               }, this, 1));

@@ -5,13 +5,15 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "platform/engine/thread_pool.h"
 #include "resources/asset_holders.h"
+#include "resources/base_loader.h"
+#include "resources/content_index.h"
 #include "resources/file_utils.h"
 #include "resources/resources_fixture.h"
-#include "resources/content_index.h"
 
 namespace {
 
@@ -238,6 +240,85 @@ TEST_F(PipelineTest, DownloadsLeaveNoPartFilesBehind) {
   }
   EXPECT_EQ(files, 5);
   EXPECT_EQ(Local("f3.txt"), std::string(10003, 'd'));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PipelineTest, ADownloadItsTypedLoaderRefusesNeverReachesTheCache) {
+  // Bytes that are no picture, as a plain file and as an archive without a texture.
+  const std::string noTexture = ArchiveBytes({TextInput("t", "not a picture")});
+  List({{"res/img/bad", CrcOf(noTexture), 1}});
+  server.Put("img/bad.png", "not a picture");
+  server.Put("res/img/bad.qvx", noTexture);
+  for (const std::string url : {"img/bad.png", "res/img/bad"}) {
+    lm().LoadImage(url);
+    ASSERT_TRUE(StepUntilFinished(url)) << url;
+    EXPECT_EQ(lm().GetAsset(url)->state, AssetState::Fail) << url;
+  }
+  eng::ThreadPool::Drain();
+  Step(2);
+  EXPECT_FALSE(LocalExists("img/bad.png"));
+  EXPECT_FALSE(LocalExists("res/img/bad.qvx"));
+  // An accepted download is cached.
+  server.Put("notes/ok.txt", "fine");
+  lm().LoadTxt("notes/ok.txt");
+  ASSERT_TRUE(StepUntilFinished("notes/ok.txt"));
+  eng::ThreadPool::Drain();
+  Step(2);
+  EXPECT_EQ(Local("notes/ok.txt"), "fine");
+}
+
+TEST_F(PipelineTest, ALoaderIsInItsSourcesPhaseUntilItReportsThenBackInThePoolFree) {
+  const std::string builtin = ArchiveBytes({TextInput("t", "shipped")});
+  ListBuiltin({{"res/b", CrcOf(builtin), 1}});
+  List({{"res/b", CrcOf(builtin), 1}});
+  PutBuiltin("res/b.qvx", builtin);
+  PutLocal("notes/local.txt", "cached");
+  server.Put("notes/web.txt", "served");
+  struct Case {
+    std::string url;
+    LoadState phase;
+  };
+  for (const Case& c : {Case{"notes/local.txt", LoadState::LoadLocal}, Case{"res/b", LoadState::LoadStreaming},
+                        Case{"notes/web.txt", LoadState::LoadWeb}}) {
+    auto loader = LoadManager::GetLoader(std::make_shared<AssetObject>(c.url, AssetType::Txt));
+    ASSERT_TRUE(loader);
+    EXPECT_EQ(loader->state(), LoadState::Free);
+    std::optional<LoadState> atEnd;
+    bool loaded = false;
+    loader->set_onDone([&](BaseLoader& done, bool ok) {
+      atEnd = done.state();
+      loaded = ok && done.asset()->data.get<std::string>() != nullptr;
+    });
+    loader->Load();
+    ASSERT_TRUE(StepUntil([&] { return atEnd.has_value(); })) << c.url;
+    EXPECT_EQ(*atEnd, c.phase) << c.url;
+    EXPECT_TRUE(loaded) << c.url;
+    EXPECT_EQ(loader->state(), LoadState::Free) << c.url;
+    EXPECT_FALSE(loader->asset()) << c.url;
+  }
+  // A download stopped while in flight: Abort, reported as not loaded.
+  server.Put("notes/held.txt", "late");
+  server.Hold("notes/held.txt");
+  auto loader = LoadManager::GetLoader(std::make_shared<AssetObject>("notes/held.txt", AssetType::Txt));
+  std::optional<LoadState> atEnd;
+  bool loaded = true;
+  loader->set_onDone([&](BaseLoader& done, bool ok) {
+    atEnd = done.state();
+    loaded = ok;
+  });
+  loader->Load();
+  ASSERT_TRUE(StepUntil([&] { return server.Waiting("notes/held.txt") == 1; }));
+  EXPECT_EQ(loader->state(), LoadState::LoadWeb);
+  loader->Abort();
+  EXPECT_EQ(loader->state(), LoadState::Abort);
+  ASSERT_TRUE(StepUntil([&] { return atEnd.has_value(); }));
+  EXPECT_EQ(*atEnd, LoadState::Abort);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(loader->state(), LoadState::Free);
+  server.Release("notes/held.txt");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "platform/channel/channel.h"
 
-#include "host/boot.h"
 #include "base/settings.h"
+#include "host/boot.h"
 #include "support/engine_fixture.h"
 
 namespace {
