@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "host/app.h"
-#include "host/boot.h"
 #include "base/global.h"
 #include "base/loom.h"
-#include "host/main.h"
 #include "base/timer.h"
+#include "host/app.h"
+#include "host/boot.h"
+#include "host/main.h"
+#include "net/socket_manager.h"
+#include "net/tcp_peer.h"
 #include "platform/channel/channel.h"
 #include "platform/device/device.h"
 #include "platform/engine/engine.h"
@@ -13,6 +15,7 @@
 #include "resources/load_manager.h"
 #include "screens/res_update_view.h"
 #include "sdk/sdk_event_handle.h"
+#include "sound/sound_manager.h"
 #include "support/host_fixture.h"
 
 namespace {
@@ -78,10 +81,40 @@ TEST_F(BootTest, UpdateActionGetsTheFrameTimeInMilliseconds) {
 
 TEST_F(BootTest, TimerRunsWithoutAnUpdateActionAndRefillsTheLoadBudgetLate) {
   Timer::Inst();
+  ASSERT_FALSE(Timer::Inst().updateAction);
+  // The sound step: a missing sound played many times loses one repetition in every sound step.
+  auto sound = SoundManager::Inst().PlaySound("nothing", 100);
+  ASSERT_TRUE(StepUntil([&] { return sound->state() == SoundChannelState::Playing; }));
+  // The load step: a text due for release one second after its last reference went.
+  zarvo::test::WriteFile(data() / "notes/a.txt", "a");
+  LoadManager::Inst().LoadTxt("notes/a.txt", {}, 1);
+  ASSERT_TRUE(StepUntil([] { return LoadManager::Inst().GetAsset("notes/a.txt")->IsFinish(); }));
+  LoadManager::Inst().AddRef("notes/a.txt", "k");
+  LoadManager::Inst().RemoveRef("notes/a.txt", "k");
+  // The socket step: a block from a loopback peer, waiting for the next frame.
+  zarvo::test::TcpPeer peer;
+  bool open = false;
+  SocketManager::Inst().onOpen = [&] { open = true; };
+  SocketManager::Inst().Connect("127.0.0.1", peer.port());
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StepUntil([&] { return open; }, 60000));
+  ASSERT_TRUE(peer.Send("x"));
+  ASSERT_TRUE(zarvo::test::WaitFor([] { return SocketManager::Inst().pendingBlocks() == 1; }));
+
+  std::vector<std::string> steps;  // each step with the sound's repetitions left when it ran
+  SocketManager::Inst().onReceive = [&](const jsb::ByteBufferPtr&) {
+    steps.push_back("socket " + std::to_string(sound->times));
+  };
+  LoadManager::Inst().OnClearRes = [&](const std::string&) { steps.push_back("load " + std::to_string(sound->times)); };
+  const int before = sound->times;
   Config::LoadCallbackLimit = 3;
   LoadCbLimitYield::LimitCount = 0;
-  Step();
+  Step(1, 2.0f);
+  // Socket, then load, each before the sound step of the same frame took its repetition.
+  EXPECT_EQ(steps, (std::vector<std::string>{"socket " + std::to_string(before), "load " + std::to_string(before)}));
+  EXPECT_EQ(sound->times, before - 1);
   EXPECT_EQ(LoadCbLimitYield::LimitCount, 3);
+  SocketManager::Inst().Close();
 }
 
 TEST_F(BootTest, FocusChangesAreLoggedThenReachTheHook) {
