@@ -1,7 +1,5 @@
 // The game-server connection and HTTP as scripts use them, against real loopback peers.
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
-
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -12,6 +10,7 @@
 #include "net/http_server.h"
 #include "net/socket_manager.h"
 #include "net/tcp_peer.h"
+#include "support/png.h"
 
 namespace zarvo::test {
 
@@ -99,9 +98,7 @@ class HttpBindingTest : public NetBindingTest {
   void SetUp() override {
     NetBindingTest::SetUp();
     uint8_t rgba[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size_t(size)); },
-        &png, 2, 2, 4, rgba, 2 * 4);
+    png = PngBytes(2, 2, rgba);
     auto& h = server.http();
     h.Get("/text", [this](const httplib::Request& req, httplib::Response& res) {
       Saw(req);

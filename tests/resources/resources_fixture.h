@@ -18,6 +18,7 @@
 #include "platform/engine/archive.h"
 #include "resources/load_manager.h"
 #include "support/engine_fixture.h"
+#include "support/png.h"
 
 namespace zarvo::test {
 
@@ -74,7 +75,6 @@ class ResourcesTest : public EngineTest {
 std::string ArchiveBytes(const std::vector<eng::Archive::Input>& assets);
 eng::Archive::Input TextInput(const std::string& name, const std::string& text);
 // A w x h PNG of one colour (RGBA).
-std::string PngBytes(int w, int h, uint32_t rgba);
 eng::Archive::Input TextureInput(const std::string& name, int w, int h, uint32_t rgba);
 
 // Records every delivery to one handler.
