@@ -1,22 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "base/global.h"
 #include "base/loom.h"
+#include "base/native_api.h"
 #include "base/timer.h"
 #include "host/app.h"
 #include "host/boot.h"
 #include "host/main.h"
+#include "log/logger.h"
 #include "net/socket_manager.h"
 #include "net/tcp_peer.h"
 #include "platform/channel/channel.h"
 #include "platform/device/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
+#include "platform/engine/thread_pool.h"
+#include "resources/content_index.h"
 #include "resources/load_manager.h"
 #include "screens/res_update_view.h"
 #include "sdk/sdk_event_handle.h"
+#include "sound/sound_channel.h"
 #include "sound/sound_manager.h"
 #include "support/host_fixture.h"
+#include "version/version_manager.h"
 
 namespace {
 
@@ -133,6 +141,32 @@ TEST_F(BootTest, FocusBeforeTheHookIsOnlyLogged) {
   App::Inst();
   eng::Engine::SetFocus(false);
   EXPECT_TRUE(Logged(eng::LogType::Log, "后台"));
+}
+
+TEST_F(BootTest, TheAppsFirstUseConnectsTheLayersBelowItToIt) {
+  // As a fresh process has them: nothing connected.
+  Loom::onWorkerFailure = nullptr;
+  Logger::resourceVersion = nullptr;
+  appApi = nullptr;
+  SoundChannel::appHolder = nullptr;
+  ContentIndex::Set(nullptr);
+  App::Inst().Run();
+  // The version check is the loaders' content index, and reports carry its resource version.
+  EXPECT_EQ(&ContentIndex::Current(), static_cast<const ContentIndex*>(&VersionManager::Inst()));
+  VersionManager::Inst().ApplyManifest({{"res/listed", 7, 1}}, nullptr);
+  EXPECT_TRUE(ContentIndex::Current().hasVer("res/listed"));
+  VersionManager::Inst().resVersion = "1.2.3";
+  EXPECT_EQ(Logger::Inst().MakeReport("x").resVersion, "1.2.3");
+  // The app's native api and holder object, as the layers below reach them.
+  ASSERT_TRUE(appApi);
+  EXPECT_EQ(appApi(), App::Inst().api);
+  ASSERT_TRUE(SoundChannel::appHolder);
+  EXPECT_EQ(SoundChannel::appHolder(), App::Inst().temp);
+  // A failed worker job becomes an error report (none is sent without a report address).
+  Loom::RunAsync([] { throw std::runtime_error("save failed: disk full"); });
+  eng::ThreadPool::Drain();
+  Step();
+  EXPECT_TRUE(Logged(eng::LogType::Warning, "error report not sent (no report address): save failed: disk full"));
 }
 
 TEST_F(BootTest, QuitIsLogged) {
