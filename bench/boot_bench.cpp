@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "support/child.h"
 
 namespace {
 
@@ -68,105 +69,7 @@ int FreePort() {
   return port;
 }
 
-// A child process. Its standard error goes to a pipe (ReadUntil) or, with its output, to a file.
-class Child {
- public:
-  Child() = default;
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() { Stop(); }
-
-  bool Start(const std::vector<std::string>& argv, const fs::path& output, bool pipeStderr = false) {
-    int fds[2] = {-1, -1};
-    if (pipeStderr && ::pipe(fds) != 0) return false;
-    const pid_t pid = ::fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out >= 0) ::dup2(out, 1);
-      if (pipeStderr) ::dup2(fds[1], 2);
-      else if (out >= 0) ::dup2(out, 2);
-      ::unsetenv("DISPLAY");
-      ::unsetenv("WAYLAND_DISPLAY");
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-    if (pipeStderr) {
-      ::close(fds[1]);
-      _err = fds[0];
-    }
-    _pid = pid;
-    return true;
-  }
-
-  // Reads standard error until a line holds `needle`; false at its end or after `limit`.
-  bool ReadUntil(const std::string& needle, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    std::string buffer;
-    char chunk[4096];
-    while (Clock::now() < deadline) {
-      pollfd p{_err, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      const ssize_t n = ::read(_err, chunk, sizeof chunk);
-      if (n <= 0) return false;
-      buffer.append(chunk, size_t(n));
-      if (buffer.find(needle) != std::string::npos) return true;
-      // Keep only what a needle split across reads needs.
-      if (buffer.size() > 65536) buffer.erase(0, buffer.size() - needle.size());
-    }
-    return false;
-  }
-
-  // Waits for the end, at most `limit`; the exit code (-1: killed or a signal) and the peak
-  // resident set in KiB.
-  int Wait(std::chrono::seconds limit, long* maxRssKb = nullptr) {
-    if (_pid <= 0) return -1;
-    const auto deadline = Clock::now() + limit;
-    int status = 0;
-    rusage usage{};
-    for (;;) {
-      const pid_t r = ::wait4(_pid, &status, WNOHANG, &usage);
-      if (r == _pid) break;
-      if (r < 0 || Clock::now() > deadline) {
-        Stop();
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    _pid = -1;
-    CloseErr();
-    if (maxRssKb) *maxRssKb = usage.ru_maxrss;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  void Stop() {
-    if (_pid > 0) {
-      ::kill(_pid, SIGTERM);
-      bool gone = false;
-      for (int i = 0; i < 250 && !gone; ++i) {
-        gone = ::waitpid(_pid, nullptr, WNOHANG) == _pid;
-        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      if (!gone) {
-        ::kill(_pid, SIGKILL);
-        ::waitpid(_pid, nullptr, 0);
-      }
-      _pid = -1;
-    }
-    CloseErr();
-  }
-
- private:
-  void CloseErr() {
-    if (_err >= 0) ::close(_err);
-    _err = -1;
-  }
-  pid_t _pid = -1;
-  int _err = -1;
-};
+using zarvo::test::Child;
 
 // Everything the measured runs share, made once: the demo's built-in assets and packed content,
 // its three servers on free loopback ports, the settings that point the demo at them, a data
@@ -348,7 +251,7 @@ void BM_DemoStartToEnterGame(benchmark::State& state) {
   for (auto _ : state) {
     Child host;
     const auto start = Clock::now();
-    if (!host.Start(w.DemoArgs({"--seconds", "30"}), w.root / "enter.out", true) ||
+    if (!host.Start(w.DemoArgs({"--seconds", "30"}), w.root / "enter.out", {.pipeStderr = true}) ||
         !host.ReadUntil("version check: entering the game", std::chrono::seconds(30))) {
       state.SkipWithError("the demo did not enter the game");
       return;

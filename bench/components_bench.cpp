@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/global.h"
+#include "base/loom.h"
 #include "bench_ratio.h"
-#include "host/global.h"
-#include "host/loom.h"
 #include "pack_ui_compiler.h"
 #include "platform/engine/archive.h"
 #include "platform/engine/engine.h"

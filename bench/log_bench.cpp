@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/global.h"
+#include "base/loom.h"
 #include "bench_ratio.h"
-#include "host/global.h"
-#include "host/loom.h"
 #include "log/logger.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/loom.h"
 #include "bench_ratio.h"
-#include "host/loom.h"
 #include "platform/engine/engine.h"
 
 namespace {

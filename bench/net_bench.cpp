@@ -25,9 +25,9 @@
 
 #include <httplib.h>
 
+#include "base/loom.h"
+#include "base/timer.h"
 #include "bench_ratio.h"
-#include "host/loom.h"
-#include "host/timer.h"
 #include "net/http_manager.h"
 #include "net/socket_manager.h"
 #include "platform/engine/engine.h"

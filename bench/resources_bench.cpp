@@ -8,9 +8,9 @@
 #include <fstream>
 #include <random>
 
+#include "base/global.h"
+#include "base/loom.h"
 #include "bench_ratio.h"
-#include "host/global.h"
-#include "host/loom.h"
 #include "platform/engine/archive.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -138,7 +138,7 @@ void BM_CachedArchiveLoadsThroughThePipeline(benchmark::State& state) {
   LoadCbLimitYield::LimitCount = 1000;
   auto& lm = LoadManager::Inst();
   size_t delivered = 0;
-  ResHandler count([&](const std::string&, const std::any& p) { delivered += p.has_value(); });
+  ResHandler count([&](const std::string&, const Zarvo::Payload& p) { delivered += p.has_value(); });
   for (auto _ : state) {
     for (auto& u : set.urls) lm.LoadTxt(u, count);
     while (!AllFinished(set.urls)) eng::Engine::Frame(1.0f / 60.0f);

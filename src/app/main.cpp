@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "base/global.h"
+#include "base/settings.h"
 #include "host/boot.h"
-#include "host/global.h"
-#include "host/settings.h"
 #include "platform/device/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"

@@ -41,8 +41,8 @@
 #include <typeindex>
 #include <vector>
 
-#include "host/mono_singleton.h"
-#include "host/singleton.h"
+#include "base/mono_singleton.h"
+#include "base/singleton.h"
 #include "platform/jsbridge/bind.h"
 #include "platform/jsbridge/env.h"
 

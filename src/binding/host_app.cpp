@@ -1,7 +1,7 @@
 // App, its native api and the engine's scene object handle.
+#include "base/native_api.h"
 #include "binding/binding.h"
 #include "host/app.h"
-#include "host/native_api.h"
 
 namespace Zarvo {
 

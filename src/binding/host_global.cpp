@@ -1,5 +1,5 @@
+#include "base/global.h"
 #include "binding/binding.h"
-#include "host/global.h"
 
 namespace Zarvo {
 

@@ -1,5 +1,5 @@
+#include "base/timer.h"
 #include "binding/binding.h"
-#include "host/timer.h"
 
 namespace Zarvo {
 

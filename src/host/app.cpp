@@ -1,11 +1,14 @@
 #include "host/app.h"
 
-#include "host/global.h"
-#include "host/loom.h"
+#include "base/global.h"
+#include "base/loom.h"
+#include "host/boot.h"
 #include "log/logger.h"
 #include "platform/engine/engine.h"
 
 namespace Zarvo {
+
+void App::Init() { ConnectLayers(); }
 
 void App::Run() {
   eng::Engine::set_targetFrameRate(60);

@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "host/mono_singleton.h"
-#include "host/native_api.h"
+#include "base/mono_singleton.h"
+#include "base/native_api.h"
 
 namespace jsb {
 class Env;
@@ -24,6 +24,8 @@ class App : public MonoSingleton<App> {
 
   // Frame rate, native api, built-in asset path, "Temp", the main-thread queue, the log hook.
   void Run();
+  // On the app's first use: connects the layers below it (ConnectLayers).
+  void Init() override;
 
   void OnFocus(bool focused) override;
   void OnQuit() override;

@@ -1,10 +1,24 @@
 #include "host/boot.h"
 
+#include "base/loom.h"
+#include "base/native_api.h"
+#include "base/settings.h"
+#include "host/app.h"
 #include "host/main.h"
-#include "host/settings.h"
+#include "host/ui_manager.h"
+#include "log/logger.h"
 #include "platform/channel/channel.h"
 #include "platform/device/device.h"
+#include "resources/content_index.h"
+#include "screens/app_update_view.h"
+#include "screens/lan.h"
+#include "screens/msg_box_view.h"
+#include "screens/res_update_view.h"
+#include "screens/screen_setup.h"
+#include "script/script_module_loader.h"
 #include "sdk/sdk_event_handle.h"
+#include "sound/sound_channel.h"
+#include "version/version_manager.h"
 
 namespace Zarvo {
 
@@ -35,7 +49,35 @@ void ConfigurePlatform(const std::vector<std::string>& argv) {
   channel::Plugin::Configure(c);
 }
 
+void ConnectLayers() {
+  Loom::onWorkerFailure = [](const std::string& message) { Logger::Inst().ReportError(message); };
+  Logger::resourceVersion = [] {
+    return VersionManager::HasInstance() ? VersionManager::Inst().resVersion : std::string();
+  };
+  appApi = []() -> std::shared_ptr<INativeApi> { return App::HasInstance() ? App::Inst().api : nullptr; };
+  SoundChannel::appHolder = []() -> eng::SceneObject* { return App::HasInstance() ? App::Inst().temp : nullptr; };
+  scriptEnv = []() -> std::shared_ptr<jsb::Env> { return App::HasInstance() ? App::Inst().jsEnv : nullptr; };
+  screenSetup = [] { UiManager::Inst().Init(); };
+  // The box that holds the boot after an initialisation failure: the text, no countdown, no
+  // callback; its button restarts the game (Global::RefreshGame). The boot goes no further.
+  SdkEventHandle::onInitFailure = [] { MsgBoxView::Inst().Show(Lan::ID_9, -1, {}); };
+  SdkEventHandle::onGateOpen = [] { ContinueBootAfterSdk(); };
+  VersionManager::onProgress = [](int ceiling, const std::string& stage) {
+    ResUpdateView::Inst().SetCeiling(ceiling, stage);
+  };
+  // The message box's restart offer: the check cannot go on in this run; its button restarts.
+  VersionManager::onStopped = [] { MsgBoxView::Inst().Show(VersionManager::RestartOfferText, -1, {}); };
+  // The package-update dialog; the package it downloads is handed to the platform side only
+  // when its SHA-256 is the one given.
+  VersionManager::onNewPackage = [](uint32_t size, const std::string& sha256) {
+    AppUpdateView::Current().Show(size, sha256);
+  };
+  VersionManager::onEnterGame = [] { Main::Inst().InitJs(); };
+  ContentIndex::Set(VersionManager::InstPtr());
+}
+
 void CreateBootScene() {
+  ConnectLayers();
   eng::SceneObject::Create("Main")->AddComponent<Main>();
   eng::SceneObject::Create("SdkEventHandle")->AddComponent<SdkEventHandle>();
 }

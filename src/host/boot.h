@@ -9,7 +9,12 @@ namespace Zarvo {
 
 // Configures the device and channel layers from the settings. `argv` is kept for restarts.
 void ConfigurePlatform(const std::vector<std::string>& argv);
-// Creates the boot scene: an object "Main" with Main, an object "SdkEventHandle" with
+// Connects the layers below the app to it: the hooks and the content index they declare, set
+// to the app's parts (reports, the native api, the holder object, the script environment, the
+// UI set-up, the boot screens, the version check as content index, the script start). Every
+// call sets the same; App's first use and the boot scene make it.
+void ConnectLayers();
+// Creates the boot scene (after ConnectLayers): an object "Main" with Main, an object "SdkEventHandle" with
 // SdkEventHandle. The engine starts both before the first frame.
 void CreateBootScene();
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "host/mono_singleton.h"
+#include "base/mono_singleton.h"
 
 namespace jsb {
 class Env;

@@ -1,7 +1,7 @@
 // UiManager: the UI toolkit's set-up at boot.
 #pragma once
 
-#include "host/singleton.h"
+#include "base/singleton.h"
 
 namespace Zarvo {
 

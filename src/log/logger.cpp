@@ -2,13 +2,12 @@
 
 #include <vector>
 
-#include "host/global.h"
-#include "host/loom.h"
-#include "host/settings.h"
+#include "base/global.h"
+#include "base/loom.h"
+#include "base/settings.h"
 #include "net/http_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/main_thread.h"
-#include "version/version_manager.h"
 
 namespace Zarvo {
 namespace {
@@ -31,7 +30,7 @@ std::string MaskSecrets(std::string text) {
 
 // The resource version of the version check; empty until "version.txt" has been read.
 std::string ResourceVersion() {
-  return VersionManager::HasInstance() ? VersionManager::Inst().resVersion : std::string();
+  return Logger::resourceVersion ? Logger::resourceVersion() : std::string();
 }
 
 }  // namespace

@@ -8,11 +8,12 @@
 // a secret setting's value: one that appears in the text is masked.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_set>
 
-#include "host/singleton.h"
+#include "base/singleton.h"
 #include "log/log_object.h"
 #include "platform/engine/log.h"
 
@@ -23,6 +24,9 @@ class Logger : public Singleton<Logger> {
   static constexpr const char* FullName = "Zarvo.Logger";
   // The player's id, set by the game scripts; empty until they set it. Main thread only.
   std::string uid;
+  // Where reports take the resource version from (the version check's, set by the app's
+  // start-up); unset, reports carry an empty one. Main thread only.
+  static inline std::function<std::string()> resourceVersion;
 
   ~Logger();
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "host/settings.h"
+#include "base/settings.h"
 
 namespace Zarvo {
 

@@ -1,7 +1,7 @@
 #include "net/http_request.h"
 
-#include "host/timer.h"
-#include "host/web_limits.h"
+#include "base/timer.h"
+#include "base/web_limits.h"
 #include "net/certificate_handler.h"
 #include "platform/engine/texture.h"
 

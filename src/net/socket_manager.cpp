@@ -11,7 +11,8 @@
 #include <thread>
 #include <unordered_map>
 
-#include "host/loom.h"
+#include "base/loom.h"
+#include "base/timer.h"
 #include "platform/engine/scene_object.h"
 
 namespace Zarvo {
@@ -354,6 +355,10 @@ void SocketManager::StartSend(const std::shared_ptr<Connection>& c) {
     if (!c->sends.empty()) StartSend(c);
   });
 }
+
+// Timer's first step of every frame (the manager is made on its first frame).
+static const bool kSocketFrameStep =
+    Timer::AddFrameStep(FrameStepOrder::Sockets, [] { SocketManager::Inst().FrameStep(); });
 
 void SocketManager::FrameStep() {
   if (!onReceive) return;

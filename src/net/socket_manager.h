@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "host/singleton.h"
+#include "base/singleton.h"
 #include "platform/jsbridge/byte_buffer.h"
 
 namespace Zarvo {

@@ -82,20 +82,20 @@ void AssetObject::Trigger() {
   }
 }
 
-std::any AssetObject::TypedPayload() const {
-  if (!data.has_value()) return {};
-  bool ok = false;
+bool Payload::Fits(AssetType type) const {
   switch (type) {
-    case AssetType::Fui: ok = std::any_cast<gui::Package*>(&data) != nullptr; break;
+    case AssetType::Fui: return get<gui::Package*>() != nullptr;
     case AssetType::Js:
-    case AssetType::Txt: ok = std::any_cast<std::string>(&data) != nullptr; break;
-    case AssetType::Image: ok = std::any_cast<std::shared_ptr<ImageAsset>>(&data) != nullptr; break;
-    case AssetType::Sk: ok = std::any_cast<std::shared_ptr<SkAsset>>(&data) != nullptr; break;
-    case AssetType::Buffer: ok = std::any_cast<std::shared_ptr<BufferAsset>>(&data) != nullptr; break;
-    case AssetType::Atlas: ok = std::any_cast<std::shared_ptr<AtlasAsset>>(&data) != nullptr; break;
+    case AssetType::Txt: return get<std::string>() != nullptr;
+    case AssetType::Image: return get<std::shared_ptr<ImageAsset>>() != nullptr;
+    case AssetType::Sk: return get<std::shared_ptr<SkAsset>>() != nullptr;
+    case AssetType::Buffer: return get<std::shared_ptr<BufferAsset>>() != nullptr;
+    case AssetType::Atlas: return get<std::shared_ptr<AtlasAsset>>() != nullptr;
   }
-  return ok ? data : std::any{};
+  return false;
 }
+
+Payload AssetObject::TypedPayload() const { return data.Fits(type) ? data : Payload{}; }
 
 void AssetObject::AddRef(const std::string& key) {
   if (_refDic.emplace(key, true).second) _unRefTime = -1;

@@ -1,16 +1,10 @@
 // AssetObject: the one record of a resource url, and ResHandler, the callable that receives a
 // finished load.
 //
-// Payloads travel as std::any holding the kind's payload type:
-//   Fui    gui::Package* (toolkit-owned)     Image  std::shared_ptr<ImageAsset>
-//   Js     std::string (script text)           Sk     std::shared_ptr<SkAsset>
-//   Txt    std::string                         Buffer std::shared_ptr<BufferAsset>
-//   Atlas  std::shared_ptr<AtlasAsset>
-// While a load of an archive type runs, `data` may hold the opened std::shared_ptr<eng::Archive>.
+// Payloads travel as a Payload (payload.h), one of a closed set of kinds.
 // Main thread only.
 #pragma once
 
-#include <any>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,6 +13,7 @@
 #include <unordered_map>
 
 #include "resources/asset_type.h"
+#include "resources/payload.h"
 
 namespace Zarvo {
 
@@ -31,7 +26,7 @@ class BaseLoader;
 // or to handlers given the same identity (target, key).
 class ResHandler {
  public:
-  using Fn = std::function<void(const std::string& url, const std::any& payload)>;
+  using Fn = std::function<void(const std::string& url, const Payload& payload)>;
 
   ResHandler() = default;
   // An anonymous handler: equal only to its own copies.
@@ -41,23 +36,23 @@ class ResHandler {
 
   // `method` of `object`; equal to every other Bind of the same object and method.
   template <class T>
-  static ResHandler Bind(T* object, void (T::*method)(const std::string&, const std::any&)) {
-    return ResHandler([object, method](const std::string& url, const std::any& payload) { (object->*method)(url, payload); },
+  static ResHandler Bind(T* object, void (T::*method)(const std::string&, const Payload&)) {
+    return ResHandler([object, method](const std::string& url, const Payload& payload) { (object->*method)(url, payload); },
                       object, MethodKey(method));
   }
 
   // A handler that receives the payload as P (empty P when the payload is of another kind).
   template <class P>
   static ResHandler Of(std::function<void(const std::string&, P)> fn) {
-    return ResHandler([fn = std::move(fn)](const std::string& url, const std::any& payload) {
-      const P* typed = std::any_cast<P>(&payload);
+    return ResHandler([fn = std::move(fn)](const std::string& url, const Payload& payload) {
+      const P* typed = payload.get<P>();
       fn(url, typed ? *typed : P{});
     });
   }
 
   explicit operator bool() const { return bool(_fn); }
   bool operator==(const ResHandler& other) const;
-  void operator()(const std::string& url, const std::any& payload) const { _fn(url, payload); }
+  void operator()(const std::string& url, const Payload& payload) const { _fn(url, payload); }
 
  private:
   template <class M>
@@ -84,7 +79,7 @@ class AssetObject {
   std::string url;       // as first requested; the key of the table
   std::string realUrl;   // lower case when url holds "res/"
   AssetType type;
-  std::any data;         // the payload, empty until a load succeeds and after release
+  Payload data;         // the payload, empty until a load succeeds and after release
   AssetState state = AssetState::None;
   std::deque<ResHandler> onFinish;
   int32_t retryCount = 0;  // retries left; -1: without limit
@@ -107,7 +102,7 @@ class AssetObject {
   void OnClear();
 
   // The payload as the type's payload kind, or empty.
-  std::any TypedPayload() const;
+  Payload TypedPayload() const;
 
   size_t RefCount() const { return _refDic.size(); }
   bool HasRef(const std::string& key) const { return _refDic.count(key) != 0; }
@@ -126,7 +121,7 @@ class AssetObject {
   bool _watched = false;        // in the clear list
   bool _retryPending = false;   // a DelayRetry is counting down for it
   BaseLoader* _loader = nullptr;  // the loader running for it, if any
-  std::any _replaced;           // the payload a running load will replace
+  Payload _replaced;           // the payload a running load will replace
 };
 
 }  // namespace Zarvo

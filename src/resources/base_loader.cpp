@@ -6,15 +6,15 @@
 #include <locale>
 #include <sstream>
 
-#include "host/global.h"
-#include "host/timer.h"
-#include "host/web_limits.h"
+#include "base/global.h"
+#include "base/timer.h"
+#include "base/web_limits.h"
 #include "platform/engine/archive.h"
 #include "platform/engine/log.h"
 #include "platform/engine/web_request.h"
+#include "resources/content_index.h"
 #include "resources/file_utils.h"
 #include "resources/load_manager.h"
-#include "version/version_manager.h"
 
 namespace Zarvo {
 
@@ -53,6 +53,8 @@ void BaseLoader::OnRecycle() {
   _transfer.reset();
   _abTransfer.reset();
   _aborted = false;
+  _onDone = nullptr;
+  _download.reset();
   _pathRefused = false;
   _localPath.clear();
   _serverUrl.clear();
@@ -81,7 +83,7 @@ void BaseLoader::SetPath() {
   _localPath = Global::LocalRoot + relative + suffix;
   _serverUrl = Global::CdnRoot + relative + suffix;
   _streamingPath.clear();
-  if (VersionManager::Inst().LoadFromStreaming(relative)) _streamingPath = Global::StreamPath + relative + suffix;
+  if (ContentIndex::Current().LoadFromStreaming(relative)) _streamingPath = Global::StreamPath + relative + suffix;
 }
 
 void BaseLoader::Load() {
@@ -95,7 +97,7 @@ void BaseLoader::Load() {
     Timer::Inst().StartTask(FailSoon(self, std::string("a plain file cannot be a resource of type ") + AssetTypeName(type)));
     return;
   }
-  if (VersionManager::Inst().IsInvalid(_asset->realUrl)) FileUtils::DeleteFile(_localPath);
+  if (ContentIndex::Current().IsInvalid(_asset->realUrl)) FileUtils::DeleteFile(_localPath);
   // A cached copy that had to go and could not (a read-only data folder) is not read again.
   if (FileUtils::Exists(_localPath) && !FileUtils::IsUndeletable(_localPath)) {
     Timer::Inst().StartTask(_loadAb ? LoadLocalAB() : LoadLocal());
@@ -139,17 +141,33 @@ eng::Task BaseLoader::ReadPlainFile(std::shared_ptr<BaseLoader> self, std::strin
   req->Dispose();
 }
 
+eng::Task BaseLoader::OpenArchive(std::shared_ptr<BaseLoader> self, std::shared_ptr<eng::ArchiveRequest> open,
+                                  bool takeTurn, Opened& result) {
+  self->_abTransfer = open;
+  co_await *open;
+  if (takeTurn) co_await LoadCbLimitYield::Inst();
+  self->_abTransfer.reset();
+  if (self->_aborted) {
+    result = Opened::Aborted;
+  } else if (open->isHttpError() || open->isNetworkError()) {
+    result = Opened::NotRead;
+  } else if (!open->archive()) {
+    result = Opened::Refused;
+  } else {
+    self->_asset->data = open->archive();
+    result = Opened::Yes;
+  }
+}
+
 eng::Task BaseLoader::LoadLocalAB() {
   auto self = Self();
   _state = LoadState::LoadLocal;
-  auto req = eng::Archive::LoadFromUrl(Enum::PrefixFile + _localPath, VersionManager::Inst().GetCrc(_asset->realUrl));
-  _abTransfer = req;
-  co_await *req;
-  co_await LoadCbLimitYield::Inst();
-  _abTransfer.reset();
-  if (_aborted) {
+  Opened opened = Opened::Refused;
+  co_await OpenArchive(self, eng::Archive::LoadFromUrl(Enum::PrefixFile + _localPath, ContentIndex::Current().GetCrc(_asset->realUrl)),
+                       true, opened);
+  if (opened == Opened::Aborted) {
     LoadFail(LoadFailType::Abort);
-  } else if (req->isHttpError() || req->isNetworkError() || !req->archive()) {
+  } else if (opened != Opened::Yes) {
     // A cached archive that does not open or fails its checksum goes, and this same load
     // downloads it: a broken cache entry is not a failed load (it must not cost a retry, nor a
     // script module its place in the evaluation order).
@@ -158,7 +176,6 @@ eng::Task BaseLoader::LoadLocalAB() {
     FileUtils::DeleteFile(_localPath);
     Timer::Inst().StartTask(LoadWeb());
   } else {
-    _asset->data = req->archive();
     LoadComplete();
   }
 }
@@ -171,20 +188,13 @@ eng::Task BaseLoader::LoadStreaming() {
     co_await ReadPlainFile(self, _streamingPath, LoadFailType::LoadStreamingFail);
     co_return;
   }
-  auto req = eng::Archive::LoadFromUrl(_streamingPath, 0);
-  _abTransfer = req;
-  co_await *req;
-  co_await LoadCbLimitYield::Inst();
-  _abTransfer.reset();
-  if (_aborted) {
-    LoadFail(LoadFailType::Abort);
-  } else if (req->isHttpError() || req->isNetworkError()) {
-    LoadFail(LoadFailType::LoadStreamingFail);
-  } else if (!req->archive()) {
-    LoadFail(LoadFailType::CheckCrcFail);
-  } else {
-    _asset->data = req->archive();
-    LoadComplete();
+  Opened opened = Opened::Refused;
+  co_await OpenArchive(self, eng::Archive::LoadFromUrl(_streamingPath, 0), true, opened);
+  switch (opened) {
+    case Opened::Aborted: LoadFail(LoadFailType::Abort); break;
+    case Opened::NotRead: LoadFail(LoadFailType::LoadStreamingFail); break;
+    case Opened::Refused: LoadFail(LoadFailType::CheckCrcFail); break;
+    case Opened::Yes: LoadComplete(); break;
   }
 }
 
@@ -211,20 +221,18 @@ eng::Task BaseLoader::LoadWeb() {
                         ")");
     LoadFail(_aborted ? LoadFailType::Abort : LoadFailType::LoadWebFail);
   } else if (!_loadAb) {
-    SaveToLocal(req->bytes());
+    _download = req;
     LoadComplete();
   } else {
-    auto open = eng::Archive::LoadFromMemoryAsync(req->bytes(), VersionManager::Inst().GetCrc(_asset->realUrl));
-    _abTransfer = open;
-    co_await *open;
-    _abTransfer.reset();
-    if (_aborted) {
+    Opened opened = Opened::Refused;
+    co_await OpenArchive(self, eng::Archive::LoadFromMemoryAsync(req->bytes(), ContentIndex::Current().GetCrc(_asset->realUrl)),
+                         false, opened);
+    if (opened == Opened::Aborted) {
       LoadFail(LoadFailType::Abort);
-    } else if (!open->archive()) {
+    } else if (opened != Opened::Yes) {
       LoadFail(LoadFailType::CheckCrcFail);  // nothing reaches the cache
     } else {
-      _asset->data = open->archive();
-      SaveToLocal(req->bytes());
+      _download = req;
       LoadComplete();
     }
   }
@@ -233,7 +241,8 @@ eng::Task BaseLoader::LoadWeb() {
 
 void BaseLoader::LoadComplete() {
   auto self = Self();
-  LoadManager::Inst().OnLoadComplete(*this);
+  SaveDownload();
+  if (auto done = std::move(_onDone)) done(*this, true);
   Recycle();
 }
 
@@ -241,17 +250,23 @@ void BaseLoader::LoadFail(LoadFailType) {
   auto self = Self();
   // An archive this load opened is not handed on: it goes with everything loaded from it.
   if (_asset) {
-    if (auto* ab = std::any_cast<std::shared_ptr<eng::Archive>>(&_asset->data)) {
+    if (auto* ab = _asset->data.get<std::shared_ptr<eng::Archive>>()) {
       if (*ab) (*ab)->Unload(true);
       _asset->data.reset();
     }
   }
-  LoadManager::Inst().OnLoadFail(*this);
+  _download.reset();
+  if (auto done = std::move(_onDone)) done(*this, false);
   Recycle();
 }
 
+// The typed loader accepted the content: the download it came from goes into the cache.
+void BaseLoader::SaveDownload() {
+  if (auto download = std::move(_download)) SaveToLocal(download->bytes());
+}
+
 void BaseLoader::SaveToLocal(const std::vector<uint8_t>& bytes) {
-  if (_asset && !VersionManager::Inst().CachesDownload(_asset->url)) return;
+  if (_asset && !ContentIndex::Current().CachesDownload(_asset->url)) return;
   FileUtils::SaveFileLocal(_localPath, bytes);
 }
 
@@ -279,7 +294,7 @@ std::string BaseLoader::responseText() const { return _request ? _request->text(
 
 std::shared_ptr<eng::Archive> BaseLoader::archive() const {
   if (!_asset) return nullptr;
-  if (auto* ab = std::any_cast<std::shared_ptr<eng::Archive>>(&_asset->data)) return *ab;
+  if (auto* ab = _asset->data.get<std::shared_ptr<eng::Archive>>()) return *ab;
   return nullptr;
 }
 

@@ -3,20 +3,24 @@
 // The source decision (Load): a stale cached copy is deleted; a file in the local cache wins,
 // then a current built-in copy, then the content server. Each source is a frame task on Timer
 // with three steps: transfer, a turn in the per-frame completion budget (LoadCbLimitYield), the
-// result. Archives are checked against the manifest's checksum; downloads are saved to the cache
-// in the background. Every path ends in exactly one LoadComplete or LoadFail, which hands the
+// result. Archives are checked against the manifest's checksum (OpenArchive, the one way an
+// archive is opened). Every path ends in exactly one LoadComplete or LoadFail, which reports to
+// the loader's completion callback (set by whoever started it, the load manager) and hands the
 // loader back to the pool: after that the loader must not be touched.
 //
 // Subclasses build the payload in LoadComplete (reading the archive in the record's data, or the
-// response through request()), then call the base LoadComplete. Main thread only.
+// response through request()), then call the base LoadComplete. A download is saved to the cache
+// (in the background) only there, once the subclass accepted it: content that a typed loader
+// refuses never reaches the cache. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host/pool.h"
+#include "base/pool.h"
 #include "platform/engine/task.h"
 #include "resources/asset_object.h"
 
@@ -45,6 +49,11 @@ class BaseLoader : public PoolBase {
 
   void OnRecycle() override;
 
+  // Called once when the load ends: the loader and whether it loaded (LoadComplete) or failed
+  // (LoadFail). The loader goes back to the pool right after.
+  using Done = std::function<void(BaseLoader& loader, bool loaded)>;
+  void set_onDone(Done done) { _onDone = std::move(done); }
+
   // Binds the loader to a record and forms its three locations.
   virtual void SetAsset(std::shared_ptr<AssetObject> record);
   virtual void SetPath();
@@ -57,7 +66,8 @@ class BaseLoader : public PoolBase {
   // Tells the manager and returns to the pool.
   virtual void LoadComplete();
   virtual void LoadFail(LoadFailType kind);
-  // Saves downloaded bytes to the local cache in the background.
+  // Saves downloaded bytes to the local cache in the background (the base LoadComplete does, for
+  // the download it completes).
   virtual void SaveToLocal(const std::vector<uint8_t>& bytes);
   // Stops the transfer in flight (the load then ends as a failure of kind Abort); nothing when
   // no transfer runs.
@@ -84,6 +94,9 @@ class BaseLoader : public PoolBase {
   // Ends the load as a failure that is not retried (content that will not become usable by
   // trying again: a plain file for an archive type, an archive without the expected asset).
   void LoadFailFinal(const std::string& why);
+  // Saves the download this load completes into the cache (once; the base LoadComplete does it
+  // too). For a subclass that accepts the content before it completes.
+  void SaveDownload();
 
   std::shared_ptr<eng::WebRequest> _request;
   std::shared_ptr<AssetObject> _asset;
@@ -95,6 +108,13 @@ class BaseLoader : public PoolBase {
 
  private:
   static eng::Task FailSoon(std::shared_ptr<BaseLoader> self, std::string why);
+  // How opening an archive ended.
+  enum class Opened { Yes, Aborted, NotRead, Refused };
+  // The one way an archive is opened: waits for `open` (Abort stops it), takes a turn in the
+  // completion budget when `takeTurn`, and with an archive puts it in the record's data.
+  // NotRead: the transfer failed; Refused: no archive (format or checksum).
+  static eng::Task OpenArchive(std::shared_ptr<BaseLoader> self, std::shared_ptr<eng::ArchiveRequest> open,
+                               bool takeTurn, Opened& result);
   // Reads a plain file through a "file://" request, takes its turn in the completion budget,
   // then completes or fails with `failKind`. The loader is held by `self` while it runs.
   static eng::Task ReadPlainFile(std::shared_ptr<BaseLoader> self, std::string path, LoadFailType failKind);
@@ -102,6 +122,9 @@ class BaseLoader : public PoolBase {
   std::shared_ptr<eng::WebRequest> _transfer;
   std::shared_ptr<eng::ArchiveRequest> _abTransfer;
   bool _aborted = false;
+  Done _onDone;
+  // A download the record's payload is built from, saved to the cache once it is accepted.
+  std::shared_ptr<eng::WebRequest> _download;
   // Frame tasks run on a coroutine of this object; it must stay alive until they end.
   std::shared_ptr<BaseLoader> Self();
   bool _pathRefused = false;

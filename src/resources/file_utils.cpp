@@ -13,7 +13,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "host/loom.h"
+#include "base/loom.h"
+#include "platform/engine/atomic_file.h"
 #include "platform/engine/log.h"
 #include "resources/crash_point.h"
 
@@ -34,9 +35,8 @@ std::unordered_map<std::string, PathState> g_paths;
 // Files a delete was asked for and that are still there (a read-only folder). Guarded by g_lock.
 std::unordered_set<std::string> g_undeletable;
 std::atomic<int> g_pending{0};
-std::atomic<uint64_t> g_tempSeq{0};
 
-constexpr const char* kTempMark = ".part-";
+constexpr const char* kTempMark = eng::TempFileMark;
 
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;
@@ -45,72 +45,33 @@ void RemoveQuietly(const std::string& path) {
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+// The cache's atomic write, with the crash points of the crash tests at its stages (and its
+// bytes in two halves while the point "partly-written" is armed).
+eng::AtomicWrite CacheWrite(const std::string& path) {
+  eng::AtomicWrite how;
+  how.splitWrite = CrashPoint::Armed();
+  how.onStage = [path](eng::WriteStage stage) {
+    switch (stage) {
+      case eng::WriteStage::PartlyWritten: CrashPoint::Reach(CrashPoint::PartlyWritten, path); break;
+      case eng::WriteStage::TempWritten: CrashPoint::Reach(CrashPoint::TempWritten, path); break;
+      case eng::WriteStage::TempSynced: CrashPoint::Reach(CrashPoint::TempSynced, path); break;
+      case eng::WriteStage::Renamed: CrashPoint::Reach(CrashPoint::Renamed, path); break;
+    }
+  };
+  return how;
+}
+
 // Writes all bytes to a new temporary file beside `path` (its folders made first) and syncs it
 // to the disk. Returns the temporary file's name, or empty with `error` set (nothing is left).
 std::string WriteTemp(const std::string& path, const void* data, size_t size, std::string& error) {
-  std::error_code ec;
-  const fs::path target(path);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  // The process id in the name tells this run's writes from those an earlier, killed run left.
-  const std::string temp =
-      path + kTempMark + std::to_string(getpid()) + "-" + std::to_string(++g_tempSeq);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = ErrnoText("cannot create the file");
-    return {};
-  }
-  const char* at = static_cast<const char*>(data);
-  size_t left = size;
-  const bool partlyPoint = CrashPoint::Armed();
-  while (left > 0) {
-    // With the crash point "partly-written" armed, the bytes go in two halves.
-    const size_t chunk = partlyPoint && left == size && size > 1 ? size / 2 : left;
-    const ssize_t n = ::write(fd, at, chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = ErrnoText("cannot write");
-      ::close(fd);
-      RemoveQuietly(temp);
-      return {};
-    }
-    at += n;
-    left -= size_t(n);
-    if (partlyPoint && left > 0) CrashPoint::Reach(CrashPoint::PartlyWritten, path);
-  }
-  CrashPoint::Reach(CrashPoint::TempWritten, path);
-  // Renamed without a sync, the name could reach the disk before the bytes do: after a power
-  // loss the cache would hold a file of the right name and the wrong content.
-  if (::fsync(fd) != 0) {
-    error = ErrnoText("cannot sync");
-    ::close(fd);
-    RemoveQuietly(temp);
-    return {};
-  }
-  if (::close(fd) != 0) {
-    error = ErrnoText("cannot close");
-    RemoveQuietly(temp);
-    return {};
-  }
-  CrashPoint::Reach(CrashPoint::TempSynced, path);
-  return temp;
+  return eng::WriteTempFile(path, data, size, CacheWrite(path), error);
 }
 
 // Renames the synced temporary file over `path`, then syncs the folder so the new name lasts.
 // Called with g_lock held.
 bool RenameIntoPlace(const std::string& temp, const std::string& path, std::string& error) {
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    error = ErrnoText("cannot rename into place");
-    RemoveQuietly(temp);
-    return false;
-  }
+  if (!eng::RenameTempFile(temp, path, CacheWrite(path), error)) return false;
   g_undeletable.erase(path);  // called with g_lock held: its content is new now
-  CrashPoint::Reach(CrashPoint::Renamed, path);
-  const fs::path parent = fs::path(path).parent_path();
-  const int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
   return true;
 }
 

@@ -4,13 +4,14 @@
 #include <limits>
 #include <map>
 
-#include "host/timer.h"
+#include "base/global.h"
+#include "base/timer.h"
 #include "platform/engine/archive.h"
 #include "platform/engine/time.h"
 #include "resources/asset_holders.h"
 #include "resources/base_loader.h"
+#include "resources/content_index.h"
 #include "resources/loaders.h"
-#include "version/version_manager.h"
 
 namespace Zarvo {
 
@@ -30,21 +31,6 @@ std::map<AssetType, LoadManager::LoaderFactory>& LoaderClasses() {
   return classes;
 }
 
-// The same payload object (a UI package reloaded in place is not released).
-bool SamePayload(const std::any& a, const std::any& b) {
-  if (!a.has_value() || !b.has_value() || a.type() != b.type()) return false;
-#define ZARVO_SAME(T) \
-  if (auto* x = std::any_cast<T>(&a)) return *x == *std::any_cast<T>(&b);
-  ZARVO_SAME(gui::Package*)
-  ZARVO_SAME(std::shared_ptr<ImageAsset>)
-  ZARVO_SAME(std::shared_ptr<SkAsset>)
-  ZARVO_SAME(std::shared_ptr<BufferAsset>)
-  ZARVO_SAME(std::shared_ptr<AtlasAsset>)
-  ZARVO_SAME(std::shared_ptr<eng::Archive>)
-#undef ZARVO_SAME
-  return false;
-}
-
 }  // namespace
 
 LoadManager::LoadManager() = default;
@@ -60,7 +46,17 @@ std::shared_ptr<BaseLoader> LoadManager::GetLoader(const std::shared_ptr<AssetOb
   auto it = LoaderClasses().find(record->type);
   if (it == LoaderClasses().end()) return nullptr;
   auto loader = it->second();
-  if (loader) loader->SetAsset(record);
+  if (!loader) return nullptr;
+  loader->SetAsset(record);
+  // The manager's bookkeeping of the end of the load; a load that outlives the manager (a reset
+  // process) reports to nobody.
+  std::weak_ptr<LoadManager> manager = _instance;
+  loader->set_onDone([manager](BaseLoader& done, bool loaded) {
+    auto m = manager.lock();
+    if (!m) return;
+    if (loaded) m->OnLoadComplete(done);
+    else m->OnLoadFail(done);
+  });
   return loader;
 }
 
@@ -98,7 +94,7 @@ void LoadManager::Load(const std::string& url, AssetType type, ResHandler handle
     record = std::make_shared<AssetObject>(url, type);
     if (handler) record->onFinish.push_back(std::move(handler));
     _dic[url] = record;
-    record->retryCount = VersionManager::Inst().hasVer(record->realUrl) ? -1 : 2;
+    record->retryCount = ContentIndex::Current().hasVer(record->realUrl) ? -1 : 2;
     record->clearTime = clearTime;
   }
   record->state = AssetState::Wait;
@@ -169,9 +165,10 @@ void LoadManager::OnLoadComplete(BaseLoader& loader) {
   }
   record->_loader = nullptr;
   if (record->_replaced.has_value()) {
-    std::any old = std::move(record->_replaced);
+    Payload old = std::move(record->_replaced);
     record->_replaced.reset();
-    if (!SamePayload(old, record->data)) ReleasePayload(record->type, old);
+    // The same object (a UI package reloaded in place) is not released.
+    if (old != record->data) ReleasePayload(old);
   }
   record->OnFinish(true);
   if (record->clearTime > 0 && !record->_watched) {
@@ -191,7 +188,7 @@ void LoadManager::OnLoadFail(BaseLoader& loader) {
         // Cancelled or cleared while it loaded: nobody waits for a retry. The handlers stay
         // queued for the next request.
         if (record->_replaced.has_value()) {
-          ReleasePayload(record->type, record->_replaced);
+          ReleasePayload(record->_replaced);
           record->_replaced.reset();
         }
         break;
@@ -207,7 +204,7 @@ void LoadManager::OnLoadFail(BaseLoader& loader) {
           Timer::Inst().StartTask(DelayRetry(record));
         } else {
           if (record->_replaced.has_value()) {
-            ReleasePayload(record->type, record->_replaced);
+            ReleasePayload(record->_replaced);
             record->_replaced.reset();
           }
           record->state = AssetState::Fail;
@@ -241,36 +238,23 @@ void LoadManager::ClearRef(const std::string& url) {
   if (auto r = Record(url)) r->ClearRef();
 }
 
-void LoadManager::ReleasePayload(AssetType type, std::any& payload) {
-  if (!payload.has_value()) return;
-  if (auto* archive = std::any_cast<std::shared_ptr<eng::Archive>>(&payload)) {
-    if (*archive) (*archive)->Unload(true);
-  } else {
-    switch (type) {
-      case AssetType::Fui:
-        if (auto* p = std::any_cast<gui::Package*>(&payload)) ReleaseUiPackage(*p);
-        break;
-      case AssetType::Image:
-        if (auto* p = std::any_cast<std::shared_ptr<ImageAsset>>(&payload); p && *p) (*p)->Dispose();
-        break;
-      case AssetType::Sk:
-        if (auto* p = std::any_cast<std::shared_ptr<SkAsset>>(&payload); p && *p) (*p)->Dispose();
-        break;
-      case AssetType::Atlas:
-        if (auto* p = std::any_cast<std::shared_ptr<AtlasAsset>>(&payload); p && *p) (*p)->Dispose();
-        break;
-      case AssetType::Buffer:
-        if (auto* p = std::any_cast<std::shared_ptr<BufferAsset>>(&payload); p && *p) (*p)->Dispose();
-        break;
-      case AssetType::Js:
-      case AssetType::Txt: break;
-    }
-  }
+void LoadManager::ReleasePayload(Payload& payload) {
+  std::visit(PayloadVisitor{
+                 [](std::monostate) {},
+                 [](const std::string&) {},
+                 [](gui::Package* p) { ReleaseUiPackage(p); },
+                 [](const std::shared_ptr<ImageAsset>& p) { if (p) p->Dispose(); },
+                 [](const std::shared_ptr<SkAsset>& p) { if (p) p->Dispose(); },
+                 [](const std::shared_ptr<BufferAsset>& p) { if (p) p->Dispose(); },
+                 [](const std::shared_ptr<AtlasAsset>& p) { if (p) p->Dispose(); },
+                 [](const std::shared_ptr<eng::Archive>& p) { if (p) p->Unload(true); },
+             },
+             payload.value());
   payload.reset();
 }
 
 void LoadManager::ClearAsset(AssetObject& record) {
-  ReleasePayload(record.type, record.data);
+  ReleasePayload(record.data);
   record.OnClear();
 }
 
@@ -303,10 +287,16 @@ void LoadManager::CancelLoad(const std::string& url) {
   }
 }
 
-std::any LoadManager::GetData(const std::string& url) const {
+Payload LoadManager::GetData(const std::string& url) const {
   auto r = Record(url);
-  return r ? r->data : std::any{};
+  return r ? r->data : Payload{};
 }
+
+// Timer's step after the scripts' hook, and its late step: the per-frame budget of load
+// completions is spent by the frame tasks and refilled after them.
+static const bool kLoadFrameStep =
+    Timer::AddFrameStep(FrameStepOrder::Loads, [] { LoadManager::Inst().FrameStep(); }) &&
+    Timer::AddLateStep([] { LoadCbLimitYield::LimitCount = Config::LoadCallbackLimit; });
 
 void LoadManager::FrameStep() {
   size_t kept = 0;

@@ -10,7 +10,6 @@
 // Main thread only, including every handler and hook call.
 #pragma once
 
-#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/singleton.h"
+#include "base/singleton.h"
 #include "platform/engine/log.h"
 #include "platform/engine/task.h"
 #include "resources/asset_object.h"
@@ -44,7 +43,7 @@ class LoadManager : public Singleton<LoadManager> {
   // Hook (url): just before FrameStep releases a resource.
   std::function<void(const std::string&)> OnClearRes;
   // Hook (url, data): every time a record's handlers are delivered.
-  std::function<void(const std::string&, const std::any&)> OnLoadFinish;
+  std::function<void(const std::string&, const Payload&)> OnLoadFinish;
   // UI packages by url, kept across releases so a reloaded package re-attaches.
   std::unordered_map<std::string, gui::Package*> package;
 
@@ -76,14 +75,14 @@ class LoadManager : public Singleton<LoadManager> {
   void CancelLoad(const std::string& url);
 
   // The payload, or empty.
-  std::any GetData(const std::string& url) const;
-  // The payload as P (a payload type of the table in asset_object.h). Asking for the wrong kind
+  Payload GetData(const std::string& url) const;
+  // The payload as P (a payload kind of the table in payload.h). Asking for the wrong kind
   // is a programmer error: it is logged and gives an empty P.
   template <class P>
   P GetData(const std::string& url) const {
-    std::any data = GetData(url);
+    Payload data = GetData(url);
     if (!data.has_value()) return P{};
-    if (const P* typed = std::any_cast<P>(&data)) return *typed;
+    if (const P* typed = data.template get<P>()) return *typed;
     eng::Log::Error("LoadManager.GetData: " + url + " does not hold the requested kind");
     return P{};
   }
@@ -119,8 +118,8 @@ class LoadManager : public Singleton<LoadManager> {
   static void SetLoaderClass(AssetType type);
   static bool HasLoaderClass(AssetType type);
 
-  // Releases a payload the way ClearAsset does for a record of `type`.
-  static void ReleasePayload(AssetType type, std::any& payload);
+  // Releases a payload the way ClearAsset does (by its kind) and empties it.
+  static void ReleasePayload(Payload& payload);
 
  private:
   void LoadNext();
@@ -146,7 +145,7 @@ class LoadCbLimitYield : public eng::PolledWait {
 
 }  // namespace Zarvo
 
-#include "host/pool.h"
+#include "base/pool.h"
 
 namespace Zarvo {
 template <class L>

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "host/app.h"
-#include "host/global.h"
-#include "host/timer.h"
-#include "host/ui_manager.h"
-#include "host/web_limits.h"
+#include "base/global.h"
+#include "base/native_api.h"
+#include "base/timer.h"
+#include "base/web_limits.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/web_request.h"
@@ -18,6 +17,7 @@
 #include "screens/a_qvx.h"
 #include "screens/lan.h"
 #include "screens/msg_box_view.h"
+#include "screens/screen_setup.h"
 #include "script/str_utils.h"
 
 namespace Zarvo {
@@ -49,7 +49,7 @@ void AppUpdateView::Show(uint32_t size, const std::string& sha256) {
   _sha256 = sha256;
   std::transform(_sha256.begin(), _sha256.end(), _sha256.begin(),
                  [](unsigned char c) { return char(std::tolower(c)); });
-  UiManager::Inst().Init();
+  PrepareScreens();
   if (!_view) {
     _view = UI_AppUpdate::CreateInstance();
     if (!_view) return;
@@ -130,7 +130,8 @@ eng::Task AppUpdateView::LoadApk() {
 
 void AppUpdateView::OnSaved(bool ok, const std::string& path) {
   _downloading = false;
-  if (ok && App::Inst().api && App::Inst().api->InitNewApk(path)) return;
+  const auto api = appApi ? appApi() : nullptr;
+  if (ok && api && api->InitNewApk(path)) return;
   MsgBoxView::Inst().Show(Lan::ID_8, -1, {});
 }
 

@@ -3,18 +3,18 @@
 #include <cmath>
 #include <cstdint>
 
-#include "host/global.h"
-#include "host/ui_manager.h"
+#include "base/global.h"
 #include "platform/engine/time.h"
 #include "platform/toolkit/stage.h"
 #include "screens/a_qvx.h"
 #include "screens/lan.h"
+#include "screens/screen_setup.h"
 
 namespace Zarvo {
 
 void MsgBoxView::Init() {
   // A failure reported before the boot set up the UI (the channel SDK, say) still gets its box.
-  UiManager::Inst().Init();
+  PrepareScreens();
   _view = UI_MsgBox::CreateInstance();
   if (!_view) return;
   auto* root = gui::Stage::Inst();

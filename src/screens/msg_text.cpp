@@ -1,15 +1,15 @@
 #include "screens/msg_text.h"
 
-#include "host/global.h"
-#include "host/ui_manager.h"
+#include "base/global.h"
 #include "platform/toolkit/stage.h"
 #include "platform/toolkit/timers.h"
 #include "screens/a_qvx.h"
+#include "screens/screen_setup.h"
 
 namespace Zarvo {
 
 void MsgText::ShowMsg(const std::string& msg) {
-  UiManager::Inst().Init();
+  PrepareScreens();
   auto view = UI_MsgText::CreateInstance();
   if (!view) return;
   if (view->m_lbInfo) view->m_lbInfo->set_text(msg);

@@ -4,19 +4,19 @@
 #include <cmath>
 #include <sstream>
 
-#include "host/global.h"
-#include "host/ui_manager.h"
-#include "platform/engine/time.h"
+#include "base/global.h"
 #include "platform/engine/log.h"
+#include "platform/engine/time.h"
 #include "platform/toolkit/stage.h"
 #include "screens/a_qvx.h"
 #include "screens/lan.h"
+#include "screens/screen_setup.h"
 #include "script/str_utils.h"
 
 namespace Zarvo {
 
 void ResUpdateView::Show() {
-  UiManager::Inst().Init();
+  PrepareScreens();
   if (!_view) {
     _view = UI_ResUpdate::CreateInstance();
     if (_view) {

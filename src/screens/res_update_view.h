@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "host/mono_singleton.h"
+#include "base/mono_singleton.h"
 
 namespace Zarvo {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "host/settings.h"
+#include "base/settings.h"
 
 namespace Zarvo {
 

@@ -1,12 +1,12 @@
 #include "script/js_loader.h"
 
-#include "host/app.h"
-#include "host/global.h"
+#include "base/global.h"
 #include "platform/engine/archive.h"
-#include "platform/toolkit/timers.h"
 #include "platform/jsbridge/env.h"
+#include "platform/toolkit/timers.h"
 #include "resources/load_manager.h"
 #include "script/crypto_utils.h"
+#include "script/script_module_loader.h"
 
 namespace Zarvo {
 
@@ -30,6 +30,8 @@ void JsLoader::LoadComplete() {
     text = responseText();
   }
   _asset->data = GetTsContent(text);
+  // Accepted (the text decrypts): a download goes into the cache now, not after the evaluation.
+  SaveDownload();
   _state = LoadState::WaitEval;
   EvalTs();
 }
@@ -59,8 +61,8 @@ void JsLoader::EvalTs(std::any) {
 }
 
 void JsLoader::Eval() {
-  const auto* text = std::any_cast<std::string>(&_asset->data);
-  App::Inst().jsEnv->Eval(text ? *text : std::string(), "chunk");
+  const auto* text = _asset->data.get<std::string>();
+  ScriptEnv().Eval(text ? *text : std::string(), "chunk");
   BaseLoader::LoadComplete();
 }
 

@@ -1,11 +1,18 @@
 #include "script/script_module_loader.h"
 
-#include "host/app.h"
+#include <stdexcept>
+
 #include "platform/engine/engine.h"
 #include "resources/file_utils.h"
 #include "resources/load_manager.h"
 
 namespace Zarvo {
+
+jsb::Env& ScriptEnv() {
+  const auto env = scriptEnv ? scriptEnv() : nullptr;
+  if (!env) throw std::logic_error("no script environment");
+  return *env;
+}
 
 bool ScriptModuleLoader::FileExists(const std::string&) { return true; }
 
@@ -17,8 +24,8 @@ std::string ScriptModuleLoader::ReadFile(const std::string& filepath, std::strin
 std::string ScriptModuleLoader::ReadFile(const std::string& filepath) {
   if (loadNet) {
     // Exactly the text held for that path; any other payload kind reads as none.
-    std::any data = LoadManager::Inst().GetData(filepath);
-    if (const auto* text = std::any_cast<std::string>(&data)) return *text;
+    const Payload data = LoadManager::Inst().GetData(filepath);
+    if (const auto* text = data.get<std::string>()) return *text;
     return {};
   }
   std::string path = PathToUse(filepath);
@@ -39,7 +46,7 @@ std::string ScriptModuleLoader::PathToUse(const std::string& filepath) {
 void ScriptModuleLoader::LoadLocal(const std::string& filepath) {
   std::string text = ReadFile(filepath);
   if (text.empty()) return;
-  App::Inst().jsEnv->Eval(text, "chunk");
+  ScriptEnv().Eval(text, "chunk");
 }
 
 void ScriptModuleLoader::GetDebugPath(const std::string&, std::string& debugpath) { debugpath.clear(); }

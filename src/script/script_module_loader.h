@@ -3,11 +3,19 @@
 // the texts the load manager holds. Main thread only.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/jsbridge/env.h"
 
 namespace Zarvo {
+
+// The app's script environment (App::jsEnv), in which script chunks are evaluated; set by the
+// app's start-up. Unset, or answering null, there is none.
+inline std::function<std::shared_ptr<jsb::Env>()> scriptEnv;
+// The app's script environment; a std::logic_error when there is none.
+jsb::Env& ScriptEnv();
 
 class ScriptModuleLoader : public jsb::ModuleLoader {
  public:

@@ -2,22 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/global.h"
-#include "host/main.h"
+#include "base/global.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "screens/lan.h"
-#include "screens/msg_box_view.h"
 
 namespace Zarvo {
-namespace {
-
-// The box that holds the boot after an initialisation failure: the text, no countdown, no
-// callback; its button restarts the game (Global::RefreshGame). The boot goes no further.
-void ShowInitFailedBox() { MsgBoxView::Inst().Show(Lan::ID_9, -1, {}); }
-
-}  // namespace
-
 SdkEventHandle::SdkEventHandle() {
   static bool hooked = false;
   if (!hooked) {
@@ -70,12 +59,12 @@ void SdkEventHandle::onInitSuccess() {
   eng::Log::Info("sdk init success");
   if (isInit) return;  // the plug-in reports once; a second report must not start the check twice
   isInit = true;
-  if (waitInit) ContinueBootAfterSdk();
+  if (waitInit && onGateOpen) onGateOpen();
 }
 
 void SdkEventHandle::onInitFailed(const channel::ErrorInfo& error) {
   eng::Log::Warning("channel SDK init failed: " + error.errMsg);
-  ShowInitFailedBox();
+  if (onInitFailure) onInitFailure();
 }
 
 void SdkEventHandle::onLoginSuccess(const channel::UserInfo& user) {

@@ -22,6 +22,10 @@ class SdkEventHandle : public eng::Component, public channel::Listener {
 
   static inline bool isInit = false;    // the plug-in reported a successful initialisation
   static inline bool waitInit = false;  // the boot waits at the gate for that report
+  // The app's boot, connected by its start-up: the gate opens (a successful initialisation
+  // while the boot waits), and the box that holds the boot after a failed one.
+  static inline std::function<void()> onGateOpen;
+  static inline std::function<void()> onInitFailure;
 
   // Hooks set by the scripts; each is called only when set, on the main thread.
   static inline std::function<void(std::shared_ptr<channel::UserInfo>)> LoginSuccess;

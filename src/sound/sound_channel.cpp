@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/app.h"
 #include "sound/sound_manager.h"
 
 namespace Zarvo {
@@ -12,7 +11,8 @@ namespace {
 // The app's hidden holder object ("Temp", made by App::Run); a hidden one of its own when the
 // app has not run (tools and tests that use sound alone).
 eng::SceneObject* Holder() {
-  if (App::HasInstance() && App::Inst().temp && App::Inst().temp->alive()) return App::Inst().temp;
+  eng::SceneObject* temp = SoundChannel::appHolder ? SoundChannel::appHolder() : nullptr;
+  if (temp && temp->alive()) return temp;
   static eng::SceneObject* own = nullptr;
   static std::weak_ptr<void> ownLife;
   if (!own || ownLife.expired()) {

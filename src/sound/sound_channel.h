@@ -4,11 +4,12 @@
 // to next. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "host/pool.h"
+#include "base/pool.h"
 #include "platform/engine/audio.h"
 
 namespace Zarvo {
@@ -18,6 +19,9 @@ enum class SoundChannelState : int { Free = 0, Loading = 1, Playing = 2 };
 class SoundChannel : public PoolBase {
  public:
   static constexpr const char* FullName = "Zarvo.SoundChannel";
+  // The app's hidden holder object of audio sources ("Temp", App::temp); set by the app's
+  // start-up. Unset or answering null, the channels make a hidden holder of their own.
+  static inline std::function<eng::SceneObject*()> appHolder;
 
   // The sound's name below "sound/"; none while free.
   std::optional<std::string> path;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/timer.h"
+#include "base/timer.h"
 
 namespace Zarvo {
 
@@ -68,6 +68,10 @@ void SoundManager::StopAll() {
   if (_music) Stop(_music);
   StopWithoutMain();
 }
+
+// Timer's last step of every frame (the manager is made on its first frame).
+static const bool kSoundFrameStep =
+    Timer::AddFrameStep(FrameStepOrder::Sounds, [] { SoundManager::Inst().FrameStep(); });
 
 void SoundManager::FrameStep() {
   // From the last to the first: a channel that ends leaves the list during the walk.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/singleton.h"
+#include "base/singleton.h"
 #include "platform/engine/task.h"
 #include "sound/sound_channel.h"
 

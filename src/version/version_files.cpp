@@ -19,8 +19,8 @@ namespace Zarvo::version_files {
 void LoadText(const std::string& url, int clearTime, Handler handler) {
   LoadManager::Inst().LoadTxt(
       url,
-      ResHandler([handler](const std::string&, const std::any& payload) {
-        const auto* text = std::any_cast<std::string>(&payload);
+      ResHandler([handler](const std::string&, const Payload& payload) {
+        const auto* text = payload.get<std::string>();
         handler(text ? std::optional<std::string>(*text) : std::nullopt);
       }),
       clearTime);
@@ -36,8 +36,8 @@ void LoadTextOnce(const std::string& url, int clearTime, Handler handler) {
 void LoadBuffer(const std::string& url, int clearTime, Handler handler) {
   LoadManager::Inst().LoadBuffer(
       url,
-      ResHandler([handler](const std::string&, const std::any& payload) {
-        const auto* buffer = std::any_cast<std::shared_ptr<BufferAsset>>(&payload);
+      ResHandler([handler](const std::string&, const Payload& payload) {
+        const auto* buffer = payload.get<std::shared_ptr<BufferAsset>>();
         if (!buffer || !*buffer) {
           handler(std::nullopt);
           return;

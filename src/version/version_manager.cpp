@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "host/global.h"
-#include "host/loom.h"
-#include "host/main.h"
-#include "host/settings.h"
-#include "host/timer.h"
+#include "base/global.h"
+#include "base/loom.h"
+#include "base/settings.h"
+#include "base/timer.h"
 #include "log/logger.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -16,9 +15,6 @@
 #include "resources/crash_point.h"
 #include "resources/file_utils.h"
 #include "resources/load_manager.h"
-#include "screens/app_update_view.h"
-#include "screens/msg_box_view.h"
-#include "screens/res_update_view.h"
 #include "version/app_version.h"
 #include "version/signature.h"
 #include "version/version_files.h"
@@ -35,6 +31,11 @@ std::string CachedFileOf(const std::string& root, const std::string& path) {
   return root + path + (path.find("res/") != std::string::npos ? Enum::SuffixAB : std::string());
 }
 
+// A stage of the check is done: the app's progress hook hears of it.
+void Progress(int ceiling, const std::string& stage) {
+  if (VersionManager::onProgress) VersionManager::onProgress(ceiling, stage);
+}
+
 // A step of an update at which a crash test may have the process killed (CrashPoint).
 void UpdateStep(const char* name) {
   CrashPoint::Reach(name, {}, CrashPoint::WaitForSaves::Yes);
@@ -44,7 +45,7 @@ void UpdateStep(const char* name) {
 // on in this run; the box's button restarts the game.
 void OfferRestart(const std::string& report) {
   eng::Log::Warning("version check stopped (" + report + "); a restart is the way on");
-  MsgBoxView::Inst().Show(VersionManager::RestartOfferText, -1, {});
+  if (VersionManager::onStopped) VersionManager::onStopped();
 }
 
 // The package-update dialog, opened with the new package's size; the package it downloads is
@@ -52,7 +53,7 @@ void OfferRestart(const std::string& report) {
 void OpenPackageUpdate(const AppVersionFile& file) {
   eng::Log::Info("a newer app package is available: " + file.appVersion + " (" +
                  std::to_string(file.packageSize) + " bytes)");
-  AppUpdateView::Current().Show(uint32_t(file.packageSize), file.packageSha256);
+  if (VersionManager::onNewPackage) VersionManager::onNewPackage(uint32_t(file.packageSize), file.packageSha256);
 }
 
 }  // namespace
@@ -192,7 +193,7 @@ void VersionManager::OnServerVersion(std::optional<std::string> oldVersion,
     return;
   }
   resVersion = *text;
-  ResUpdateView::Inst().SetCeiling(15, "version.txt read");
+  Progress(15, "version.txt read");
   const std::string root = Global::LocalRoot;
   const bool backup = files::Exists(root + _BakVersionBytes);
   const bool changed = !oldVersion || *oldVersion != *text;
@@ -320,7 +321,7 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
       return;
     }
   }
-  ResUpdateView::Inst().SetCeiling(75, "vs.bytes read");
+  Progress(75, "vs.bytes read");
   files::ClearRef(_VersionBytes);
   ManifestReadResult current = ReadManifest(*bytes);
   if (!current.ok) {
@@ -363,7 +364,7 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
       files::WriteFileAtomic(root + _Version, resVersion);
     }
   }
-  ResUpdateView::Inst().SetCeiling(80, "the version manifest compared");
+  Progress(80, "the version manifest compared");
   if (files::Exists(Global::StreamPath + _VersionBytes)) {
     Timer::Inst().StartTask(loadVsFromStreaming());
   } else {
@@ -465,8 +466,8 @@ eng::Task VersionManager::loadVsFromStreaming() {
 void VersionManager::EnterGame() {
   _entered = true;
   eng::Log::Info("version check: entering the game with resource version " + resVersion);
-  ResUpdateView::Inst().SetCeiling(85, "EnterGame");
-  Main::Inst().InitJs();
+  Progress(85, "EnterGame");
+  if (onEnterGame) onEnterGame();
 }
 
 void VersionManager::Fail(const std::string& report, const std::string& detail) {

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,14 +22,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/singleton.h"
+#include "base/singleton.h"
 #include "platform/engine/task.h"
+#include "resources/content_index.h"
 #include "version/manifest.h"
 #include "version/version_object.h"
 
 namespace Zarvo {
 
-class VersionManager : public Singleton<VersionManager> {
+class VersionManager : public Singleton<VersionManager>, public ContentIndex {
  public:
   static constexpr const char* FullName = "Zarvo.VersionManager";
   // The message box's text when a version file cannot be had: its button restarts the game.
@@ -50,6 +52,16 @@ class VersionManager : public Singleton<VersionManager> {
   // The server's version text; empty until it arrives. Error reports carry it.
   std::string resVersion;
 
+  // --- what the check tells the app (set by the app's start-up; each is called only when set) ---
+  // A stage is done: the update screen's progress ceiling and the stage's name.
+  static inline std::function<void(int ceiling, const std::string& stage)> onProgress;
+  // A version file could not be had: the check cannot go on in this run (the restart offer).
+  static inline std::function<void()> onStopped;
+  // A newer app package is available: its size in bytes and its SHA-256 (hex).
+  static inline std::function<void(uint32_t size, const std::string& sha256)> onNewPackage;
+  // The check is done: the game is entered (the script host starts).
+  static inline std::function<void()> onEnterGame;
+
   // --- the check, in boot order (main thread) ---
   // Starts the check; its last step enters the game.
   void Start();
@@ -59,21 +71,21 @@ class VersionManager : public Singleton<VersionManager> {
   eng::Task loadVsFromStreaming();
   void EnterGame();
 
-  // --- the loaders' questions (main thread) ---
+  // --- the loaders' questions (main thread): the content index of the resources ---
   // Whether the current manifest lists `realUrl`.
-  bool hasVer(const std::string& realUrl) const;
+  bool hasVer(const std::string& realUrl) const override;
   // Enters `url` with VersionObject::Empty() unless the current table lists it.
   void SetVer(const std::string& url);
   // The built-in copy of `url` is current: both tables list it with the same crc.
-  bool LoadFromStreaming(const std::string& url) const;
+  bool LoadFromStreaming(const std::string& url) const override;
   // The cached copy of `realUrl` is stale and waits to be deleted. Takes _oldLock.
-  bool IsInvalid(const std::string& realUrl) const;
+  bool IsInvalid(const std::string& realUrl) const override;
   // The checksum the current manifest gives `realUrl`; 0 when it is not listed.
-  uint32_t GetCrc(const std::string& realUrl) const;
+  uint32_t GetCrc(const std::string& realUrl) const override;
   // Whether a download of `url` goes into the cache. Not "version.txt": the check writes it
   // itself once the cache agrees with it (a copy saved by the download would claim the new
   // version before the comparison has run, and a kill then would keep stale archives for good).
-  bool CachesDownload(const std::string& url) const { return url != _Version; }
+  bool CachesDownload(const std::string& url) const override { return url != _Version; }
 
   // --- the steps of the comparison, public so they can be driven one by one ---
   // Fills the current table from `entries`; with `oldEntries`, builds the old table and

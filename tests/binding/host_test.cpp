@@ -1,10 +1,10 @@
 // The boot core's types as scripts see them.
 #include <gtest/gtest.h>
 
+#include "base/global.h"
+#include "base/timer.h"
 #include "binding_fixture.h"
 #include "host/app.h"
-#include "host/global.h"
-#include "host/timer.h"
 #include "platform/engine/engine.h"
 
 namespace zarvo::test {

@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/global.h"
 #include "binding_fixture.h"
 #include "host/app.h"
-#include "host/global.h"
 #include "log/logger.h"
 #include "log/report_server.h"
 

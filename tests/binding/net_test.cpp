@@ -1,12 +1,16 @@
 // The game-server connection and HTTP as scripts use them, against real loopback peers.
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "base/timer.h"
 #include "binding_fixture.h"
-#include "host/timer.h"
 #include "net/http_server.h"
 #include "net/socket_manager.h"
 #include "net/tcp_peer.h"
+#include "support/png.h"
 
 namespace zarvo::test {
 
@@ -78,20 +82,35 @@ class HttpBindingTest : public NetBindingTest {
  protected:
   LoopbackHttp server;
   std::string png;
+  // What the server was asked, as "METHOD path body", in arrival order.
+  std::mutex seenLock;
+  std::vector<std::string> seen;
+  void Saw(const httplib::Request& req) {
+    std::lock_guard guard(seenLock);
+    seen.push_back(req.method + " " + req.path + " " + req.body);
+  }
+  std::vector<std::string> Seen() {
+    std::lock_guard guard(seenLock);
+    auto copy = seen;
+    std::sort(copy.begin(), copy.end());
+    return copy;
+  }
   void SetUp() override {
     NetBindingTest::SetUp();
     uint8_t rgba[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size_t(size)); },
-        &png, 2, 2, 4, rgba, 2 * 4);
+    png = PngBytes(2, 2, rgba);
     auto& h = server.http();
-    h.Get("/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("plain words", "text/plain"); });
+    h.Get("/text", [this](const httplib::Request& req, httplib::Response& res) {
+      Saw(req);
+      res.set_content("plain words", "text/plain");
+    });
     h.Get("/bin", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string("\x01\x02\x03", 3), "application/octet-stream");
     });
     h.Get("/pic.png", [this](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
     h.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-    h.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+    h.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
+      Saw(req);
       res.set_content(req.body + "|" + req.get_header_value("Content-Type"), "application/json");
     });
     server.Start();
@@ -132,7 +151,12 @@ TEST_F(HttpBindingTest, AScriptCallsHttpWithEveryResponseType) {
 
 TEST_F(HttpBindingTest, FireAndForgetPostAndNullCallbacks) {
   env->Eval("Http.Post(base + '/echo', null); Http.Get(base + '/text', null); Http.Post(base + '/echo', '', undefined, 0);");
-  Step(30);  // nothing to call: nothing breaks
+  // Each request reaches the server although nobody hears its answer.
+  ASSERT_TRUE(StepUntil([&] { return Seen().size() == 3; }, kPatientFrames));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"GET /text ", "POST /echo ", "POST /echo "}));
+  Step(30);  // the answers come back to nobody: nothing breaks, nothing more is sent
+  EXPECT_EQ(Seen().size(), 3u);
+  EXPECT_EQ(Eval("Object.keys(out).length"), "0");
   env->Eval("Http.Get('', r => out.empty = [r.state, r.code, r.data].join('|'));");
   EXPECT_EQ(Eval("out.empty"), "1|0|empty URL");  // at once, inside the call
 }

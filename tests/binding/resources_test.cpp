@@ -1,9 +1,9 @@
 // The load manager, asset holders and DeflateUtils seen from scripts.
 #include <gtest/gtest.h>
 
+#include "base/global.h"
+#include "base/loom.h"
 #include "binding_fixture.h"
-#include "host/global.h"
-#include "host/loom.h"
 #include "resources/asset_holders.h"
 #include "resources/deflate_utils.h"
 #include "resources/load_manager.h"

@@ -3,9 +3,9 @@
 // AnimatedSkeleton.
 #include <gtest/gtest.h>
 
+#include "base/global.h"
+#include "base/loom.h"
 #include "binding_fixture.h"
-#include "host/global.h"
-#include "host/loom.h"
 #include "platform/engine/scene_object.h"
 #include "platform/skeleton/ui_skeleton.h"
 #include "platform/skeleton/skeleton_view.h"

@@ -3,10 +3,7 @@
 // folder, each a real process.
 #pragma once
 
-#include <linux/capability.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +16,7 @@
 #include <vector>
 #include <mutex>
 
+#include "support/child.h"
 #include "support/engine_fixture.h"
 
 namespace zarvo::faults {
@@ -28,127 +26,8 @@ using zarvo::test::ReadFile;
 using zarvo::test::TempDir;
 using zarvo::test::WriteFile;
 
-// What a child process starts with besides its arguments.
-struct ChildSetup {
-  std::vector<std::string> env;  // "NAME=value", added to the environment
-  long fileSizeLimit = -1;       // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1: none
-  // File permissions hold for the child even when the test runs as root: it starts without the
-  // capabilities that override them (a non-root test has none to drop).
-  bool permissionsHold = false;
-};
-
-// A child process with its output in a file; stopped (SIGTERM, then SIGKILL) when dropped.
-class Child {
- public:
-  Child() = default;
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() { Stop(); }
-
-  // Starts argv with its output in `output`, or, with an empty `output`, in a pipe read into
-  // captured() (output that a file-size limit must not cut off).
-  bool Start(const std::vector<std::string>& argv, const fs::path& output, const ChildSetup& setup = {}) {
-    int fds[2] = {-1, -1};
-    if (output.empty() && pipe(fds) != 0) return false;
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-      if (output.empty()) {
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[0]);
-        close(fds[1]);
-      } else if (FILE* out = fopen(output.c_str(), "w")) {
-        dup2(fileno(out), 1);
-        dup2(fileno(out), 2);
-      }
-      if (setup.permissionsHold) {
-        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
-      }
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      // The crash point comes only from the case that asks for it.
-      unsetenv("ZARVO_CRASH_POINT");
-      for (const auto& e : setup.env) putenv(const_cast<char*>(e.c_str()));
-      if (setup.fileSizeLimit >= 0) {
-        // A full disk as a writer sees it: writes beyond the limit fail with EFBIG.
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{rlim_t(setup.fileSizeLimit), rlim_t(setup.fileSizeLimit)};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-    _pid = pid;
-    if (output.empty()) {
-      close(fds[1]);
-      _reader = std::thread([this, fd = fds[0]] {
-        char buffer[4096];
-        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
-          if (n < 0 && errno == EINTR) continue;
-          if (n < 0) break;
-          std::lock_guard guard(_lock);
-          _captured.append(buffer, size_t(n));
-        }
-        close(fd);
-      });
-    }
-    return true;
-  }
-
-  // What the child wrote into the pipe; complete once it has ended.
-  std::string captured() {
-    if (_pid <= 0 && _reader.joinable()) _reader.join();
-    std::lock_guard guard(_lock);
-    return _captured;
-  }
-
-  // Waits for the end, at most `limit` (a bound against hangs, not a measure); returns the wait
-  // status, or -1 when it had to be stopped.
-  int Wait(std::chrono::seconds limit) {
-    if (_pid <= 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (true) {
-      const pid_t r = waitpid(_pid, &status, WNOHANG);
-      if (r == _pid) break;
-      if (r < 0 || std::chrono::steady_clock::now() > deadline) {
-        Stop();
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    _pid = -1;
-    if (_reader.joinable()) _reader.join();
-    return status;
-  }
-
-  void Stop() {
-    if (_pid <= 0) return;
-    kill(_pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(_pid, nullptr, WNOHANG) == _pid) {
-        _pid = -1;
-        if (_reader.joinable()) _reader.join();
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(_pid, SIGKILL);
-    waitpid(_pid, nullptr, 0);
-    _pid = -1;
-    if (_reader.joinable()) _reader.join();
-  }
-
- private:
-  pid_t _pid = -1;
-  std::thread _reader;
-  std::mutex _lock;
-  std::string _captured;
-};
+using zarvo::test::Child;
+using zarvo::test::ChildSetup;
 
 inline bool Has(const std::string& text, const std::string& needle) {
   return text.find(needle) != std::string::npos;
@@ -233,7 +112,7 @@ class DemoSite {
     Child dts;
     if (!dts.Start({ZARVO_HOST_BIN, "--emit-dts", (dir.path() / "zarvo.d.ts").string()}, dir.path() / "dts.out"))
       return false;
-    const int status = dts.Wait(std::chrono::seconds(120));
+    const int status = dts.WaitStatus(std::chrono::seconds(120));
     if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
     return fs::exists(assets() / "ui" / "a_qvx.bytes");
   }
@@ -245,7 +124,7 @@ class DemoSite {
                   ZARVO_TSC, "--ui", (game() / "ui").string()},
                  dir.path() / "pack.out"))
       return false;
-    const int status = p.Wait(std::chrono::seconds(120));
+    const int status = p.WaitStatus(std::chrono::seconds(120));
     return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
@@ -281,7 +160,7 @@ class DemoSite {
     Child host;
     HostRun run;
     if (!host.Start(args, piped ? fs::path() : out, setup)) return run;
-    run.status = host.Wait(std::chrono::seconds(120));
+    run.status = host.WaitStatus(std::chrono::seconds(120));
     if (piped) {
       run.log = run.out = host.captured();
     } else {

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/global.h"
 #include "fuzz/fuzz_engine.h"
-#include "host/global.h"
-#include "resources/load_manager.h"
 #include "platform/toolkit/toolkit.h"
+#include "resources/load_manager.h"
 #include "ui/components/ui_classes.h"
 #include "ui/richtext/rich_text_class.h"
 #include "ui/richtext/z_rich_text_field.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/loom.h"
+#include "base/timer.h"
 #include "fuzz/fuzz_engine.h"
-#include "host/loom.h"
-#include "host/timer.h"
 #include "net/socket_manager.h"
 
 namespace {

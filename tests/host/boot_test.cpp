@@ -1,19 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "base/global.h"
+#include "base/loom.h"
+#include "base/native_api.h"
+#include "base/timer.h"
 #include "host/app.h"
 #include "host/boot.h"
-#include "host/global.h"
-#include "host/loom.h"
 #include "host/main.h"
-#include "host/timer.h"
+#include "log/logger.h"
+#include "net/socket_manager.h"
+#include "net/tcp_peer.h"
 #include "platform/channel/channel.h"
 #include "platform/device/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
+#include "platform/engine/thread_pool.h"
+#include "resources/content_index.h"
 #include "resources/load_manager.h"
 #include "screens/res_update_view.h"
 #include "sdk/sdk_event_handle.h"
+#include "sound/sound_channel.h"
+#include "sound/sound_manager.h"
 #include "support/host_fixture.h"
+#include "version/version_manager.h"
 
 namespace {
 
@@ -78,10 +89,40 @@ TEST_F(BootTest, UpdateActionGetsTheFrameTimeInMilliseconds) {
 
 TEST_F(BootTest, TimerRunsWithoutAnUpdateActionAndRefillsTheLoadBudgetLate) {
   Timer::Inst();
+  ASSERT_FALSE(Timer::Inst().updateAction);
+  // The sound step: a missing sound played many times loses one repetition in every sound step.
+  auto sound = SoundManager::Inst().PlaySound("nothing", 100);
+  ASSERT_TRUE(StepUntil([&] { return sound->state() == SoundChannelState::Playing; }));
+  // The load step: a text due for release one second after its last reference went.
+  zarvo::test::WriteFile(data() / "notes/a.txt", "a");
+  LoadManager::Inst().LoadTxt("notes/a.txt", {}, 1);
+  ASSERT_TRUE(StepUntil([] { return LoadManager::Inst().GetAsset("notes/a.txt")->IsFinish(); }));
+  LoadManager::Inst().AddRef("notes/a.txt", "k");
+  LoadManager::Inst().RemoveRef("notes/a.txt", "k");
+  // The socket step: a block from a loopback peer, waiting for the next frame.
+  zarvo::test::TcpPeer peer;
+  bool open = false;
+  SocketManager::Inst().onOpen = [&] { open = true; };
+  SocketManager::Inst().Connect("127.0.0.1", peer.port());
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StepUntil([&] { return open; }, 60000));
+  ASSERT_TRUE(peer.Send("x"));
+  ASSERT_TRUE(zarvo::test::WaitFor([] { return SocketManager::Inst().pendingBlocks() == 1; }));
+
+  std::vector<std::string> steps;  // each step with the sound's repetitions left when it ran
+  SocketManager::Inst().onReceive = [&](const jsb::ByteBufferPtr&) {
+    steps.push_back("socket " + std::to_string(sound->times));
+  };
+  LoadManager::Inst().OnClearRes = [&](const std::string&) { steps.push_back("load " + std::to_string(sound->times)); };
+  const int before = sound->times;
   Config::LoadCallbackLimit = 3;
   LoadCbLimitYield::LimitCount = 0;
-  Step();
+  Step(1, 2.0f);
+  // Socket, then load, each before the sound step of the same frame took its repetition.
+  EXPECT_EQ(steps, (std::vector<std::string>{"socket " + std::to_string(before), "load " + std::to_string(before)}));
+  EXPECT_EQ(sound->times, before - 1);
   EXPECT_EQ(LoadCbLimitYield::LimitCount, 3);
+  SocketManager::Inst().Close();
 }
 
 TEST_F(BootTest, FocusChangesAreLoggedThenReachTheHook) {
@@ -100,6 +141,32 @@ TEST_F(BootTest, FocusBeforeTheHookIsOnlyLogged) {
   App::Inst();
   eng::Engine::SetFocus(false);
   EXPECT_TRUE(Logged(eng::LogType::Log, "后台"));
+}
+
+TEST_F(BootTest, TheAppsFirstUseConnectsTheLayersBelowItToIt) {
+  // As a fresh process has them: nothing connected.
+  Loom::onWorkerFailure = nullptr;
+  Logger::resourceVersion = nullptr;
+  appApi = nullptr;
+  SoundChannel::appHolder = nullptr;
+  ContentIndex::Set(nullptr);
+  App::Inst().Run();
+  // The version check is the loaders' content index, and reports carry its resource version.
+  EXPECT_EQ(&ContentIndex::Current(), static_cast<const ContentIndex*>(&VersionManager::Inst()));
+  VersionManager::Inst().ApplyManifest({{"res/listed", 7, 1}}, nullptr);
+  EXPECT_TRUE(ContentIndex::Current().hasVer("res/listed"));
+  VersionManager::Inst().resVersion = "1.2.3";
+  EXPECT_EQ(Logger::Inst().MakeReport("x").resVersion, "1.2.3");
+  // The app's native api and holder object, as the layers below reach them.
+  ASSERT_TRUE(appApi);
+  EXPECT_EQ(appApi(), App::Inst().api);
+  ASSERT_TRUE(SoundChannel::appHolder);
+  EXPECT_EQ(SoundChannel::appHolder(), App::Inst().temp);
+  // A failed worker job becomes an error report (none is sent without a report address).
+  Loom::RunAsync([] { throw std::runtime_error("save failed: disk full"); });
+  eng::ThreadPool::Drain();
+  Step();
+  EXPECT_TRUE(Logged(eng::LogType::Warning, "error report not sent (no report address): save failed: disk full"));
 }
 
 TEST_F(BootTest, QuitIsLogged) {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "host/loom.h"
+#include "base/loom.h"
 #include "platform/engine/thread_pool.h"
 #include "platform/engine/time.h"
 #include "support/host_fixture.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/pool.h"
+#include "base/pool.h"
 #include "support/host_fixture.h"
 
 namespace {

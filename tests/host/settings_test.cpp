@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "host/global.h"
-#include "host/settings.h"
+#include "base/global.h"
+#include "base/settings.h"
 #include "support/host_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "host/mono_singleton.h"
-#include "host/singleton.h"
+#include "base/mono_singleton.h"
+#include "base/singleton.h"
 #include "platform/engine/scene_object.h"
 #include "support/host_fixture.h"
 

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
+#include "base/global.h"
+#include "base/settings.h"
 #include "host/boot.h"
-#include "host/global.h"
-#include "host/settings.h"
 #include "hostile/hostile_server.h"
 #include "platform/engine/thread_pool.h"
 #include "sdk/sdk_event_handle.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "host/global.h"
-#include "host/loom.h"
-#include "host/settings.h"
-#include "host/timer.h"
-#include "host/web_limits.h"
+#include "base/global.h"
+#include "base/loom.h"
+#include "base/settings.h"
+#include "base/timer.h"
+#include "base/web_limits.h"
 #include "hostile/hostile_server.h"
 #include "log/logger.h"
 #include "net/http_manager.h"
@@ -53,7 +53,7 @@ class HostileHttpTest : public HostTest {
   bool LoadFrom(HostileServer& server, const std::string& url, bool& payload) {
     Global::CdnRoot = server.Url("/res/");
     bool done = false;
-    LoadManager::Inst().LoadTxt(url, ResHandler([&](const std::string&, const std::any& p) {
+    LoadManager::Inst().LoadTxt(url, ResHandler([&](const std::string&, const Zarvo::Payload& p) {
                                   done = true;
                                   payload = p.has_value();
                                 }, this, 1));

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <thread>
 
-#include "host/loom.h"
-#include "host/timer.h"
+#include "base/loom.h"
+#include "base/timer.h"
 #include "net/socket_manager.h"
 #include "net/tcp_peer.h"
 #include "support/host_fixture.h"

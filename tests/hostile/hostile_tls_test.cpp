@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "host/global.h"
-#include "host/loom.h"
-#include "host/settings.h"
-#include "host/timer.h"
+#include "base/global.h"
+#include "base/loom.h"
+#include "base/settings.h"
+#include "base/timer.h"
 #include "net/http_manager.h"
 #include "net/http_server.h"
 #include "platform/engine/thread_pool.h"
@@ -120,7 +120,7 @@ TEST_F(WrongNameTest, AContentServerWithAnUntrustedCertificateGivesACertificateE
   server.Start();
   Global::CdnRoot = server.Url("/res/");
   bool done = false, payload = true;
-  LoadManager::Inst().LoadTxt("notes/news.txt", ResHandler([&](const std::string&, const std::any& p) {
+  LoadManager::Inst().LoadTxt("notes/news.txt", ResHandler([&](const std::string&, const Zarvo::Payload& p) {
                                 done = true;
                                 payload = p.has_value();
                               }, this, 1));

@@ -6,16 +6,16 @@
 #include <set>
 #include <thread>
 
+#include "base/global.h"
+#include "base/loom.h"
+#include "base/settings.h"
 #include "host/app.h"
 #include "host/boot.h"
-#include "platform/channel/channel.h"
-#include "sdk/sdk_event_handle.h"
-#include "host/global.h"
-#include "host/loom.h"
 #include "host/main.h"
-#include "host/settings.h"
 #include "log/report_server.h"
+#include "platform/channel/channel.h"
 #include "platform/engine/thread_pool.h"
+#include "sdk/sdk_event_handle.h"
 #include "support/host_fixture.h"
 #include "version/version_manager.h"
 

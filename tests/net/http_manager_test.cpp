@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "host/settings.h"
+#include "base/settings.h"
 #include "net/certificate_handler.h"
 #include "net/http_server.h"
 #include "net/tcp_peer.h"
 #include "platform/engine/texture.h"
 #include "platform/engine/time.h"
-#include <stb_image_write.h>
 #include "support/host_fixture.h"
+#include "support/png.h"
 
 namespace {
 
@@ -64,9 +64,7 @@ class HttpTest : public HostTest {
     uint8_t rgba[3 * 2 * 4] = {};
     for (int i = 0; i < 6; ++i) rgba[i * 4 + 3] = 255;
     rgba[0] = 255;
-    stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size_t(size)); },
-        &png, 3, 2, 4, rgba, 3 * 4);
+    png = zarvo::test::PngBytes(3, 2, rgba);
     auto& h = server.http();
     h.Get("/ok", [this](const httplib::Request& req, httplib::Response& res) {
       Record(req);

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <numeric>
 
-#include "host/loom.h"
-#include "host/timer.h"
+#include "base/loom.h"
+#include "base/timer.h"
 #include "net/tcp_peer.h"
 #include "support/host_fixture.h"
 

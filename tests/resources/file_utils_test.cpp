@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "host/loom.h"
+#include "base/loom.h"
 #include "platform/engine/thread_pool.h"
 #include "platform/jsbridge/byte_buffer.h"
 #include "resources/deflate_utils.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/global.h"
-#include "host/timer.h"
+#include "base/global.h"
+#include "base/timer.h"
 #include "platform/engine/time.h"
 #include "resources/asset_holders.h"
 #include "resources/base_loader.h"
@@ -22,7 +22,7 @@ TEST_F(LoadManagerTest, LoadsCachedPlainFileAsText) {
   PutLocal("version.txt", "1.0.7");
   Deliveries got;
   std::vector<std::string> finished;
-  lm().OnLoadFinish = [&](const std::string& url, const std::any&) { finished.push_back(url); };
+  lm().OnLoadFinish = [&](const std::string& url, const Zarvo::Payload&) { finished.push_back(url); };
   lm().LoadTxt("version.txt", got.handler());
   ASSERT_TRUE(StepUntilFinished("version.txt"));
   ASSERT_EQ(got.size(), 1u);
@@ -52,7 +52,7 @@ TEST_F(LoadManagerTest, SecondRequestWhileLoadingIsMergedAndSameHandlerCalledOnc
 TEST_F(LoadManagerTest, RequestForLoadedUrlDeliversBeforeReturningAndCallsHookAgain) {
   server.Put("a.txt", "alpha");
   int hook = 0;
-  lm().OnLoadFinish = [&](const std::string&, const std::any&) { ++hook; };
+  lm().OnLoadFinish = [&](const std::string&, const Zarvo::Payload&) { ++hook; };
   lm().LoadTxt("a.txt");
   ASSERT_TRUE(StepUntilFinished("a.txt"));
   EXPECT_EQ(hook, 1);
@@ -182,7 +182,7 @@ TEST_F(LoadManagerTest, AtMostOneCompletionPerFrame) {
   for (const char* f : {"a.txt", "b.txt", "c.txt"}) PutLocal(f, f);
   std::vector<int> frames;
   for (const char* f : {"a.txt", "b.txt", "c.txt"})
-    lm().LoadTxt(f, ResHandler([&](const std::string&, const std::any&) { frames.push_back(eng::Time::frameCount()); }));
+    lm().LoadTxt(f, ResHandler([&](const std::string&, const Zarvo::Payload&) { frames.push_back(eng::Time::frameCount()); }));
   ASSERT_TRUE(StepUntil([&] { return frames.size() == 3; }));
   EXPECT_NE(frames[0], frames[1]);
   EXPECT_NE(frames[1], frames[2]);
@@ -194,7 +194,7 @@ TEST_F(LoadManagerTest, RaisedCompletionLimitLetsSeveralCompleteInOneFrame) {
   for (const char* f : {"a.txt", "b.txt", "c.txt"}) PutLocal(f, f);
   std::vector<int> frames;
   for (const char* f : {"a.txt", "b.txt", "c.txt"})
-    lm().LoadTxt(f, ResHandler([&](const std::string&, const std::any&) { frames.push_back(eng::Time::frameCount()); }));
+    lm().LoadTxt(f, ResHandler([&](const std::string&, const Zarvo::Payload&) { frames.push_back(eng::Time::frameCount()); }));
   ASSERT_TRUE(StepUntil([&] { return frames.size() == 3; }));
   EXPECT_EQ(frames[0], frames[2]);
   Config::LoadCallbackLimit = 1;
@@ -257,7 +257,7 @@ TEST_F(LoadManagerTest, UrlsLeavingTheResourceFoldersAreRefusedWithoutTouchingFi
 TEST_F(LoadManagerTest, HandlerThatThrowsDoesNotStopOtherHandlersOrTheSlot) {
   PutLocal("a.txt", "a");
   Deliveries after;
-  lm().LoadTxt("a.txt", ResHandler([](const std::string&, const std::any&) { throw std::runtime_error("boom"); }));
+  lm().LoadTxt("a.txt", ResHandler([](const std::string&, const Zarvo::Payload&) { throw std::runtime_error("boom"); }));
   lm().LoadTxt("a.txt", after.handler());
   ASSERT_TRUE(StepUntilFinished("a.txt"));
   EXPECT_EQ(after.size(), 1u);

@@ -1,41 +1,74 @@
-// The loader pipeline against the version manifest: checksums, the built-in copy, retries of
-// listed urls, and the typed loaders' refusals.
+// The loader pipeline against the content index (a table of the current and the built-in
+// manifest): checksums, the built-in copy, retries of listed urls, and the typed loaders'
+// refusals.
 #include <gtest/gtest.h>
 
-#include "host/timer.h"
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
 #include "platform/engine/thread_pool.h"
 #include "resources/asset_holders.h"
+#include "resources/base_loader.h"
+#include "resources/content_index.h"
 #include "resources/file_utils.h"
 #include "resources/resources_fixture.h"
-#include "version/manifest.h"
-#include "version/version_manager.h"
 
 namespace {
 
 using namespace Zarvo;
 using namespace zarvo::test;
 
+// A manifest as the loaders see it: the current entries, the built-in ones, the stale paths.
+struct Entry {
+  std::string path;
+  uint32_t crc = 0;
+  uint32_t size = 0;
+};
+
+class TableIndex final : public ContentIndex {
+ public:
+  std::map<std::string, uint32_t> current, builtin;
+  std::set<std::string> stale;
+  bool hasVer(const std::string& realUrl) const override { return current.count(realUrl) != 0; }
+  bool LoadFromStreaming(const std::string& url) const override {
+    const auto b = builtin.find(url), c = current.find(url);
+    return b != builtin.end() && c != current.end() && b->second == c->second;
+  }
+  bool IsInvalid(const std::string& realUrl) const override { return stale.count(realUrl) != 0; }
+  uint32_t GetCrc(const std::string& realUrl) const override {
+    const auto it = current.find(realUrl);
+    return it == current.end() ? 0 : it->second;
+  }
+  bool CachesDownload(const std::string&) const override { return true; }
+};
+
 class PipelineTest : public ResourcesTest {
  protected:
+  void SetUp() override {
+    ResourcesTest::SetUp();
+    ContentIndex::Set(index);
+  }
   static uint32_t CrcOf(const std::string& archive) {
     auto h = eng::Archive::ReadHeader(std::span(reinterpret_cast<const uint8_t*>(archive.data()), archive.size()));
     return h ? h->crc : 0;
   }
-  void List(const std::vector<ManifestEntry>& entries) { VersionManager::Inst().ApplyManifest(entries, nullptr); }
-  void ListBuiltin(const std::vector<ManifestEntry>& entries) {
-    PutBuiltin("vs.bytes", WriteManifest(entries));
-    Timer::Inst().StartTask(VersionManager::Inst().loadVsFromStreaming());
-    ASSERT_TRUE(StepUntil([] { return VersionManager::Inst().HasStreamingTable(); }));
+  void List(const std::vector<Entry>& entries) {
+    for (const auto& e : entries) index->current[e.path] = e.crc;
   }
+  void ListBuiltin(const std::vector<Entry>& entries) {
+    for (const auto& e : entries) index->builtin[e.path] = e.crc;
+  }
+  std::shared_ptr<TableIndex> index = std::make_shared<TableIndex>();
   const std::string good = ArchiveBytes({TextInput("t", "good")});
   const std::string other = ArchiveBytes({TextInput("t", "other")});
 };
 
 TEST_F(PipelineTest, StaleCachedCopyIsDeletedBeforeTheLoadAndFetchedAgain) {
   // The manifest changed res/s; until the stale-file removal has run, the cached copy is stale.
-  std::vector<ManifestEntry> old = {{"res/s", CrcOf(other), 1}};
-  VersionManager::Inst().ApplyManifest({{"res/s", CrcOf(good), 1}}, &old);
-  ASSERT_TRUE(VersionManager::Inst().IsInvalid("res/s"));
+  List({{"res/s", CrcOf(good), 1}});
+  index->stale.insert("res/s");
   PutLocal("res/s.qvx", other);
   server.Put("res/s.qvx", good);
   lm().LoadTxt("res/s");
@@ -207,6 +240,85 @@ TEST_F(PipelineTest, DownloadsLeaveNoPartFilesBehind) {
   }
   EXPECT_EQ(files, 5);
   EXPECT_EQ(Local("f3.txt"), std::string(10003, 'd'));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PipelineTest, ADownloadItsTypedLoaderRefusesNeverReachesTheCache) {
+  // Bytes that are no picture, as a plain file and as an archive without a texture.
+  const std::string noTexture = ArchiveBytes({TextInput("t", "not a picture")});
+  List({{"res/img/bad", CrcOf(noTexture), 1}});
+  server.Put("img/bad.png", "not a picture");
+  server.Put("res/img/bad.qvx", noTexture);
+  for (const std::string url : {"img/bad.png", "res/img/bad"}) {
+    lm().LoadImage(url);
+    ASSERT_TRUE(StepUntilFinished(url)) << url;
+    EXPECT_EQ(lm().GetAsset(url)->state, AssetState::Fail) << url;
+  }
+  eng::ThreadPool::Drain();
+  Step(2);
+  EXPECT_FALSE(LocalExists("img/bad.png"));
+  EXPECT_FALSE(LocalExists("res/img/bad.qvx"));
+  // An accepted download is cached.
+  server.Put("notes/ok.txt", "fine");
+  lm().LoadTxt("notes/ok.txt");
+  ASSERT_TRUE(StepUntilFinished("notes/ok.txt"));
+  eng::ThreadPool::Drain();
+  Step(2);
+  EXPECT_EQ(Local("notes/ok.txt"), "fine");
+}
+
+TEST_F(PipelineTest, ALoaderIsInItsSourcesPhaseUntilItReportsThenBackInThePoolFree) {
+  const std::string builtin = ArchiveBytes({TextInput("t", "shipped")});
+  ListBuiltin({{"res/b", CrcOf(builtin), 1}});
+  List({{"res/b", CrcOf(builtin), 1}});
+  PutBuiltin("res/b.qvx", builtin);
+  PutLocal("notes/local.txt", "cached");
+  server.Put("notes/web.txt", "served");
+  struct Case {
+    std::string url;
+    LoadState phase;
+  };
+  for (const Case& c : {Case{"notes/local.txt", LoadState::LoadLocal}, Case{"res/b", LoadState::LoadStreaming},
+                        Case{"notes/web.txt", LoadState::LoadWeb}}) {
+    auto loader = LoadManager::GetLoader(std::make_shared<AssetObject>(c.url, AssetType::Txt));
+    ASSERT_TRUE(loader);
+    EXPECT_EQ(loader->state(), LoadState::Free);
+    std::optional<LoadState> atEnd;
+    bool loaded = false;
+    loader->set_onDone([&](BaseLoader& done, bool ok) {
+      atEnd = done.state();
+      loaded = ok && done.asset()->data.get<std::string>() != nullptr;
+    });
+    loader->Load();
+    ASSERT_TRUE(StepUntil([&] { return atEnd.has_value(); })) << c.url;
+    EXPECT_EQ(*atEnd, c.phase) << c.url;
+    EXPECT_TRUE(loaded) << c.url;
+    EXPECT_EQ(loader->state(), LoadState::Free) << c.url;
+    EXPECT_FALSE(loader->asset()) << c.url;
+  }
+  // A download stopped while in flight: Abort, reported as not loaded.
+  server.Put("notes/held.txt", "late");
+  server.Hold("notes/held.txt");
+  auto loader = LoadManager::GetLoader(std::make_shared<AssetObject>("notes/held.txt", AssetType::Txt));
+  std::optional<LoadState> atEnd;
+  bool loaded = true;
+  loader->set_onDone([&](BaseLoader& done, bool ok) {
+    atEnd = done.state();
+    loaded = ok;
+  });
+  loader->Load();
+  ASSERT_TRUE(StepUntil([&] { return server.Waiting("notes/held.txt") == 1; }));
+  EXPECT_EQ(loader->state(), LoadState::LoadWeb);
+  loader->Abort();
+  EXPECT_EQ(loader->state(), LoadState::Abort);
+  ASSERT_TRUE(StepUntil([&] { return atEnd.has_value(); }));
+  EXPECT_EQ(*atEnd, LoadState::Abort);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(loader->state(), LoadState::Free);
+  server.Release("notes/held.txt");
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "resources/resources_fixture.h"
 
-#include <stb/stb_image_write.h>
-
-#include "host/global.h"
-#include "host/loom.h"
+#include "base/global.h"
+#include "base/loom.h"
 #include "platform/engine/thread_pool.h"
 #include "resources/file_utils.h"
 
@@ -130,17 +128,6 @@ std::string ArchiveBytes(const std::vector<eng::Archive::Input>& assets) {
 
 eng::Archive::Input TextInput(const std::string& name, const std::string& text) {
   return {name, eng::ArchiveAssetKind::Text, std::vector<uint8_t>(text.begin(), text.end())};
-}
-
-std::string PngBytes(int w, int h, uint32_t rgba) {
-  std::vector<uint8_t> pixels;
-  for (int i = 0; i < w * h; ++i)
-    for (int s = 24; s >= 0; s -= 8) pixels.push_back(uint8_t(rgba >> s));
-  std::string out;
-  stbi_write_png_to_func(
-      [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
-      &out, w, h, 4, pixels.data(), w * 4);
-  return out;
 }
 
 eng::Archive::Input TextureInput(const std::string& name, int w, int h, uint32_t rgba) {

@@ -5,7 +5,6 @@
 
 #include <httplib.h>
 
-#include <any>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "platform/engine/archive.h"
 #include "resources/load_manager.h"
 #include "support/engine_fixture.h"
+#include "support/png.h"
 
 namespace zarvo::test {
 
@@ -75,24 +75,23 @@ class ResourcesTest : public EngineTest {
 std::string ArchiveBytes(const std::vector<eng::Archive::Input>& assets);
 eng::Archive::Input TextInput(const std::string& name, const std::string& text);
 // A w x h PNG of one colour (RGBA).
-std::string PngBytes(int w, int h, uint32_t rgba);
 eng::Archive::Input TextureInput(const std::string& name, int w, int h, uint32_t rgba);
 
 // Records every delivery to one handler.
 struct Deliveries {
   struct Call {
     std::string url;
-    std::any payload;
+    Zarvo::Payload payload;
   };
   std::vector<Call> calls;
   Zarvo::ResHandler handler() {
-    return Zarvo::ResHandler([this](const std::string& url, const std::any& payload) { calls.push_back({url, payload}); },
+    return Zarvo::ResHandler([this](const std::string& url, const Zarvo::Payload& payload) { calls.push_back({url, payload}); },
                              this, 1);
   }
   size_t size() const { return calls.size(); }
   template <class P>
   P payload(size_t i = 0) const {
-    const P* p = std::any_cast<P>(&calls.at(i).payload);
+    const P* p = calls.at(i).payload.template get<P>();
     return p ? *p : P{};
   }
   bool empty(size_t i = 0) const { return !calls.at(i).payload.has_value(); }

@@ -2,7 +2,7 @@
 // cancels, clears and file deletions in every phase of a load, followed by a new request.
 #include <gtest/gtest.h>
 
-#include "host/global.h"
+#include "base/global.h"
 #include "resources/asset_holders.h"
 #include "resources/resources_fixture.h"
 

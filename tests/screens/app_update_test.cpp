@@ -3,8 +3,8 @@
 
 #include <thread>
 
+#include "base/global.h"
 #include "host/app.h"
-#include "host/global.h"
 #include "platform/device/device.h"
 #include "screens/a_qvx.h"
 #include "screens/app_update_view.h"

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/global.h"
 #include "host/app.h"
 #include "host/boot.h"
-#include "host/global.h"
 #include "platform/channel/channel.h"
-#include "sdk/sdk_event_handle.h"
 #include "platform/device/device.h"
 #include "platform/toolkit/timers.h"
 #include "screens/a_qvx.h"
@@ -13,6 +12,7 @@
 #include "screens/msg_text.h"
 #include "screens/res_update_view.h"
 #include "screens_fixture.h"
+#include "sdk/sdk_event_handle.h"
 
 namespace {
 

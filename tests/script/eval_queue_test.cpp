@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "host/global.h"
+#include "base/global.h"
 #include "resources/load_manager.h"
 #include "script/crypto_utils.h"
 #include "script/js_loader.h"

@@ -1,7 +1,7 @@
 #include "script_fixture.h"
 
+#include "base/global.h"
 #include "host/app.h"
-#include "host/global.h"
 #include "script/crypto_utils.h"
 #include "script/js_loader.h"
 #include "script/script_settings.h"

@@ -1,7 +1,7 @@
 #include "sound/sound_manager.h"
 
+#include "base/timer.h"
 #include "host/app.h"
-#include "host/timer.h"
 #include "sound/wav.h"
 
 using namespace Zarvo;

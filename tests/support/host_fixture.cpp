@@ -1,7 +1,8 @@
 #include "support/host_fixture.h"
 
-#include "host/global.h"
-#include "host/settings.h"
+#include "base/global.h"
+#include "base/settings.h"
+#include "host/boot.h"
 #include "platform/channel/channel.h"
 #include "platform/device/device.h"
 #include "sdk/sdk_event_handle.h"
@@ -21,6 +22,8 @@ void ResetHostStatics() {
 void HostTest::SetUp() {
   ResetHostStatics();
   EngineTest::SetUp();
+  // The layers connected to the app as its start-up connects them.
+  Zarvo::ConnectLayers();
   Zarvo::Global::LocalRoot = data().string() + "/";
 }
 

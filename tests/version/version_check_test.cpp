@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
+#include "base/global.h"
+#include "base/settings.h"
 #include "content_server.h"
 #include "host/app.h"
 #include "host/boot.h"
-#include "host/global.h"
-#include "host/settings.h"
 #include "platform/device/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/thread_pool.h"
@@ -301,16 +301,21 @@ TEST_F(VersionCheckTest, AnUnreadableBuiltInManifestOnlyDisablesBuiltInCopies) {
   EXPECT_FALSE(vm.LoadFromStreaming("res/a"));
 }
 
-TEST_F(VersionCheckTest, TheAppVersionFileIsRetriedUntilItArrives) {
+TEST_F(VersionCheckTest, TheAppVersionFileArrivingForTheLastOfItsBoundedAttemptsLetsTheCheckGoOn) {
   Publish("v1", kV1);
   server.Remove("app_version.txt");
   SdkEventHandle::isInit = true;
   CreateBootScene();
-  ASSERT_TRUE(StepUntil([&] { return server.CountOf("app_version.txt") >= 5; }, 3000, 0.25f));
+  ASSERT_TRUE(StepUntil([&] { return server.CountOf("app_version.txt") >= VersionManager::DefaultAttempts - 1; },
+                        3000, 0.25f));
+  EXPECT_EQ(server.CountOf("app_version.txt"), VersionManager::DefaultAttempts - 1);
   EXPECT_EQ(server.CountOf("version.txt"), 0);
   server.Put("app_version.txt", "9.0.0|1234|" + std::string(64, 'a'));
   auto& vm = VersionManager::Inst();
   ASSERT_TRUE(StepUntil([&] { return vm.entered(); }, 3000, 0.25f));
+  // The last attempt took it: no further one, no restart offer.
+  EXPECT_EQ(server.CountOf("app_version.txt"), VersionManager::DefaultAttempts);
+  EXPECT_TRUE(vm.failure().empty()) << vm.failure();
   EXPECT_TRUE(Logged(eng::LogType::Log, "a newer app package is available: 9.0.0 (1234 bytes)"));
 }
 

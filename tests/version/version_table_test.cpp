@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "host/global.h"
+#include "base/global.h"
 #include "support/host_fixture.h"
 #include "version/version_manager.h"
 

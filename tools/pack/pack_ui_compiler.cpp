@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/engine/archive.h"
+#include "platform/engine/atomic_file.h"
 #include "platform/toolkit/byte_buffer.h"
 #include "platform/toolkit/package.h"
 #include "platform/toolkit/texture.h"
@@ -580,29 +581,10 @@ class Compiler {
 };
 
 bool WriteAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  auto tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "cannot write " + path.string();
-      return false;
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      error = "cannot write " + path.string();
-      std::filesystem::remove(tmp);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    error = "cannot write " + path.string() + ": " + ec.message();
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  std::string why;
+  if (eng::WriteFileAtomic(path.string(), bytes.data(), bytes.size(), {}, why)) return true;
+  error = "cannot write " + path.string() + ": " + why;
+  return false;
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "base/global.h"
 #include "host/app.h"
-#include "host/global.h"
 #include "host/ui_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/thread_pool.h"

@@ -15,8 +15,8 @@ std::string ImageUrl(const gui::AtlasSprite& sprite) {
   return std::string(ImageRoot) + (sprite.atlas ? sprite.atlas->file : std::string());
 }
 
-std::shared_ptr<ImageAsset> HolderOf(const std::any& payload) {
-  if (const auto* holder = std::any_cast<std::shared_ptr<ImageAsset>>(&payload)) return *holder;
+std::shared_ptr<ImageAsset> HolderOf(const Payload& payload) {
+  if (const auto* holder = payload.get<std::shared_ptr<ImageAsset>>()) return *holder;
   return nullptr;
 }
 

@@ -42,19 +42,19 @@ std::shared_ptr<gui::Texture> ChooseTexture(ImageAsset& holder,
                                              const std::shared_ptr<gui::Texture>& reuse = nullptr);
 
 // The image holder in a load payload, or none.
-std::shared_ptr<ImageAsset> HolderOf(const std::any& payload);
+std::shared_ptr<ImageAsset> HolderOf(const Payload& payload);
 
 // A load handler that calls `method` on `object` while the object lives (a late completion
 // for a disposed object is dropped). Handlers for one object and method compare equal, so a
 // repeated request queues it once. The key is the object's unique id, never its address, which
 // a later object may reuse.
 template <class T>
-ResHandler WeakHandler(T* object, void (T::*method)(const std::string&, const std::any&),
+ResHandler WeakHandler(T* object, void (T::*method)(const std::string&, const Payload&),
                        const std::string& uid) {
   std::weak_ptr<gui::Object> weak = object->weak_from_this();
   static const int tag = 0;
   return ResHandler(
-      [weak, method](const std::string& url, const std::any& payload) {
+      [weak, method](const std::string& url, const Payload& payload) {
         if (auto alive = weak.lock()) (static_cast<T*>(alive.get())->*method)(url, payload);
       },
       &tag, std::hash<std::string>{}(uid));

@@ -36,7 +36,7 @@ void ZImage::ConstructFromResource() {
   gui::Image::ConstructFromResource();
 }
 
-void ZImage::LoadComplete(const std::string& bgUrl, const std::any& data) {
+void ZImage::LoadComplete(const std::string& bgUrl, const Payload& data) {
   std::shared_ptr<ImageAsset> holder = BgPackage::HolderOf(data);
   if (!holder || !_bgUrl || bgUrl != *_bgUrl || !holder->NTex()) return;
   const float w = rawWidth(), h = rawHeight();

@@ -4,12 +4,12 @@
 // Main thread only.
 #pragma once
 
-#include <any>
 #include <optional>
 #include <string>
 
 #include "platform/toolkit/component.h"
 #include "platform/toolkit/package.h"
+#include "resources/payload.h"
 
 namespace Zarvo {
 
@@ -24,7 +24,7 @@ class ZImage : public gui::Image {
   void ConstructFromResource() override;
   // The load manager's completion for `bgUrl`: the chosen texture becomes the package item's
   // (shared by every image of the item) and the image's, keeping a size already given.
-  void LoadComplete(const std::string& bgUrl, const std::any& data);
+  void LoadComplete(const std::string& bgUrl, const Payload& data);
   void OnShow();
   void OnHide();
   void Dispose() override;

@@ -59,7 +59,7 @@ void ZLoader::LoadExternal() {
   Request(_url);
 }
 
-void ZLoader::LoadComplete(const std::string& bgUrl, const std::any& data) {
+void ZLoader::LoadComplete(const std::string& bgUrl, const Payload& data) {
   std::shared_ptr<ImageAsset> holder = BgPackage::HolderOf(data);
   if (!holder || !_urlBak || bgUrl != *_urlBak) return;
   if (!holder->NTex()) {

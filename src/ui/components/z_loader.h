@@ -5,7 +5,6 @@
 // Main thread only.
 #pragma once
 
-#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 
 #include "platform/toolkit/loader.h"
 #include "platform/toolkit/package.h"
+#include "resources/payload.h"
 
 namespace Zarvo {
 
@@ -36,7 +36,7 @@ class ZLoader : public gui::Loader {
   void ClearContent2();
   // The load manager's completion for `bgUrl`. Ignored without a holder or for a URL the
   // loader no longer uses.
-  void LoadComplete(const std::string& bgUrl, const std::any& data);
+  void LoadComplete(const std::string& bgUrl, const Payload& data);
   // Shows `texture` as content at its original size.
   void OnExternalLoadSuccess2(std::shared_ptr<gui::Texture> texture);
   // Added to / removed from the stage: the reference on the image follows.

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "host/pool.h"
+#include "base/pool.h"
 #include "platform/toolkit/text_field.h"
 #include "ui/richtext/g_rich_text_field_enum.h"
 

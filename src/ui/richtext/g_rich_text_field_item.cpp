@@ -243,10 +243,10 @@ void GRichTextFieldItemTextSprite::setData() {
   LoadManager::Inst().Load(
       url, AssetType::Image,
       ResHandler(
-          [weak](const std::string& bgUrl, const std::any& data) {
+          [weak](const std::string& bgUrl, const Payload& data) {
             auto self = std::static_pointer_cast<GRichTextFieldItemTextSprite>(weak.lock());
             if (!self) return;
-            const auto* holder = std::any_cast<std::shared_ptr<ImageAsset>>(&data);
+            const auto* holder = data.get<std::shared_ptr<ImageAsset>>();
             self->LoadComplete(bgUrl, holder ? *holder : nullptr);
           },
           this, 0x5350524954ull),

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "host/pool.h"
+#include "base/pool.h"
 
 namespace Zarvo {
 

@@ -1,7 +1,7 @@
 #include "platform/channel/channel.h"
 
+#include "base/settings.h"
 #include "host/boot.h"
-#include "host/settings.h"
 #include "support/engine_fixture.h"
 
 namespace {

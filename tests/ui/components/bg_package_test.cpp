@@ -54,7 +54,7 @@ class BgPackageTest : public zarvo::test::UiClassesTest {
                zarvo::test::ArchiveBytes({{"bg_atlas0", eng::ArchiveAssetKind::Texture,
                                            std::vector<uint8_t>(png.begin(), png.end())}}));
     bg = added.package;
-    lm().OnLoadFinish = [this](const std::string& url, const std::any&) { ++loads[url]; };
+    lm().OnLoadFinish = [this](const std::string& url, const Zarvo::Payload&) { ++loads[url]; };
     ZLoader::LoadAction = [this](const std::shared_ptr<ZLoader>& l) { shown.push_back(l->url()); };
   }
   std::shared_ptr<gui::Component> Screen() {

@@ -18,7 +18,7 @@ class LoaderTest : public zarvo::test::UiClassesTest {
     ZLoader::LoadAction = [this](const std::shared_ptr<ZLoader>& loader) {
       shown.push_back(loader->url());
     };
-    lm().OnLoadFinish = [this](const std::string& url, const std::any&) { ++finished[url]; };
+    lm().OnLoadFinish = [this](const std::string& url, const Zarvo::Payload&) { ++finished[url]; };
   }
   std::shared_ptr<ZLoader> OnStage() {
     auto loader = std::static_pointer_cast<ZLoader>(
@@ -168,14 +168,14 @@ TEST_F(LoaderTest, AHolderWithoutTextureIsAFailedLoadAndLateCompletionsAreIgnore
   auto loader = OnStage();
   loader->set_url("img/star.png");
   // A holder without a texture: the toolkit's failed state, no reference, no hook.
-  loader->LoadComplete("img/star.png", std::any(std::make_shared<ImageAsset>()));
+  loader->LoadComplete("img/star.png", Zarvo::Payload(std::make_shared<ImageAsset>()));
   EXPECT_EQ(loader->texture(), nullptr);
   EXPECT_FALSE(Referenced("img/star.png", loader->_uid));
   EXPECT_TRUE(shown.empty());
   // No holder, or a URL the loader does not use: nothing at all.
-  loader->LoadComplete("img/star.png", std::any());
+  loader->LoadComplete("img/star.png", Zarvo::Payload());
   auto other = std::make_shared<ImageAsset>();
-  loader->LoadComplete("img/moon.png", std::any(other));
+  loader->LoadComplete("img/moon.png", Zarvo::Payload(other));
   EXPECT_EQ(loader->_urlBak, std::optional<std::string>("img/star.png"));
   EXPECT_TRUE(shown.empty());
   server.Release("img/star.png");

@@ -1,8 +1,8 @@
 #include "ui/components/ui_fixture.h"
 
-#include <stb/stb_image_write.h>
-
 #include <vector>
+
+#include "support/png.h"
 
 namespace zarvo::test {
 
@@ -14,13 +14,7 @@ std::string PatternPng(int w, int h, const std::function<uint32_t(int, int)>& pi
       unsigned char* d = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
       for (int k = 0; k < 4; ++k) d[k] = static_cast<unsigned char>(p >> (24 - 8 * k));
     }
-  std::string out;
-  stbi_write_png_to_func(
-      [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
-      },
-      &out, w, h, 4, rgba.data(), w * 4);
-  return out;
+  return PngBytes(w, h, rgba.data());
 }
 
 }  // namespace zarvo::test

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -32,6 +33,10 @@ class Loom : public eng::Component {
     int seq;  // identity: stands in for comparing the action and parameter objects
     bool operator==(const DelayedQueueItem& o) const { return seq == o.seq; }
   };
+
+  // Hook: a worker job failed (its message); called on the main thread. The app's start-up
+  // sends it to the error reports; unset, the failure goes to the engine log as a warning.
+  static inline std::function<void(const std::string&)> onWorkerFailure;
 
   static inline int maxThreads = 8;
   static inline std::atomic<int> numThreads{0};

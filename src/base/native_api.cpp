@@ -1,4 +1,4 @@
-#include "host/native_api.h"
+#include "base/native_api.h"
 
 #include "platform/device/device.h"
 #include "platform/engine/log.h"

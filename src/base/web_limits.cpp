@@ -1,6 +1,6 @@
-#include "host/web_limits.h"
+#include "base/web_limits.h"
 
-#include "host/settings.h"
+#include "base/settings.h"
 
 namespace Zarvo {
 

@@ -1,4 +1,4 @@
-#include "host/settings.h"
+#include "base/settings.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/global.h"
+#include "base/global.h"
 
 extern char** environ;
 

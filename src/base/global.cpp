@@ -1,6 +1,6 @@
-#include "host/global.h"
+#include "base/global.h"
 
-#include "host/app.h"
+#include "base/native_api.h"
 #include "platform/engine/engine.h"
 
 namespace Zarvo {
@@ -8,7 +8,8 @@ namespace Zarvo {
 float Global::GetBatteryLevel() { return eng::Application::batteryLevel(); }
 
 void Global::RefreshGame() {
-  if (!App::Inst().api || !App::Inst().api->Restart()) eng::Engine::Quit();
+  const auto api = appApi ? appApi() : nullptr;
+  if (!api || !api->Restart()) eng::Engine::Quit();
 }
 
 void Global::Reset() {

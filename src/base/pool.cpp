@@ -1,4 +1,4 @@
-#include "host/pool.h"
+#include "base/pool.h"
 
 namespace Zarvo {
 

@@ -1,10 +1,10 @@
-#include "host/loom.h"
+#include "base/loom.h"
 
 #include <chrono>
 #include <thread>
 
-#include "log/logger.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "platform/engine/main_thread.h"
 #include "platform/engine/thread_pool.h"
 #include "platform/engine/time.h"
@@ -82,15 +82,22 @@ void Loom::RunAsync(std::function<void()> a) {
   eng::ThreadPool::Submit([a = std::move(a)] { RunAction(a); });
 }
 
+namespace {
+void ReportWorkerFailure(const std::string& message) {
+  if (Loom::onWorkerFailure) Loom::onWorkerFailure(message);
+  else eng::Log::Warning("worker job failed: " + message);
+}
+}  // namespace
+
 void Loom::RunAction(const std::function<void()>& action) {
   try {
     action();
   } catch (const std::exception& e) {
     // Reports are posted from the main thread; carry the message there.
     std::string message = e.what();
-    QueueOnMainThread([message] { Logger::Inst().ReportError(message); });
+    QueueOnMainThread([message] { ReportWorkerFailure(message); });
   } catch (...) {
-    QueueOnMainThread([] { Logger::Inst().ReportError("worker job failed"); });
+    QueueOnMainThread([] { ReportWorkerFailure("worker job failed"); });
   }
   --numThreads;
 }

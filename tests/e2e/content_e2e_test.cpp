@@ -1,0 +1,244 @@
+// Content delivery end to end: updates, a server that is down or comes up late, broken and
+// foreign-signed content, and the same content from another web server.
+#include "e2e/e2e_fixture.h"
+
+namespace zarvo::e2e {
+namespace {
+
+TEST_F(BootE2eTest, AContentUpdateReplacesExactlyTheStaleArchivesAndRunsTheNewScript) {
+  Pack("1.0.1");
+  Serve();
+  int code = -1;
+  auto log = RunHost("3", &code);
+  ASSERT_EQ(code, 0) << log;
+  ASSERT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  const auto before = CachedArchives();
+  ASSERT_EQ(before.size(), kGameArchives.size());
+  const size_t servedBefore = ReadFile(serveLog()).size();
+
+  // The studio changes one script and one text, and publishes a new version.
+  auto lander = ReadFile(this->lander());
+  lander += "\nconsole.log('lander: the second release is here');\n";
+  WriteFile(this->lander(), lander);
+  WriteFile(src() / "res" / "txt" / "notice.txt", "Version two of the notice.\n");
+  // File times of the cache have a coarse grain on some file systems: make a change visible.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Pack("1.0.2");
+
+  log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "version check: entering the game with resource version 1.0.2"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(At(log, "lander: the second release is here"), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: notice says \"Version two of the notice.\""), std::string::npos)
+      << log;
+  EXPECT_NE(At(log, "core: helper modules ready"), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: logo loaded (64x32)"), std::string::npos) << log;
+
+  // Only the two changed archives went over the wire again.
+  const auto served = ReadFile(serveLog()).substr(servedBefore);
+  EXPECT_EQ(Count(served, "GET /res/res/js/lander.qvx 200"), 1u) << served;
+  EXPECT_EQ(Count(served, "GET /res/res/txt/notice.qvx 200"), 1u) << served;
+  EXPECT_EQ(Count(served, ".qvx"), 2u) << served;
+
+  // The unchanged archives are the very files of the first run; the changed ones are new.
+  const auto after = CachedArchives();
+  ASSERT_EQ(after.size(), kGameArchives.size());
+  for (auto name : {"res/js/core.qvx", "res/js/util.qvx", "res/img/logo.qvx"}) {
+    ASSERT_TRUE(after.count(name)) << name;
+    EXPECT_EQ(after.at(name), before.at(name)) << name << " was written again";
+  }
+  EXPECT_NE(ReadFile(data() / "res" / "txt" / "notice.qvx").find("Version two"), std::string::npos);
+  EXPECT_EQ(ReadFile(data() / "version.txt").substr(0, 5), "1.0.2");
+}
+
+TEST_F(BootE2eTest, AContentServerDownAtStartIsRetriedThenARestartIsOfferedWithTheCacheEmpty) {
+  Pack("1.0.1");
+  // A port that was free a moment ago and has nobody listening now.
+  Serve();
+  server.Stop();
+  // Three attempts a quarter, then half a second apart, so that the offer comes within the run.
+  settings = dir.path() / "settings.json";
+  WriteFile(settings, "{\"version_check_attempts\": 3, \"version_check_retry_delay\": 0.25}");
+  int code = -1;
+  auto log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  // The retries, each said, then the restart offer.
+  const std::vector<std::string> order = {
+      "version check: start",
+      "app_version.txt could not be had (attempt 1 of 3); trying again in 0.25 s",
+      "app_version.txt could not be had (attempt 2 of 3); trying again in 0.5 s",
+      "version check stopped (load app version fail: app_version.txt could not be had in 3 "
+      "attempts); a restart is the way on",
+      "游戏退出了！！",
+  };
+  ASSERT_TRUE(LinesInOrder(log, order, zarvo::test::Lines::First));
+  EXPECT_EQ(Count(log, "could not be had (attempt"), 2u) << log;
+  EXPECT_EQ(At(log, "entering the game"), std::string::npos) << log;
+  EXPECT_EQ(At(log, "core:"), std::string::npos) << log;
+  EXPECT_TRUE(CachedArchives().empty());
+  for (auto name : {"app_version.txt", "version.txt", "vs.bytes", "vs1.bytes"})
+    EXPECT_FALSE(fs::exists(data() / name)) << name;
+  settings.clear();
+
+  // With the server back, the next start on the same data folder boots the game.
+  Serve();
+  log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "version check: entering the game with resource version 1.0.1"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  EXPECT_EQ(CachedArchives().size(), kGameArchives.size());
+}
+
+TEST_F(BootE2eTest, AContentServerThatComesUpDuringTheBootIsReachedByTheRetries) {
+  Pack("1.0.1");
+  Serve();
+  const std::string was = port;
+  server.Stop();
+
+  const auto logFile = dir.path() / "host.log";
+  Child host;
+  ASSERT_TRUE(host.Start(HostArgs("8", logFile), dir.path() / "host.out"));
+  // The first attempt has failed against nobody: the host waits for its first retry.
+  const std::string firstRetry = "app_version.txt could not be had (attempt 1 of 6); trying again in 1 s";
+  ASSERT_TRUE(WaitFor([&] {
+    return fs::exists(logFile) && ReadFile(logFile).find(firstRetry) != std::string::npos;
+  })) << (fs::exists(logFile) ? ReadFile(logFile) : std::string());
+  // The server comes up on the same port, well within the attempts.
+  Serve(was);
+  ASSERT_EQ(port, was);
+  EXPECT_EQ(host.Wait(std::chrono::seconds(120)), 0);
+  const auto log = ReadFile(logFile);
+  EXPECT_NE(At(log, "version check: entering the game with resource version 1.0.1"),
+            std::string::npos)
+      << log;
+  EXPECT_LT(At(log, firstRetry), At(log, "version check: entering the game")) << log;
+  EXPECT_EQ(At(log, "a restart is the way on"), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  EXPECT_EQ(CachedArchives().size(), kGameArchives.size());
+}
+
+TEST_F(BootE2eTest, ATruncatedArchiveOnTheServerIsRefusedAndNeverCached) {
+  Pack("1.0.1");
+  // The server's logo archive loses its tail; the manifest still lists the whole one.
+  const auto logo = content() / "res" / "img" / "logo.qvx";
+  const auto whole = fs::file_size(logo);
+  fs::resize_file(logo, whole / 2);
+  Serve();
+  int code = -1;
+  const auto log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "[Error] archive memory: body size"), std::string::npos) << log;
+  EXPECT_EQ(At(log, "lander: logo loaded"), std::string::npos) << log;
+  // The rest of the game goes on, and nothing of the broken archive is kept.
+  EXPECT_NE(At(log, "lander: notice says"), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  const auto served = ReadFile(serveLog());
+  EXPECT_GE(Count(served, "GET /res/res/img/logo.qvx"), 2u) << "no retry\n" << served;
+  EXPECT_FALSE(fs::exists(data() / "res" / "img" / "logo.qvx"));
+  EXPECT_EQ(CachedArchives().size(), kGameArchives.size() - 1);
+}
+TEST_F(BootE2eTest, AManifestSignedByAnotherKeyStopsTheVersionCheck) {
+  const auto studio = Keygen(dir.path() / "studio.pem");
+  const auto other = Keygen(dir.path() / "other.pem");
+  ASSERT_EQ(studio.size(), 64u) << studio;
+  ASSERT_EQ(other.size(), 64u) << other;
+  Pack("1.0.1", (dir.path() / "studio.pem").string());
+  ASSERT_TRUE(fs::exists(content() / "vs.bytes.sig"));
+  Serve();
+  settings = dir.path() / "settings.json";
+
+  // The host trusts another key: the manifest is refused and nothing is cached.
+  WriteFile(settings, "{\"manifest_public_key\": \"" + other + "\"}");
+  int code = -1;
+  auto log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "the signature does not match"), std::string::npos) << log;
+  EXPECT_NE(At(log, "a restart is the way on"), std::string::npos) << log;
+  EXPECT_EQ(At(log, "entering the game"), std::string::npos) << log;
+  EXPECT_EQ(At(log, "core:"), std::string::npos) << log;
+  EXPECT_TRUE(CachedArchives().empty());
+  EXPECT_EQ(Count(ReadFile(serveLog()), ".qvx"), 0u);
+
+  // The studio's own key: the same content boots, with no warning about a missing key.
+  WriteFile(settings, "{\"manifest_public_key\": \"" + studio + "\"}");
+  log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_EQ(At(log, "no manifest_public_key is set"), std::string::npos) << log;
+  EXPECT_NE(At(log, "version check: entering the game with resource version 1.0.1"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  EXPECT_EQ(CachedArchives().size(), kGameArchives.size());
+}
+
+TEST_F(BootE2eTest, TheSameContentServedByNginxWithGzipAndCachingHeadersBootsAlike) {
+  const fs::path nginx = "/usr/sbin/nginx";
+  if (!fs::exists(nginx)) GTEST_SKIP() << "nginx is not installed (./run setup installs it)";
+  Pack("1.0.1");
+  port = FreePort(dir.path());
+  ASSERT_FALSE(port.empty());
+
+  // As a studio's CDN would serve it: gzip for every type, long-lived caching, ETags.
+  const auto conf = dir.path() / "nginx.conf";
+  const auto d = dir.path().string();
+  fs::create_directories(dir.path() / "nginx-tmp");
+  WriteFile(conf, "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + d +
+                      "/nginx.pid;\nerror_log " + d + "/nginx-error.log;\n"
+                      "events { worker_connections 64; }\n"
+                      "http {\n  access_log " + d + "/nginx-access.log;\n"
+                      "  client_body_temp_path " + d + "/nginx-tmp;\n"
+                      "  proxy_temp_path " + d + "/nginx-tmp;\n"
+                      "  fastcgi_temp_path " + d + "/nginx-tmp;\n"
+                      "  uwsgi_temp_path " + d + "/nginx-tmp;\n"
+                      "  scgi_temp_path " + d + "/nginx-tmp;\n"
+                      "  default_type application/octet-stream;\n"
+                      "  gzip on; gzip_types *; gzip_min_length 0; gzip_vary on;\n"
+                      "  server {\n    listen 127.0.0.1:" + port + ";\n"
+                      "    location /res/ { alias " + content().string() + "/;\n"
+                      "      add_header Cache-Control \"public, max-age=31536000\"; etag on; }\n"
+                      "  }\n}\n");
+  Child web;
+  ASSERT_TRUE(web.Start({nginx.string(), "-c", conf.string(), "-p", d}, dir.path() / "nginx.out"));
+  ASSERT_TRUE(WaitFor([&] {
+    return RunToEnd({"/usr/bin/curl", "-sf", "-o", "/dev/null", cdn() + "version.txt"},
+                    dir.path() / "curl.out") == 0;
+  })) << ReadFile(dir.path() / "nginx.out");
+
+  int code = -1;
+  auto log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "version check: entering the game with resource version 1.0.1"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(At(log, "core: helper modules ready"), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: notice says \"欢迎来到 Zarvo 演示。\""), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: logo loaded (64x32)"), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  EXPECT_EQ(Count(log, "[Error]"), 0u) << log;
+  EXPECT_EQ(CachedArchives().size(), kGameArchives.size());
+  const auto access = ReadFile(dir.path() / "nginx-access.log");
+  // The host asks for gzip and busts caches between it and the server with a query.
+  EXPECT_EQ(Count(access, "GET /res/res/js/core.qvx?"), 1u) << access;
+  EXPECT_EQ(Count(access, ".qvx?"), kGameArchives.size()) << access;
+  {
+    const size_t line = access.find("GET /res/res/js/core.qvx?");
+    ASSERT_NE(line, std::string::npos);
+    const size_t status = access.find("\" 200 ", line);
+    ASSERT_NE(status, std::string::npos) << access;
+    const auto sent = std::stoull(access.substr(status + 6));
+    EXPECT_LT(sent, fs::file_size(content() / "res" / "js" / "core.qvx")) << "not gzipped\n" << access;
+  }
+
+  // A second start with the same version fetches no archive again.
+  log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  EXPECT_EQ(Count(ReadFile(dir.path() / "nginx-access.log"), ".qvx?"), kGameArchives.size());
+}
+
+}  // namespace
+}  // namespace zarvo::e2e
