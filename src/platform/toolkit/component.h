@@ -145,8 +145,19 @@ class Group : public Object {
   void HandleVisibleChanged() override;
 };
 
-// Frames of a movie clip are shown as a plain image (no playback).
-class MovieClip : public Image {};
+// Frames of a movie clip are shown as a plain image; its playing switch and frame number are
+// kept (gears and transitions drive them).
+class MovieClip : public Image {
+ public:
+  bool playing() const { return _playing; }
+  void set_playing(bool v) { _playing = v; }
+  int frame() const { return _frame; }
+  void set_frame(int f) { _frame = f < 0 ? 0 : f; }
+
+ private:
+  bool _playing = true;
+  int _frame = 0;
+};
 
 class ModelLoader : public Object {
  public:

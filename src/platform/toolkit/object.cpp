@@ -84,6 +84,7 @@ void Object::SetSize(float w, float h) {
   _rawWidth = w;
   _rawHeight = h;
   HandleSizeChanged();
+  if (_pivotX != 0 || _pivotY != 0) HandlePositionChanged();
   // Objects whose relations target this one follow.
   auto dependents = _dependents;
   for (auto& d : dependents)
@@ -100,6 +101,13 @@ void Object::SetScale(float sx, float sy) {
   _scaleX = sx;
   _scaleY = sy;
   if (_displayObject) _displayObject->SetScale(sx, sy);
+  if (_pivotX != 0 || _pivotY != 0) HandlePositionChanged();
+}
+
+void Object::SetPivot(float px, float py) {
+  _pivotX = px;
+  _pivotY = py;
+  HandlePositionChanged();
 }
 
 void Object::set_alpha(float a) {
@@ -149,8 +157,11 @@ void Object::set_filter(std::shared_ptr<ColorFilter> f) {
   if (_displayObject) _displayObject->set_filter(effectiveFilter());
 }
 
+// With a pivot, scaling keeps the pivot point in place.
 void Object::HandlePositionChanged() {
-  if (_displayObject) _displayObject->SetPosition(_x, _y);
+  if (!_displayObject) return;
+  float ox = _pivotX * _rawWidth * (1 - _scaleX), oy = _pivotY * _rawHeight * (1 - _scaleY);
+  _displayObject->SetPosition(_x + ox, _y + oy);
 }
 
 void Object::HandleSizeChanged() {

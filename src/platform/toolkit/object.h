@@ -62,6 +62,21 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   void SetScale(float sx, float sy);
   float alpha() const { return _alpha; }
   void set_alpha(float a);
+  // Rotation in degrees and skew in degrees: kept, tweened and driven by gears and
+  // transitions; the drawing is axis-aligned, so neither turns what is drawn.
+  float rotation() const { return _rotation; }
+  void set_rotation(float degrees) { _rotation = degrees; }
+  float skewX() const { return _skewX; }
+  float skewY() const { return _skewY; }
+  void SetSkew(float x, float y) { _skewX = x; _skewY = y; }
+  // The point scaling happens around, as a fraction of the size (0, 0: the top-left corner).
+  float pivotX() const { return _pivotX; }
+  float pivotY() const { return _pivotY; }
+  void SetPivot(float x, float y);
+  // Dragging: while set, gears leave the object's position alone (the stage or a script moves
+  // it).
+  bool dragging() const { return _dragging; }
+  void set_dragging(bool v) { _dragging = v; }
   bool visible() const { return _visible; }
   void set_visible(bool v);
   bool touchable() const { return _touchable; }
@@ -158,6 +173,8 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   std::string _id, _name;
   float _x = 0, _y = 0, _rawWidth = 0, _rawHeight = 0, _sourceWidth = 0, _sourceHeight = 0;
   float _scaleX = 1, _scaleY = 1, _alpha = 1;
+  float _rotation = 0, _skewX = 0, _skewY = 0, _pivotX = 0, _pivotY = 0;
+  bool _dragging = false;
   bool _visible = true, _touchable = true, _grayed = false;
   int _sortingOrder = 0;
   std::shared_ptr<ColorFilter> _filter;

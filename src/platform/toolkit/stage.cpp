@@ -11,11 +11,12 @@
 #include "platform/engine/window.h"
 #include "platform/toolkit/object_factory.h"
 #include "platform/toolkit/package.h"
+#include "platform/toolkit/transition.h"
+#include "platform/toolkit/tween.h"
 #include "platform/toolkit/renderer.h"
 #include "platform/toolkit/text_field.h"
 #include "platform/toolkit/timers.h"
 #include "platform/toolkit/toolkit_internal.h"
-#include "platform/toolkit/transition.h"
 #include "platform/toolkit/settings.h"
 
 namespace gui {
@@ -373,6 +374,7 @@ void Stage::HandleEvent(const SDL_Event& e) {
 }
 
 void Stage::Update(float dt) {
+  Tween::UpdateAll(dt);
   Transition::UpdateAll(dt);
   rootContainer()->RunUpdates();
 }
