@@ -11,6 +11,7 @@
 
 namespace gui {
 
+class Controller;
 class Component;
 class Transition;
 
@@ -80,6 +81,20 @@ class Component : public Object {
   bool opaque() const;
   void set_opaque(bool v);
 
+  // Controllers (controller.h). Adding one applies its page to the children's gears.
+  const std::vector<std::shared_ptr<Controller>>& controllers() const { return _controllers; }
+  Controller* AddController(const std::string& name);
+  void AddController(std::shared_ptr<Controller> c);
+  Controller* GetController(const std::string& name) const;
+  Controller* GetControllerAt(size_t index) const;
+  std::shared_ptr<Controller> SharedController(const Controller* c) const;
+  void RemoveController(Controller* c);
+  // The children's gears and bound buttons follow `c`'s page (the controller calls it).
+  void ApplyController(Controller* c, bool animate = true);
+  void ApplyAllControllers();
+  // Plays the transitions marked autoPlay (on joining the stage).
+  void PlayAutoTransitions();
+
   std::vector<std::shared_ptr<Transition>>& transitions() { return _transitions; }
   Transition* GetTransition(const std::string& name) const;
   Transition* GetTransitionAt(size_t index) const;
@@ -102,6 +117,7 @@ class Component : public Object {
   std::shared_ptr<Container> _container;
   std::unique_ptr<ScrollPane> _scrollPane;
   std::vector<std::shared_ptr<Transition>> _transitions;
+  std::vector<std::shared_ptr<Controller>> _controllers;
   bool _buildingDisplayList = false;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/toolkit/component.h"
+#include "platform/toolkit/gear.h"
 #include "platform/toolkit/stage.h"
 #include "platform/toolkit/package.h"
 
@@ -16,6 +17,7 @@ Object::Object() : _id("_n" + std::to_string(g_nextId++)) { ++g_live; }
 
 Object::~Object() {
   --g_live;
+  for (auto& g : _gears) g.reset();
   for (auto& r : _relations)
     if (auto t = r.target.lock()) t->RemoveDependent(this);
   for (auto& d : _dependents)
@@ -170,8 +172,51 @@ void Object::HandleSizeChanged() {
 
 void Object::HandleVisibleChanged() {
   if (!_displayObject) return;
-  bool v = _visible && (!_group || _group->visible());
-  _displayObject->set_visible(v);
+  _displayObject->set_visible(internalVisible());
+}
+
+bool Object::internalVisible() const {
+  return _visible && !_gearHidden && (!_group || _group->internalVisible());
+}
+
+// ---- Gears
+
+Gear* Object::GetGear(GearType type) {
+  auto i = static_cast<size_t>(type);
+  if (i >= _gears.size()) return nullptr;
+  if (!_gears[i]) _gears[i] = std::make_unique<Gear>(this, type);
+  return _gears[i].get();
+}
+
+Gear* Object::gear(GearType type) const {
+  auto i = static_cast<size_t>(type);
+  return i < _gears.size() ? _gears[i].get() : nullptr;
+}
+
+bool Object::hasGears() const {
+  return std::any_of(_gears.begin(), _gears.end(), [](auto& g) { return g != nullptr; });
+}
+
+void Object::ApplyGears(Controller* c, bool animate) {
+  bool display = false;
+  for (auto& g : _gears) {
+    if (!g || (c && g->controller() != c)) continue;
+    if (g->type() == GearType::Display || g->type() == GearType::Display2) display = true;
+    else g->Apply(animate);
+  }
+  if (display) UpdateGearDisplay();
+}
+
+void Object::UpdateGearDisplay() {
+  Gear* d1 = gear(GearType::Display);
+  Gear* d2 = gear(GearType::Display2);
+  bool shows = true;
+  if (d1 && d2) shows = d2->condition == GearCondition::Or ? (d1->Shows() || d2->Shows()) : (d1->Shows() && d2->Shows());
+  else if (d1) shows = d1->Shows();
+  else if (d2) shows = d2->Shows();
+  if (shows == !_gearHidden) return;
+  _gearHidden = !shows;
+  HandleVisibleChanged();
 }
 
 void Object::HandleAlphaChanged() {
@@ -215,6 +260,8 @@ EventDispatcher* Object::bubbleParent() const { return _parent; }
 void Object::NotifyStage(bool onStage) {
   if (onStage == _stageNotified) return;
   _stageNotified = onStage;
+  if (onStage)
+    if (auto* c = dynamic_cast<Component*>(this)) c->PlayAutoTransitions();
   DispatchEvent(onStage ? Events::AddedToStage : Events::RemovedFromStage);
 }
 
@@ -348,6 +395,7 @@ void Object::Setup_AfterAdd(ByteBuffer& buffer, size_t beginPos) {
       HandleVisibleChanged();
     }
   }
+  if (buffer.Seek(beginPos, 3)) Gear::Read(buffer, *this, _parent);
 }
 
 void Object::Dispose() {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <any>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +23,11 @@
 
 namespace gui {
 
+class Controller;
 class Component;
+class Gear;
 class Group;
+enum class GearType : uint8_t;
 class Stage;
 class PackageItem;
 
@@ -111,6 +115,18 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   // "ui://" + package id + item id, or empty.
   std::string resourceURL() const;
 
+  // Gears (gear.h): GetGear makes the gear of a kind on first use; gear() is null until then.
+  Gear* GetGear(GearType type);
+  Gear* gear(GearType type) const;
+  bool hasGears() const;
+  // Applies the gears bound to `c` (every gear when null).
+  void ApplyGears(Controller* c = nullptr, bool animate = true);
+  // Shown by its display gears (Display, and Display2 combined with it).
+  bool gearDisplayed() const { return !_gearHidden; }
+  void UpdateGearDisplay();
+  // Shown, in a shown group, on a page its display gears show it on.
+  bool internalVisible() const;
+
   // Relations.
   void AddRelation(Object* target, RelationType type);
   void RemoveRelation(Object* target, RelationType type);
@@ -174,7 +190,8 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   float _x = 0, _y = 0, _rawWidth = 0, _rawHeight = 0, _sourceWidth = 0, _sourceHeight = 0;
   float _scaleX = 1, _scaleY = 1, _alpha = 1;
   float _rotation = 0, _skewX = 0, _skewY = 0, _pivotX = 0, _pivotY = 0;
-  bool _dragging = false;
+  bool _dragging = false, _gearHidden = false;
+  std::array<std::unique_ptr<Gear>, 10> _gears;
   bool _visible = true, _touchable = true, _grayed = false;
   int _sortingOrder = 0;
   std::shared_ptr<ColorFilter> _filter;

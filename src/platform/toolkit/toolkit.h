@@ -3,10 +3,12 @@
 
 #include "platform/toolkit/byte_buffer.h"
 #include "platform/toolkit/color_filter.h"
+#include "platform/toolkit/controller.h"
 #include "platform/toolkit/display_object.h"
 #include "platform/toolkit/ease.h"
 #include "platform/toolkit/events.h"
 #include "platform/toolkit/component.h"
+#include "platform/toolkit/gear.h"
 #include "platform/toolkit/loader.h"
 #include "platform/toolkit/object.h"
 #include "platform/toolkit/stage.h"
