@@ -518,30 +518,45 @@ class Compiler {
       default: break;
     }
 
-    std::vector<std::pair<int, gui::RelationType>> relations;
-    if (ch.contains("relations")) {
-      if (!ch["relations"].is_array()) Throw(where + ": \"relations\" must be a list");
-      for (auto& r : ch["relations"]) {
-        std::string target = Str(r, "target");
-        int ti = -1;
-        if (!target.empty()) {
-          auto it = childIndex.find(target);
-          if (it == childIndex.end()) Throw(where + ": a relation names the missing child " + target);
-          ti = it->second;
-        }
-        relations.push_back({ti, Choice<gui::RelationType>(r, "type",
-                                                           {{"width", gui::RelationType::Width},
-                                                            {"height", gui::RelationType::Height},
-                                                            {"size", gui::RelationType::Size},
-                                                            {"center", gui::RelationType::Center_Center},
-                                                            {"middle", gui::RelationType::Middle_Middle}},
-                                                           gui::RelationType::Size)});
+    using RT = gui::RelationType;
+    static const std::vector<std::pair<const char*, RT>> kRelations = {
+        {"width", RT::Width}, {"height", RT::Height}, {"size", RT::Size}, {"center", RT::Center_Center},
+        {"middle", RT::Middle_Middle}, {"left_left", RT::Left_Left}, {"left_center", RT::Left_Center},
+        {"left_right", RT::Left_Right}, {"center_left", RT::Center_Left}, {"center_center", RT::Center_Center},
+        {"center_right", RT::Center_Right}, {"right_left", RT::Right_Left}, {"right_center", RT::Right_Center},
+        {"right_right", RT::Right_Right}, {"top_top", RT::Top_Top}, {"top_middle", RT::Top_Middle},
+        {"top_bottom", RT::Top_Bottom}, {"middle_top", RT::Middle_Top}, {"middle_middle", RT::Middle_Middle},
+        {"middle_bottom", RT::Middle_Bottom}, {"bottom_top", RT::Bottom_Top}, {"bottom_middle", RT::Bottom_Middle},
+        {"bottom_bottom", RT::Bottom_Bottom}};
+    struct Rel {
+      int target;
+      RT type;
+      bool percent;
+    };
+    std::vector<Rel> relations;
+    const json& rels = List(ch, "relations", _childPath);
+    for (size_t k = 0; k < rels.size(); ++k) {
+      std::string rp = _childPath + ".relations[" + std::to_string(k) + "]";
+      const json& r = rels[k];
+      NeedObject(r, rp);
+      std::string target = StrAt(r, "target", "", rp);
+      int ti = -1;
+      if (!target.empty()) {
+        auto it = childIndex.find(target);
+        if (it == childIndex.end()) Throw(rp + ".target: the component has no child \"" + target + "\"");
+        if (it->second == static_cast<int>(index)) Throw(rp + ".target: a child cannot relate to itself");
+        ti = it->second;
       }
+      std::string kind = StrAt(r, "type", "size", rp);
+      auto it = std::find_if(kRelations.begin(), kRelations.end(), [&](auto& x) { return kind == x.first; });
+      if (it == kRelations.end()) Throw(rp + ".type: unknown relation \"" + kind + "\"");
+      relations.push_back({ti, it->second, FlagAt(r, "percent", false, rp)});
     }
     s2.WriteUshort(static_cast<uint16_t>(relations.size()));
-    for (auto& [t, type2] : relations) {
-      s2.WriteShort(static_cast<int16_t>(t));
-      s2.WriteByte(static_cast<uint8_t>(type2));
+    for (auto& r : relations) {
+      s2.WriteShort(static_cast<int16_t>(r.target));
+      s2.WriteByte(static_cast<uint8_t>(r.type));
+      s2.WriteBool(r.percent);
     }
     int group = -1;
     if (ch.contains("group")) {
@@ -857,8 +872,8 @@ class Compiler {
       b.WriteFloat(tweens ? At(*tween, "delay", 0, path + ".tween") : 0);
       WriteEase(b, ease, curve);
       bool display = type == gui::GearType::Display || type == gui::GearType::Display2;
-      const json& pages = display ? Field(g, "pages", path) : List(g, "pages", path);
       if (display) {
+        const json& pages = Field(g, "pages", path);
         if (!pages.is_array()) Throw(path + ".pages: must be a list of page names or ids");
         b.WriteUshort(static_cast<uint16_t>(pages.size()));
         for (size_t k = 0; k < pages.size(); ++k) {

@@ -103,6 +103,11 @@ void Controller::set_selectedPageId(const std::string& id) {
 
 void Controller::SetSelectedIndexSilently(int index) { Change(index, false); }
 
+void Controller::SelectPage(const std::string& idOrName) {
+  if (GetPageIndexById(idOrName) >= 0) set_selectedPageId(idOrName);
+  else set_selectedPage(idOrName);
+}
+
 void Controller::Change(int index, bool events) {
   if (index < 0 || index >= static_cast<int>(_pages.size()) || index == _selectedIndex) return;
   if (_changing) {
@@ -155,7 +160,7 @@ void Controller::RunActions() {
       Component* holder = _parent;
       if (!a.objectName.empty()) holder = _parent->GetChildAs<Component>(a.objectName);
       Controller* target = holder ? holder->GetController(a.controllerName) : nullptr;
-      if (target) target->set_selectedPageId(a.targetPage);
+      if (target) target->SelectPage(a.targetPage);
     }
   }
 }

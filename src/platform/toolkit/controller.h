@@ -40,7 +40,7 @@ struct ControllerAction {
   float delay = 0;
   bool stopOnExit = false;
   // ChangePage: the controller `controllerName` of the child component `objectName` (empty:
-  // the controller's own component) selects the page with id `targetPage`.
+  // the controller's own component) selects the page `targetPage` (an id, else a name).
   std::string objectName, controllerName, targetPage;
 };
 
@@ -79,6 +79,8 @@ class Controller : public EventDispatcher, public std::enable_shared_from_this<C
   void set_selectedPage(const std::string& name);
   std::string selectedPageId() const;
   void set_selectedPageId(const std::string& id);
+  // By page id, or by name when no page has that id.
+  void SelectPage(const std::string& idOrName);
   // Selects without the events or the actions (gears still follow).
   void SetSelectedIndexSilently(int index);
   int previousIndex() const { return _previousIndex; }

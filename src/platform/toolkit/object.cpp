@@ -62,6 +62,7 @@ void Object::SetPosition(float x, float y) {
   _x = x;
   _y = y;
   HandlePositionChanged();
+  NotifyRelations();
   DispatchEvent(Events::PositionChanged);
 }
 
@@ -88,9 +89,7 @@ void Object::SetSize(float w, float h) {
   HandleSizeChanged();
   if (_pivotX != 0 || _pivotY != 0) HandlePositionChanged();
   // Objects whose relations target this one follow.
-  auto dependents = _dependents;
-  for (auto& d : dependents)
-    if (auto o = d.obj.lock()) o->OnTargetSizeChanged(this);
+  NotifyRelations();
   DispatchEvent(Events::SizeChanged);
 }
 
@@ -265,88 +264,7 @@ void Object::NotifyStage(bool onStage) {
   DispatchEvent(onStage ? Events::AddedToStage : Events::RemovedFromStage);
 }
 
-// ---- Relations
-
-void Object::AddRelation(Object* target, RelationType type) {
-  if (!target || target == this) return;
-  if (type == RelationType::Size) {
-    AddRelation(target, RelationType::Width);
-    AddRelation(target, RelationType::Height);
-    return;
-  }
-  if (hasRelation(target, type)) return;
-  Relation r;
-  r.target = target->weak_from_this();
-  r.raw = target;
-  r.type = type;
-  // The relation keeps what it finds now: the size difference, or the centre offset.
-  switch (type) {
-    case RelationType::Width: r.dx = _rawWidth - target->_rawWidth; break;
-    case RelationType::Height: r.dy = _rawHeight - target->_rawHeight; break;
-    case RelationType::Center_Center: {
-      float tx = target == _parent ? 0 : target->_x;
-      r.dx = (_x + _rawWidth / 2) - (tx + target->_rawWidth / 2);
-      break;
-    }
-    case RelationType::Middle_Middle: {
-      float ty = target == _parent ? 0 : target->_y;
-      r.dy = (_y + _rawHeight / 2) - (ty + target->_rawHeight / 2);
-      break;
-    }
-    default: break;
-  }
-  _relations.push_back(r);
-  bool known = std::any_of(target->_dependents.begin(), target->_dependents.end(),
-                           [&](const Dependent& d) { return d.raw == this; });
-  if (!known) target->_dependents.push_back({weak_from_this(), this});
-}
-
-void Object::RemoveRelation(Object* target, RelationType type) {
-  if (type == RelationType::Size) {
-    RemoveRelation(target, RelationType::Width);
-    RemoveRelation(target, RelationType::Height);
-    return;
-  }
-  std::erase_if(_relations, [&](const Relation& r) { return r.raw == target && r.type == type; });
-  bool still = std::any_of(_relations.begin(), _relations.end(), [&](auto& r) { return r.raw == target; });
-  if (!still && target) target->RemoveDependent(this);
-}
-
-void Object::RemoveRelations(Object* target) {
-  std::erase_if(_relations, [&](const Relation& r) { return r.raw == target; });
-  if (target) target->RemoveDependent(this);
-}
-
-bool Object::hasRelation(Object* target, RelationType type) const {
-  if (type == RelationType::Size)
-    return hasRelation(target, RelationType::Width) && hasRelation(target, RelationType::Height);
-  return std::any_of(_relations.begin(), _relations.end(),
-                     [&](const Relation& r) { return r.raw == target && r.type == type; });
-}
-
-void Object::OnTargetSizeChanged(Object* target) {
-  // Width and height relations first, so centring uses the new own size.
-  float w = _rawWidth, h = _rawHeight;
-  for (auto& r : _relations) {
-    if (r.raw != target) continue;
-    if (r.type == RelationType::Width) w = target->_rawWidth + r.dx;
-    if (r.type == RelationType::Height) h = target->_rawHeight + r.dy;
-  }
-  if (w != _rawWidth || h != _rawHeight) SetSize(w, h);
-  for (auto& r : _relations)
-    if (r.raw == target) ApplyRelation(r);
-}
-
-void Object::ApplyRelation(Relation& r) {
-  Object* t = r.raw;
-  if (r.type == RelationType::Center_Center) {
-    float tx = t == _parent ? 0 : t->_x;
-    SetPosition(tx + t->_rawWidth / 2 + r.dx - _rawWidth / 2, _y);
-  } else if (r.type == RelationType::Middle_Middle) {
-    float ty = t == _parent ? 0 : t->_y;
-    SetPosition(_x, ty + t->_rawHeight / 2 + r.dy - _rawHeight / 2);
-  }
-}
+// Relations: relation.cpp.
 
 // ---- Package set-up
 
@@ -382,11 +300,12 @@ void Object::Setup_AfterAdd(ByteBuffer& buffer, size_t beginPos) {
   for (int i = 0; i < count && buffer.ok(); ++i) {
     int target = buffer.ReadShort();
     auto type = static_cast<RelationType>(buffer.ReadByte());
-    if (!buffer.ok() || static_cast<int>(type) > static_cast<int>(RelationType::Middle_Middle)) break;
+    bool percent = buffer.ReadBool();
+    if (!buffer.ok() || static_cast<int>(type) >= kRelationTypeCount) break;
     Object* t = nullptr;
     if (target < 0) t = _parent;
     else if (_parent) t = _parent->GetChildAt(static_cast<size_t>(target));
-    if (t) AddRelation(t, type);
+    if (t) AddRelation(t, type, percent);
   }
   int groupIndex = buffer.ReadShort();
   if (buffer.ok() && groupIndex >= 0 && _parent) {

@@ -6,8 +6,8 @@
 // too; `parent()` is a back-link. Build every object with gui::New<T>(...) (or the object
 // factory): it runs the construction steps that need virtual calls.
 //
-// Relations keep an object's size or centre in step with a target (the root, usually its
-// parent): see RelationType. Main thread only.
+// Relations keep an object's edges, centre or size in step with a target (its parent or a
+// sibling): see RelationType and relation.cpp. Main thread only.
 #pragma once
 
 #include <any>
@@ -127,11 +127,17 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   // Shown, in a shown group, on a page its display gears show it on.
   bool internalVisible() const;
 
-  // Relations.
-  void AddRelation(Object* target, RelationType type);
+  // Relations. Each keeps what it finds when it is made: an offset between an edge (or the
+  // centre) of the object and one of the target, or a size difference; with `percent`, the
+  // place or size as a fraction of the target's size instead. Several relations may join one
+  // pair. They hold while either side moves or resizes (a sibling target's moves count; the
+  // parent's own place does not), always from the kept values, so many changes do not drift.
+  // Moving or resizing the object itself keeps the new place: its relations take it as theirs.
+  void AddRelation(Object* target, RelationType type, bool percent = false);
   void RemoveRelation(Object* target, RelationType type);
   void RemoveRelations(Object* target);
   bool hasRelation(Object* target, RelationType type) const;
+  size_t relationCount() const { return _relations.size(); }
 
   // Convenience listeners.
   int onClick(EventCallback callback, ListenerKey key = {}) {
@@ -207,10 +213,13 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
     std::weak_ptr<Object> target;
     Object* raw = nullptr;
     RelationType type;
-    float dx = 0, dy = 0;  // offsets kept by the relation
+    bool percent = false;
+    float kept = 0;  // the offset, size difference or fraction kept by the relation
   };
-  void ApplyRelation(Relation& r);
-  void OnTargetSizeChanged(Object* target);
+  void Capture(Relation& r) const;
+  void OnTargetChanged(Object* target);
+  void NotifyRelations();
+  bool _applyingRelations = false;
   void Init();  // called by New<T>
   std::vector<Relation> _relations;
   // Objects whose relations target this one. Both sides hold weak links: either may be

@@ -234,7 +234,7 @@ void Transition::ApplyEnd(size_t index, bool atStart) {
     case TransitionAction::Animation: SetObjectAnimation(*obj, it.flag, it.number); break;
     case TransitionAction::ControllerPage:
       if (auto* c = dynamic_cast<Component*>(obj))
-        if (Controller* ctl = c->GetController(it.text)) ctl->set_selectedPageId(it.page);
+        if (Controller* ctl = c->GetController(it.text)) ctl->SelectPage(it.page);
       break;
     default: break;
   }
