@@ -112,11 +112,17 @@ void Component::ApplyController(Controller* c, bool animate) {
       if (b->relatedController() == c) ++page;
     }
   }
-  auto children = _children;  // a gear may move a child in the order (sorting order)
-  for (auto& child : children) {
-    child->ApplyGears(c, animate);
-    if (auto* b = dynamic_cast<Button*>(child.get()); b && b->relatedController() == c)
-      b->set_selected(c->selectedPageId() == b->relatedPageId());
+  // By index: a gear may change the children's order (a sorting order), or a button's
+  // listener the children themselves; each child is kept alive while it is applied.
+  const std::string& page = c->selectedPageId();
+  for (size_t i = 0; i < _children.size(); ++i) {
+    Object* child = _children[i].get();
+    if (child->hasGears()) {
+      auto keep = child->hasAnyListeners() ? _children[i] : nullptr;
+      child->ApplyGears(c, animate);
+    }
+    if (auto* b = child->asButton(); b && b->relatedController() == c)
+      b->set_selected(page == b->relatedPageId());
   }
 }
 

@@ -20,6 +20,7 @@ void Controller::AddPageAt(const std::string& name, size_t index, const std::str
     while (GetPageIndexById(pid) >= 0);
   }
   index = std::min(index, _pages.size());
+  ++_pagesVersion;
   _pages.insert(_pages.begin() + static_cast<std::ptrdiff_t>(index), {pid, name});
   if (_selectedIndex < 0) {
     _selectedIndex = 0;
@@ -36,6 +37,7 @@ void Controller::RemovePage(const std::string& name) {
 
 void Controller::RemovePageAt(size_t index) {
   if (index >= _pages.size()) return;
+  ++_pagesVersion;
   _pages.erase(_pages.begin() + static_cast<std::ptrdiff_t>(index));
   int i = static_cast<int>(index);
   if (_selectedIndex > i || _selectedIndex >= static_cast<int>(_pages.size())) {
@@ -48,6 +50,7 @@ void Controller::RemovePageAt(size_t index) {
 }
 
 void Controller::ClearPages() {
+  ++_pagesVersion;
   _pages.clear();
   _selectedIndex = _previousIndex = -1;
   if (_parent) _parent->ApplyController(this);
@@ -63,7 +66,10 @@ int Controller::GetPageIndexById(const std::string& id) const {
   return -1;
 }
 
-std::string Controller::GetPageId(size_t index) const { return index < _pages.size() ? _pages[index].id : ""; }
+const std::string& Controller::GetPageId(size_t index) const {
+  static const std::string none;
+  return index < _pages.size() ? _pages[index].id : none;
+}
 
 std::string Controller::GetPageIdByName(const std::string& name) const {
   for (auto& p : _pages)
@@ -79,7 +85,7 @@ std::string Controller::GetPageNameById(const std::string& id) const {
 std::string Controller::selectedPage() const {
   return _selectedIndex >= 0 ? _pages[static_cast<size_t>(_selectedIndex)].name : "";
 }
-std::string Controller::selectedPageId() const { return GetPageId(static_cast<size_t>(_selectedIndex)); }
+const std::string& Controller::selectedPageId() const { return GetPageId(static_cast<size_t>(_selectedIndex)); }
 std::string Controller::previousPage() const {
   return _previousIndex >= 0 && _previousIndex < static_cast<int>(_pages.size())
              ? _pages[static_cast<size_t>(_previousIndex)].name
@@ -173,6 +179,7 @@ std::shared_ptr<Controller> Controller::Read(ByteBuffer& b, Component* parent) {
     std::string id = b.ReadString(), name = b.ReadString();
     c->_pages.push_back({id, name});
   }
+  ++c->_pagesVersion;
   int selected = b.ReadShort();
   c->_selectedIndex = c->_pages.empty() ? -1 : std::clamp(selected, 0, static_cast<int>(c->_pages.size()) - 1);
   auto strings = [&b] {

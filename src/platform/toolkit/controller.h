@@ -65,9 +65,11 @@ class Controller : public EventDispatcher, public std::enable_shared_from_this<C
   void ClearPages();
   size_t pageCount() const { return _pages.size(); }
   const std::vector<ControllerPage>& pages() const { return _pages; }
+  // Changes whenever pages are added or removed (caches of per-page values check it).
+  uint64_t pagesVersion() const { return _pagesVersion; }
   bool HasPage(const std::string& name) const;
   int GetPageIndexById(const std::string& id) const;
-  std::string GetPageId(size_t index) const;
+  const std::string& GetPageId(size_t index) const;
   std::string GetPageIdByName(const std::string& name) const;
   std::string GetPageNameById(const std::string& id) const;
 
@@ -77,7 +79,7 @@ class Controller : public EventDispatcher, public std::enable_shared_from_this<C
   void set_selectedIndex(int index);
   std::string selectedPage() const;
   void set_selectedPage(const std::string& name);
-  std::string selectedPageId() const;
+  const std::string& selectedPageId() const;
   void set_selectedPageId(const std::string& id);
   // By page id, or by name when no page has that id.
   void SelectPage(const std::string& idOrName);
@@ -110,6 +112,7 @@ class Controller : public EventDispatcher, public std::enable_shared_from_this<C
   std::vector<ControllerPage> _pages;
   int _selectedIndex = -1, _previousIndex = -1;
   int _nextId = 0;
+  uint64_t _pagesVersion = 1;
   bool _changing = false;
   std::vector<std::pair<int, bool>> _queued;
 };

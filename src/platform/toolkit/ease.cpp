@@ -23,11 +23,18 @@ double BounceOut(double t) {
   return n * t * t + 0.984375;
 }
 
+// t^n by multiplication (n is 2 to 5).
+double IntPow(double t, int n) {
+  double r = t;
+  for (int i = 1; i < n; ++i) r *= t;
+  return r;
+}
+
 // In, out and in-out of t^n.
-double PowIn(double t, int n) { return std::pow(t, n); }
-double PowOut(double t, int n) { return 1 - std::pow(1 - t, n); }
+double PowIn(double t, int n) { return IntPow(t, n); }
+double PowOut(double t, int n) { return 1 - IntPow(1 - t, n); }
 double PowInOut(double t, int n) {
-  return t < 0.5 ? std::pow(2, n - 1) * std::pow(t, n) : 1 - std::pow(-2 * t + 2, n) / 2;
+  return t < 0.5 ? IntPow(2, n - 1) * IntPow(t, n) : 1 - IntPow(-2 * t + 2, n) / 2;
 }
 
 const char* const kNames[kEaseTypeCount] = {

@@ -35,11 +35,25 @@ void Gear::set_controller(Controller* c) {
   Apply(false);
 }
 
-void Gear::SetPageValue(const std::string& pageId, const GearValue& v) { _values[pageId] = v; }
+void Gear::SetPageValue(const std::string& pageId, const GearValue& v) {
+  _byIndex.clear();
+  for (auto& [id, value] : _values)
+    if (id == pageId) {
+      value = v;
+      return;
+    }
+  _values.emplace_back(pageId, v);
+}
+
+void Gear::RemovePageValue(const std::string& pageId) {
+  _byIndex.clear();
+  std::erase_if(_values, [&](auto& e) { return e.first == pageId; });
+}
 
 const GearValue& Gear::ValueFor(const std::string& pageId) const {
-  auto it = _values.find(pageId);
-  return it != _values.end() ? it->second : _default;
+  for (auto& [id, value] : _values)
+    if (id == pageId) return value;
+  return _default;
 }
 
 GearValue Gear::Capture() const {
@@ -64,6 +78,19 @@ GearValue Gear::Capture() const {
   return v;
 }
 
+// The values by page index, found again when the controller's pages or the values change.
+const GearValue& Gear::ValueAt(const Controller& c) {
+  int index = c.selectedIndex();
+  if (_byIndex.empty() || _cacheController != &c || _cacheVersion != c.pagesVersion()) {
+    _byIndex.clear();
+    for (auto& p : c.pages()) _byIndex.push_back(&ValueFor(p.id));
+    _cacheController = &c;
+    _cacheVersion = c.pagesVersion();
+  }
+  if (index < 0 || static_cast<size_t>(index) >= _byIndex.size()) return _default;
+  return *_byIndex[static_cast<size_t>(index)];
+}
+
 bool Gear::Tweenable() const {
   return _type == GearType::XY || _type == GearType::Size || _type == GearType::Look || _type == GearType::Color;
 }
@@ -71,6 +98,8 @@ bool Gear::Tweenable() const {
 bool Gear::tweening() const { return _tween && _tween->running(); }
 
 bool Gear::locked() const {
+  if (_type == GearType::XY && _owner->dragging()) return true;
+  if (Tween::idle()) return false;
   switch (_type) {
     case GearType::XY:
       return _owner->dragging() || TweenedBy(_owner, {TweenProperty::Position, TweenProperty::X, TweenProperty::Y});
@@ -97,7 +126,7 @@ void Gear::Apply(bool animate) {
   }
   Controller* c = controller();
   if (!c || locked()) return;
-  const GearValue& v = ValueFor(c->selectedPageId());
+  const GearValue& v = ValueAt(*c);
   if (_tween) {
     _tween->Kill(false);
     _tween = nullptr;

@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,10 +68,11 @@ class Gear {
 
   // The default is the object's value when the gear was made, until set.
   const GearValue& defaultValue() const { return _default; }
-  void set_defaultValue(const GearValue& v) { _default = v; }
+  void set_defaultValue(const GearValue& v) { _default = v; }  // the page cache points at it: no copy
   void SetPageValue(const std::string& pageId, const GearValue& v);
-  void RemovePageValue(const std::string& pageId) { _values.erase(pageId); }
-  const std::map<std::string, GearValue>& pageValues() const { return _values; }
+  void RemovePageValue(const std::string& pageId);
+  // Few pages per controller: a list searched in order.
+  const std::vector<std::pair<std::string, GearValue>>& pageValues() const { return _values; }
   // The value for a page (its own, or the default).
   const GearValue& ValueFor(const std::string& pageId) const;
   // Reads the object's current value of this kind.
@@ -99,12 +99,16 @@ class Gear {
  private:
   void Set(const GearValue& v);
   bool Tweenable() const;
+  const GearValue& ValueAt(const Controller& c);
+  std::vector<const GearValue*> _byIndex;
+  const Controller* _cacheController = nullptr;
+  uint64_t _cacheVersion = 0;
   Object* _owner;
   GearType _type;
   std::weak_ptr<Controller> _controller;
   Controller* _controllerRaw = nullptr;
   GearValue _default;
-  std::map<std::string, GearValue> _values;
+  std::vector<std::pair<std::string, GearValue>> _values;
   std::shared_ptr<Tween> _tween;
 };
 

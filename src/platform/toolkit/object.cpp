@@ -63,7 +63,7 @@ void Object::SetPosition(float x, float y) {
   _y = y;
   HandlePositionChanged();
   NotifyRelations();
-  DispatchEvent(Events::PositionChanged);
+  if (hasAnyListeners()) DispatchEvent(Events::PositionChanged);
 }
 
 float Object::width() {
@@ -90,7 +90,7 @@ void Object::SetSize(float w, float h) {
   if (_pivotX != 0 || _pivotY != 0) HandlePositionChanged();
   // Objects whose relations target this one follow.
   NotifyRelations();
-  DispatchEvent(Events::SizeChanged);
+  if (hasAnyListeners()) DispatchEvent(Events::SizeChanged);
 }
 
 void Object::SetSizeDirectly(float w, float h) {
@@ -149,6 +149,7 @@ std::shared_ptr<ColorFilter> Object::effectiveFilter() const {
 }
 
 void Object::set_grayed(bool v) {
+  if (v == _grayed) return;
   _grayed = v;
   if (_displayObject) _displayObject->set_filter(effectiveFilter());
 }

@@ -24,6 +24,7 @@
 namespace gui {
 
 class Controller;
+class Button;
 class Component;
 class Gear;
 class Group;
@@ -114,6 +115,9 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   void set_packageItem(std::shared_ptr<PackageItem> item) { _packageItem = std::move(item); }
   // "ui://" + package id + item id, or empty.
   std::string resourceURL() const;
+
+  // The object as a button, or null (cheaper than a cast on hot paths).
+  virtual Button* asButton() { return nullptr; }
 
   // Gears (gear.h): GetGear makes the gear of a kind on first use; gear() is null until then.
   Gear* GetGear(GearType type);

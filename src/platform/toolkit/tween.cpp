@@ -87,6 +87,7 @@ std::shared_ptr<Tween> Tween::Start(TweenValue start, TweenValue end, int size, 
     eng::Engine::AddResetHook([] {
       State().tweens.clear();
       State().hooked = false;
+      s_listed = 0;
     });
   }
   auto t = std::make_shared<Tween>();
@@ -95,6 +96,7 @@ std::shared_ptr<Tween> Tween::Start(TweenValue start, TweenValue end, int size, 
   t->_valueSize = std::clamp(size, 1, 4);
   t->_duration = std::max(0.0f, duration);
   st.tweens.push_back(t);
+  s_listed = st.tweens.size();
   return t;
 }
 
@@ -140,7 +142,7 @@ void Tween::Kill(const void* target, bool complete, TweenProperty property) {
 bool Tween::IsTweening(const void* target, TweenProperty property) { return GetTween(target, property) != nullptr; }
 
 std::shared_ptr<Tween> Tween::GetTween(const void* target, TweenProperty property) {
-  if (!target) return nullptr;
+  if (!target || s_listed == 0) return nullptr;
   for (auto& t : State().tweens)
     if (Matches(*t, target, property)) return t;
   return nullptr;
@@ -150,16 +152,27 @@ void Tween::UpdateAll(float dt) {
   auto& list = State().tweens;
   // Tweens started by callbacks join at the end and run from the next frame.
   const size_t n = list.size();
+  bool ended = false;
   for (size_t i = 0; i < n && i < list.size(); ++i) {
-    auto t = list[i];
-    if (t->running()) t->Advance(dt);
+    Tween* t = list[i].get();
+    if (!t->running()) {
+      ended = true;
+      continue;
+    }
+    // Callbacks may drop every tween (Clear): a tween with callbacks is held while it runs.
+    std::shared_ptr<Tween> keep;
+    if (t->_onStart || t->_onUpdate || t->_onComplete) keep = list[i];
+    t->Advance(dt);
+    ended = ended || !t->running();
   }
-  std::erase_if(State().tweens, [](const std::shared_ptr<Tween>& t) { return !t->running(); });
+  if (ended) std::erase_if(State().tweens, [](const std::shared_ptr<Tween>& t) { return !t->running(); });
+  s_listed = State().tweens.size();
 }
 
 void Tween::Clear() {
   auto list = std::move(State().tweens);
   State().tweens.clear();
+  s_listed = 0;
   for (auto& t : list) t->_killed = true;
 }
 

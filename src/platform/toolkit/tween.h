@@ -72,6 +72,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
   // Drops every running tween (without callbacks).
   static void Clear();
   static size_t runningCount();
+  // No tween is listed at all (a cheap test for hot paths).
+  static bool idle() { return s_listed == 0; }
 
   // Settings; each returns the tween.
   Tween& SetDelay(float seconds);
@@ -132,6 +134,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   bool TargetGone() const;
   void Finish(bool callComplete);
   static std::shared_ptr<Tween> Start(TweenValue start, TweenValue end, int size, float duration);
+  static inline size_t s_listed = 0;  // the running list's length
 
   TweenValue _start, _end, _value, _delta;
   int _valueSize = 1;

@@ -47,6 +47,7 @@ class Button : public Component {
   void set_mode(Mode m) { _mode = m; }
   bool down() const { return _down; }
   bool over() const { return _over; }
+  Button* asButton() override { return this; }
   // Bound to a page of a controller (of its parent, usually): a click selects the page, and
   // the button is selected while the page is.
   Controller* relatedController() const;
