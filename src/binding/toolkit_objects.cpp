@@ -214,7 +214,7 @@ ZARVO_BINDING_NAMED(gui::Transition, "gui.Transition") {
   }, jsb::Defaults(int32_t{1}, 0.0f, std::function<void()>())).Params({"times", "delay", "onComplete"});
   t.Method("Play", [](gui::Transition& tr, std::function<void()> onComplete, int32_t times, float delay) {
     tr.Play(times, delay, std::move(onComplete));
-  }, jsb::Defaults(int32_t{1}, 0.0f)).Params({"onComplete", "times", "delay"});
+  }, jsb::Defaults(std::function<void()>(), int32_t{1}, 0.0f)).Params({"onComplete", "times", "delay"});
   t.Method("PlayReverse", [](gui::Transition& tr, int32_t times, float delay, std::function<void()> onComplete) {
     tr.PlayReverse(times, delay, std::move(onComplete));
   }, jsb::Defaults(int32_t{1}, 0.0f, std::function<void()>())).Params({"times", "delay", "onComplete"});

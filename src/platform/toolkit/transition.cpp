@@ -108,8 +108,17 @@ void Transition::Stop(bool setToEnd, bool complete) {
   _playing = false;
   std::erase(Active(), this);
   KillTweens();
-  if (setToEnd)
-    for (size_t i = 0; i < _items.size(); ++i) ApplyEnd(i, _reversed);
+  if (setToEnd) {
+    // In the order the items end (reversed: the order they start, from the last), so the
+    // value that stays is the one the timeline would have left.
+    std::vector<size_t> order(_items.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      if (_reversed) return _items[a].time > _items[b].time;
+      return _items[a].time + Span(_items[a]) < _items[b].time + Span(_items[b]);
+    });
+    for (size_t i : order) ApplyEnd(i, _reversed);
+  }
   auto cb = std::move(_onComplete);
   _onComplete = nullptr;
   if (complete && cb) cb();

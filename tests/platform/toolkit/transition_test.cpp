@@ -238,6 +238,21 @@ TEST_F(TransitionTest, ShakesAndComesBackAndLocksGearsWhileItTweens) {
   EXPECT_TRUE(g->locked());
 }
 
+TEST_F(TransitionTest, StoppingToTheEndLeavesTheLastItemsValueWhateverTheirOrder) {
+  // Listed late first: the fade to 0.2 ends last, so it stays.
+  t->AddItem(TransitionItem::Tween(0.5f, 0.5f, 0, TransitionAction::Alpha, {1}, {0.2f}));
+  t->AddItem(TransitionItem::Tween(0, 0.5f, 0, TransitionAction::Alpha, {0}, {1}));
+  t->Play();
+  Run(0.1f);
+  t->Stop(true);
+  EXPECT_FLOAT_EQ(box->alpha(), 0.2f);
+  // Reversed, the start of the first item stays.
+  t->PlayReverse();
+  Run(0.1f);
+  t->Stop(true);
+  EXPECT_FLOAT_EQ(box->alpha(), 0);
+}
+
 TEST_F(TransitionTest, AutoPlaysWhenItsComponentJoinsTheStage) {
   t->AddItem(Move(0, 1, 0, 100));
   t->autoPlay = true;
