@@ -267,6 +267,23 @@ ZARVO_BINDING_NAMED(gui::Transition, "gui.Transition") {
     tr.AddItem(std::move(it));
   }, jsb::Defaults(int32_t{static_cast<int32_t>(gui::EaseType::QuadOut)}, std::string()))
       .Params({"time", "duration", "target", "action", "from", "to", "ease", "label"});
+  // An instant: numbers for the numeric kinds; the text (text, icon, sound, nested transition,
+  // controller name), the page (controller page), the switch and the number by kind.
+  t.Method("AddInstant", [](gui::Transition& tr, float time, int32_t target, int32_t action, std::vector<float> values,
+                            const std::string& text, const std::string& page, bool flag, int32_t number,
+                            const std::string& label) {
+    if (action < 0 || action >= gui::kTransitionActionCount) throw jsb::ScriptException("no transition action " + std::to_string(action));
+    gui::TweenValue v;
+    for (size_t i = 0; i < values.size() && i < 4; ++i) v[static_cast<int>(i)] = values[i];
+    auto it = gui::TransitionItem::Instant(time, target, static_cast<gui::TransitionAction>(action), v);
+    it.text = text;
+    it.page = page;
+    it.flag = flag;
+    it.number = number;
+    it.label = label;
+    tr.AddItem(std::move(it));
+  }, jsb::Defaults(std::string(), std::string(), false, int32_t{0}, std::string()))
+      .Params({"time", "target", "action", "values", "text", "page", "flag", "number", "label"});
 }
 
 ZARVO_BINDING_NAMED(gui::Component, "gui.Component") {

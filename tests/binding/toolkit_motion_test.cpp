@@ -105,6 +105,15 @@ TEST_F(MotionBindingTest, ATransitionBuiltByAScriptPlaysWithLabelsAndHooks) {
   ASSERT_TRUE(StepUntil([&] { return Eval("done") == "2"; }, 60));
   EXPECT_EQ(Eval("box.x"), "10");
   EXPECT_EQ(Eval("view.GetTransition('slide') === t"), "true");
+  env->Eval(R"(
+    var hide = view.AddTransition('hide');
+    hide.AddInstant(0.1, 0, gui.TransitionAction.Visible, [], '', '', false);
+    hide.AddInstant(0.1, 0, gui.TransitionAction.Rotation, [30]);
+    hide.Play();
+  )");
+  EXPECT_EQ(Eval("box.visible + ':' + box.rotation"), "true:0");
+  ASSERT_TRUE(StepUntil([&] { return Eval("hide.playing") == "false"; }, 60));
+  EXPECT_EQ(Eval("box.visible + ':' + box.rotation"), "false:30");
 }
 
 TEST_F(MotionBindingTest, TimersRepeatAndTheStageReportsTouches) {
