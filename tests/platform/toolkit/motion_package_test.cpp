@@ -170,6 +170,44 @@ TEST_F(MotionPackageTest, TwoPagesDrawTheirOwnChildren) {
   EXPECT_NE(pixel(15, 15), 0x0000FF);   // the marker went
 }
 
+// Every byte of the description spoilt in turn: the package is refused, or its screen is built
+// (from whatever its controllers, gears and transitions still say) and plays, never crashing.
+TEST_F(MotionPackageTest, SpoiltDescriptionsNeverCrashTheBuild) {
+  pack::CompiledPackage pkg;
+  std::string error;
+  ASSERT_TRUE(pack::CompileUiPackage(kSource, assets(), pkg, error)) << error;
+  const std::vector<uint8_t> good = pkg.files[0].bytes;
+  gui::PackageSource none = [](const std::string&) -> std::optional<std::vector<uint8_t>> { return {}; };
+  // A loader whose URL names a folder (a spoilt URL may) shows its error state.
+  auto folder = gui::New<gui::Loader>();
+  EXPECT_NO_THROW(folder->set_url(assets().string()));
+  EXPECT_EQ(folder->texture(), nullptr);
+  int built = 0;
+  for (size_t i = 0; i < good.size(); i += 3) {
+    for (uint8_t value : {uint8_t{0xFF}, uint8_t{0x00}}) {
+      std::vector<uint8_t> bytes = good;
+      bytes[i] = value;
+      gui::Package* p = gui::Package::AddPackage(gui::ByteBuffer(bytes), none);
+      if (p) {
+        auto obj = gui::Package::CreateObject(p->name(), "Screen");
+        if (auto* screen = dynamic_cast<gui::Component*>(obj.get())) {
+          ++built;
+          for (auto& c : screen->controllers()) c->set_selectedIndex(c->selectedIndex() == 0 ? 1 : 0);
+          for (auto& t : screen->transitions()) t->Play();
+          for (int f = 0; f < 3; ++f) {
+            gui::Tween::UpdateAll(0.1f);
+            gui::Transition::UpdateAll(0.1f);
+          }
+          obj->Dispose();
+        }
+      }
+      gui::Package::RemoveAllPackages();
+      gui::Tween::Clear();
+    }
+  }
+  EXPECT_GT(built, 100) << built;
+}
+
 struct Refusal {
   const char* name;
   const char* patch;  // replaces "$" in the template
