@@ -120,6 +120,8 @@ void Controller::Change(int index, bool events) {
     _queued.emplace_back(index, events);
     return;
   }
+  // A listener or an action may let go of the component and this controller with it.
+  auto keep = weak_from_this().lock();
   _changing = true;
   struct Done {
     Controller* c;

@@ -117,6 +117,18 @@ TEST_F(ControllerTest, EventsRunBeforeAndAfterInOrderAndCanCancel) {
   EXPECT_FLOAT_EQ(img->x(), 50);
 }
 
+TEST_F(ControllerTest, AListenerMayDropTheComponentAndItsController) {
+  auto img = gui::New<gui::Image>();
+  owner->AddChild(img);
+  img->GetGear(GearType::XY)->set_controller(tabs);
+  bool after = false;
+  tabs->AddEventListener(Controller::Changing, [&](gui::EventContext*) { owner.reset(); });
+  tabs->AddEventListener(gui::Events::Changed, [&](gui::EventContext*) { after = true; });
+  tabs->set_selectedIndex(1);  // the component and the controller go while the change runs
+  EXPECT_EQ(owner, nullptr);
+  EXPECT_TRUE(after);
+}
+
 TEST_F(ControllerTest, ButtonsBoundToPagesAndAutoRadioGroups) {
   std::vector<std::shared_ptr<gui::Button>> buttons;
   for (int i = 0; i < 3; ++i) {

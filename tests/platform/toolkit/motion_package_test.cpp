@@ -183,7 +183,7 @@ TEST_F(MotionPackageTest, SpoiltDescriptionsNeverCrashTheBuild) {
   EXPECT_NO_THROW(folder->set_url(assets().string()));
   EXPECT_EQ(folder->texture(), nullptr);
   int built = 0;
-  for (size_t i = 0; i < good.size(); i += 3) {
+  for (size_t i = 0; i < good.size(); ++i) {
     for (uint8_t value : {uint8_t{0xFF}, uint8_t{0x00}}) {
       std::vector<uint8_t> bytes = good;
       bytes[i] = value;
