@@ -16,6 +16,8 @@
 #include "platform/jsbridge/byte_buffer.h"
 #include "platform/toolkit/byte_buffer.h"
 #include "platform/toolkit/color_filter.h"
+#include "platform/toolkit/controller.h"
+#include "platform/toolkit/gear.h"
 #include "platform/toolkit/component.h"
 #include "platform/toolkit/loader.h"
 #include "platform/toolkit/stage.h"
@@ -136,13 +138,37 @@ ZARVO_BINDING_NAMED(gui::Object, "gui.Object") {
   t.Method("Center", &gui::Object::Center);
   t.Method("RemoveFromParent", &gui::Object::RemoveFromParent);
   t.Method("Dispose", [](gui::Object& o) { o.Dispose(); });
-  // Relations: RelationType's numbers (Width 0, Height 1, Size 2, Center_Center 3,
-  // Middle_Middle 4).
-  t.Method("AddRelation", [](gui::Object& o, gui::Object& target, int32_t type) {
-    if (type < 0 || type > 4) throw jsb::ScriptException("no relation type " + std::to_string(type));
-    o.AddRelation(&target, static_cast<gui::RelationType>(type));
+  t.Property("rotation", &gui::Object::rotation, &gui::Object::set_rotation);
+  t.Property("skewX", &gui::Object::skewX, [](gui::Object& o, float v) { o.SetSkew(v, o.skewY()); });
+  t.Property("skewY", &gui::Object::skewY, [](gui::Object& o, float v) { o.SetSkew(o.skewX(), v); });
+  t.Method("SetSkew", &gui::Object::SetSkew).Params({"x", "y"});
+  t.Property("pivotX", &gui::Object::pivotX, [](gui::Object& o, float v) { o.SetPivot(v, o.pivotY()); });
+  t.Property("pivotY", &gui::Object::pivotY, [](gui::Object& o, float v) { o.SetPivot(o.pivotX(), v); });
+  t.Method("SetPivot", &gui::Object::SetPivot).Params({"x", "y"});
+  t.Property("dragging", &gui::Object::dragging, &gui::Object::set_dragging);
+  // Relations: a gui.RelationType, with percent for the fraction of the target's size.
+  t.Method("AddRelation", [](gui::Object& o, gui::Object& target, int32_t type, bool percent) {
+    if (type < 0 || type >= gui::kRelationTypeCount) throw jsb::ScriptException("no relation type " + std::to_string(type));
+    o.AddRelation(&target, static_cast<gui::RelationType>(type), percent);
+  }, jsb::Defaults(false)).Params({"target", "type", "percent"});
+  t.Method("RemoveRelation", [](gui::Object& o, gui::Object& target, int32_t type) {
+    if (type < 0 || type >= gui::kRelationTypeCount) throw jsb::ScriptException("no relation type " + std::to_string(type));
+    o.RemoveRelation(&target, static_cast<gui::RelationType>(type));
   }).Params({"target", "type"});
   t.Method("RemoveRelations", [](gui::Object& o, gui::Object& target) { o.RemoveRelations(&target); }).Params({"target"});
+  t.Method("HasRelation", [](gui::Object& o, gui::Object& target, int32_t type) {
+    return type >= 0 && type < gui::kRelationTypeCount && o.hasRelation(&target, static_cast<gui::RelationType>(type));
+  }).Params({"target", "type"});
+  t.ReadOnly("relationCount", [](gui::Object& o) { return static_cast<int32_t>(o.relationCount()); });
+  // Gears: GetGear(gui.GearType) makes the gear on first use; gear() is null until then.
+  t.Method("GetGear", [](gui::Object& o, int32_t type) -> std::shared_ptr<gui::Gear> {
+    if (type < 0 || type >= gui::kGearTypeCount) throw jsb::ScriptException("no gear type " + std::to_string(type));
+    return std::shared_ptr<gui::Gear>(Shared(o), o.GetGear(static_cast<gui::GearType>(type)));
+  }).Params({"type"});
+  t.Method("HasGear", [](gui::Object& o, int32_t type) {
+    return type >= 0 && type < gui::kGearTypeCount && o.gear(static_cast<gui::GearType>(type)) != nullptr;
+  }).Params({"type"});
+  t.ReadOnly("gearDisplayed", &gui::Object::gearDisplayed);
   // Click listeners: the same function is added once; offClick takes it away again.
   t.Method("onClick", [](gui::Object& o, ScriptListener l) { o.onClick(l.callback, l.key()); }).Params({"listener"});
   t.Method("offClick", [](gui::Object& o, ScriptListener l) { o.offClick(l.key()); }).Params({"listener"});
@@ -174,15 +200,90 @@ ZARVO_BINDING_NAMED(gui::ScrollPane, "gui.ScrollPane") {
 
 ZARVO_BINDING_NAMED(gui::Transition, "gui.Transition") {
   t.ReadOnly("name", &gui::Transition::name);
+  t.ReadOnly("owner", &gui::Transition::owner);
   t.ReadOnly("playing", &gui::Transition::playing);
+  t.ReadOnly("reversed", &gui::Transition::reversed);
+  t.ReadOnly("paused", &gui::Transition::paused);
   t.ReadOnly("totalDuration", &gui::Transition::totalDuration);
-  // Play([onComplete [, times [, delay]]]): once, at once, by default; times 0 plays forever.
+  t.ReadOnly("time", &gui::Transition::time);
+  t.ReadOnly("itemCount", [](gui::Transition& tr) { return static_cast<int32_t>(tr.items().size()); });
+  // Play([times [, delay [, onComplete]]]): once, at once, by default; times 0 plays until
+  // stopped. Play(onComplete [, times [, delay]]) is the same with the callback first.
+  t.Method("Play", [](gui::Transition& tr, int32_t times, float delay, std::function<void()> onComplete) {
+    tr.Play(times, delay, std::move(onComplete));
+  }, jsb::Defaults(int32_t{1}, 0.0f, std::function<void()>())).Params({"times", "delay", "onComplete"});
   t.Method("Play", [](gui::Transition& tr, std::function<void()> onComplete, int32_t times, float delay) {
-    tr.Play(std::move(onComplete), times, delay);
+    tr.Play(times, delay, std::move(onComplete));
   }, jsb::Defaults(std::function<void()>(), int32_t{1}, 0.0f)).Params({"onComplete", "times", "delay"});
-  // Stop([setToEnd [, complete]]): to the last keyframe, without the end callback, by default.
+  t.Method("PlayReverse", [](gui::Transition& tr, int32_t times, float delay, std::function<void()> onComplete) {
+    tr.PlayReverse(times, delay, std::move(onComplete));
+  }, jsb::Defaults(int32_t{1}, 0.0f, std::function<void()>())).Params({"times", "delay", "onComplete"});
+  // Stop([setToEnd [, complete]]): at the end values, without the end callback, by default.
   t.Method("Stop", [](gui::Transition& tr, bool setToEnd, bool complete) { tr.Stop(setToEnd, complete); },
            jsb::Defaults(true, false)).Params({"setToEnd", "complete"});
+  t.Method("SetPaused", &gui::Transition::SetPaused).Params({"paused"});
+  t.Property("timeScale", &gui::Transition::timeScale, &gui::Transition::set_timeScale);
+  t.Field("autoPlay", &gui::Transition::autoPlay);
+  t.Field("autoPlayTimes", &gui::Transition::autoPlayTimes);
+  t.Field("autoPlayDelay", &gui::Transition::autoPlayDelay);
+  // Labelled items: false when no item has the label.
+  t.Method("SetHook", [](gui::Transition& tr, const std::string& label, std::function<void()> hook) {
+    return tr.SetHook(label, std::move(hook));
+  }).Params({"label", "callback"});
+  t.Method("ClearHooks", &gui::Transition::ClearHooks);
+  // SetValue(label, values): an instant takes them; a tween takes the first half as "from" and
+  // the second as "to" ([x0, y0, x1, y1]).
+  t.Method("SetValue", [](gui::Transition& tr, const std::string& label, std::vector<float> values) {
+    bool tween = false;
+    for (auto& it : tr.items())
+      if (it.label == label) tween = tween || it.tween;
+    auto pick = [&](size_t from, size_t n) {
+      gui::TweenValue v;
+      for (size_t i = 0; i < n && i < 4 && from + i < values.size(); ++i) v[static_cast<int>(i)] = values[from + i];
+      return v;
+    };
+    if (tween) return tr.SetValue(label, pick(0, values.size() / 2), pick(values.size() / 2, values.size() / 2));
+    return tr.SetValue(label, pick(0, values.size()));
+  }).Params({"label", "values"});
+  t.Method("SetText", &gui::Transition::SetText).Params({"label", "text"});
+  t.Method("SetTarget", [](gui::Transition& tr, const std::string& label, gui::Object* target) {
+    return tr.SetTarget(label, target);
+  }).Params({"label", "target"});
+  t.Method("SetDuration", &gui::Transition::SetDuration).Params({"label", "duration"});
+  t.Method("GetLabelTime", &gui::Transition::GetLabelTime).Params({"label"});
+  // Items made by scripts: a tween of a child (by index, −1 the component) or an instant.
+  t.Method("AddTween", [](gui::Transition& tr, float time, float duration, int32_t target, int32_t action,
+                          std::vector<float> from, std::vector<float> to, int32_t ease, const std::string& label) {
+    if (action < 0 || action >= gui::kTransitionActionCount) throw jsb::ScriptException("no transition action " + std::to_string(action));
+    auto pick = [](const std::vector<float>& v) {
+      gui::TweenValue out;
+      for (size_t i = 0; i < v.size() && i < 4; ++i) out[static_cast<int>(i)] = v[i];
+      return out;
+    };
+    auto it = gui::TransitionItem::Tween(time, duration, target, static_cast<gui::TransitionAction>(action), pick(from), pick(to));
+    if (ease < 0 || ease >= gui::kEaseTypeCount) throw jsb::ScriptException("no ease type " + std::to_string(ease));
+    it.ease = static_cast<gui::EaseType>(ease);
+    it.label = label;
+    tr.AddItem(std::move(it));
+  }, jsb::Defaults(int32_t{static_cast<int32_t>(gui::EaseType::QuadOut)}, std::string()))
+      .Params({"time", "duration", "target", "action", "from", "to", "ease", "label"});
+  // An instant: numbers for the numeric kinds; the text (text, icon, sound, nested transition,
+  // controller name), the page (controller page), the switch and the number by kind.
+  t.Method("AddInstant", [](gui::Transition& tr, float time, int32_t target, int32_t action, std::vector<float> values,
+                            const std::string& text, const std::string& page, bool flag, int32_t number,
+                            const std::string& label) {
+    if (action < 0 || action >= gui::kTransitionActionCount) throw jsb::ScriptException("no transition action " + std::to_string(action));
+    gui::TweenValue v;
+    for (size_t i = 0; i < values.size() && i < 4; ++i) v[static_cast<int>(i)] = values[i];
+    auto it = gui::TransitionItem::Instant(time, target, static_cast<gui::TransitionAction>(action), v);
+    it.text = text;
+    it.page = page;
+    it.flag = flag;
+    it.number = number;
+    it.label = label;
+    tr.AddItem(std::move(it));
+  }, jsb::Defaults(std::string(), std::string(), false, int32_t{0}, std::string()))
+      .Params({"time", "target", "action", "values", "text", "page", "flag", "number", "label"});
 }
 
 ZARVO_BINDING_NAMED(gui::Component, "gui.Component") {
@@ -225,6 +326,24 @@ ZARVO_BINDING_NAMED(gui::Component, "gui.Component") {
     return std::shared_ptr<gui::ScrollPane>(Shared(c), c.scrollPane());
   });
   t.Method("SetupScroll", &gui::Component::SetupScroll);
+  // Controllers: the shared controller, kept alive while held.
+  t.ReadOnly("numControllers", [](gui::Component& c) { return static_cast<int32_t>(c.controllers().size()); });
+  t.Method("AddController", [](gui::Component& c, const std::string& name) {
+    return c.SharedController(c.AddController(name));
+  }).Params({"name"});
+  t.Method("GetController", [](gui::Component& c, const std::string& name) {
+    return c.SharedController(c.GetController(name));
+  }).Params({"name"});
+  t.Method("GetControllerAt", [](gui::Component& c, int32_t index) {
+    return index < 0 ? nullptr : c.SharedController(c.GetControllerAt(static_cast<size_t>(index)));
+  }).Params({"index"});
+  t.Method("RemoveController", [](gui::Component& c, gui::Controller* ctl) { c.RemoveController(ctl); }).Params({"controller"});
+  t.Method("ApplyController", [](gui::Component& c, gui::Controller* ctl) { c.ApplyController(ctl); }).Params({"controller"});
+  t.Method("AddTransition", [](gui::Component& c, const std::string& name) {
+    auto tr = std::make_shared<gui::Transition>(&c, name);
+    c.transitions().push_back(tr);
+    return tr;
+  }).Params({"name"});
   t.Property("opaque", &gui::Component::opaque, &gui::Component::set_opaque);
 }
 
@@ -245,6 +364,12 @@ ZARVO_BINDING_NAMED(gui::Stage, "gui.Stage") {
   t.Method("HidePopup", [](gui::Stage& r, gui::Object* popup) { r.HidePopup(popup); },
            jsb::Defaults(static_cast<gui::Object*>(nullptr))).Params({"popup"});
   t.ReadOnly("hasAnyPopup", &gui::Stage::hasAnyPopup);
+  // Touch: where the pointer or last touch was (stage units), how many are down, and the
+  // focused object (under the pointer while pressed, else the last hovered; may be null).
+  t.ReadOnly("touchX", [](gui::Stage& r) { return r.touchPosition().x; });
+  t.ReadOnly("touchY", [](gui::Stage& r) { return r.touchPosition().y; });
+  t.ReadOnly("touchCount", &gui::Stage::touchCount);
+  t.ReadOnly("focus", &gui::Stage::touchTarget);
   // The object under a screen point, or null.
   t.Method("HitTest", [](gui::Stage& r, float x, float y) { return r.HitTest(x, y); }).Params({"screenX", "screenY"});
 }

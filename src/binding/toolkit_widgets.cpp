@@ -7,6 +7,7 @@
 #include "binding/binding.h"
 #include "binding/toolkit_support.h"
 #include "binding/ui_color.h"
+#include "platform/toolkit/controller.h"
 #include "platform/toolkit/loader.h"
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/widgets.h"
@@ -33,6 +34,16 @@ ZARVO_BINDING_NAMED(gui::Button, "gui.Button") {
                b.set_mode(static_cast<gui::Button::Mode>(m));
              });
   t.ReadOnly("down", &gui::Button::down);
+  t.ReadOnly("over", &gui::Button::over);
+  // Bound to a page of a controller: a click selects the page; selected while it is.
+  t.ReadOnly("relatedController", [](gui::Button& b) -> std::shared_ptr<gui::Controller> {
+    gui::Controller* c = b.relatedController();
+    return c ? c->shared_from_this() : nullptr;
+  });
+  t.ReadOnly("relatedPageId", &gui::Button::relatedPageId);
+  t.Method("SetRelatedController", [](gui::Button& b, gui::Controller* c, const std::string& pageId) {
+    b.set_relatedController(c, pageId);
+  }).Params({"controller", "pageId"});
 }
 
 ZARVO_BINDING_NAMED(gui::ProgressBar, "gui.ProgressBar") {

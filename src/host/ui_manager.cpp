@@ -7,7 +7,9 @@
 #include "platform/toolkit/stage.h"
 #include "platform/toolkit/package.h"
 #include "platform/toolkit/settings.h"
+#include "platform/toolkit/transition.h"
 #include "screens/a_qvx.h"
+#include "sound/sound_manager.h"
 #include "ui/components/ui_classes.h"
 #include "ui/richtext/rich_text_class.h"
 
@@ -23,6 +25,10 @@ void UiManager::Init() {
   RegisterUiClasses();
   RegisterRichTextClass();
   a_qvxBinder::BindAll();
+  // Sound items of transitions play through the sound manager, at their volume.
+  gui::Transition::soundPlayer = [](const std::string& path, float volume) {
+    if (auto channel = SoundManager::Inst().PlaySound(path, 1)) channel->set_volume(volume);
+  };
   // The boot package comes from the built-in assets, never from the hot-update set.
   std::error_code ec;
   const auto desc = std::filesystem::path(eng::Engine::options().assetsPath) /

@@ -4,6 +4,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -11,6 +12,9 @@
 #include "platform/engine/archive.h"
 #include "platform/engine/atomic_file.h"
 #include "platform/toolkit/byte_buffer.h"
+#include "platform/toolkit/ease.h"
+#include "platform/toolkit/gear.h"
+#include "platform/toolkit/transition.h"
 #include "platform/toolkit/package.h"
 #include "platform/toolkit/texture.h"
 #include "platform/toolkit/types.h"
@@ -90,12 +94,19 @@ std::vector<uint8_t> Sections(const std::vector<ByteBuffer>& sections) {
   return out.bytes();
 }
 
+struct GearValueOut {
+  float f[4] = {0, 0, 0, 0};
+  bool b1 = false, b2 = false;
+  std::string text;
+};
+
 struct Item {
   std::string id, name;
   gui::PackageItemType type;
   ObjectType objectType;
   int width = 0, height = 0;
   const json* source = nullptr;
+  int index = -1;  // in the source's "components"
 };
 
 class Compiler {
@@ -140,12 +151,14 @@ class Compiler {
     }
     if (_src.contains("components")) {
       if (!_src["components"].is_array()) Throw("\"components\" must be a list");
+      int index = 0;
       for (auto& c : _src["components"]) {
         Item it{Str(c, "id"), Str(c, "name"), gui::PackageItemType::Component,
                 Choice(c, "extension", kExtensions, ObjectType::Component)};
         it.width = static_cast<int>(Num(c, "width", 100));
         it.height = static_cast<int>(Num(c, "height", 100));
         it.source = &c;
+        it.index = index++;
         AddItem(it);
       }
     }
@@ -330,7 +343,9 @@ class Compiler {
 
   std::vector<uint8_t> ComponentData(const Item& item) {
     const json& c = *item.source;
-    ByteBuffer s0, s1, s2, s3;
+    ByteBuffer s0, s1, s2, s3, s4;
+    _controllers.clear();
+    s4 = Controllers(c, "components[" + std::to_string(item.index) + "]");
     s0.WriteFloat(static_cast<float>(item.width));
     s0.WriteFloat(static_cast<float>(item.height));
     s0.WriteBool(Flag(c, "opaque", item.objectType == ObjectType::Button));
@@ -348,42 +363,14 @@ class Compiler {
     }
     s1.WriteUshort(static_cast<uint16_t>(children.size()));
     for (size_t i = 0; i < children.size(); ++i) {
+      _childPath = "components[" + std::to_string(item.index) + "].children[" + std::to_string(i) + "]";
       auto rec = ChildRecord(item, *children[i], i, childIndex);
       s1.WriteUint(static_cast<uint32_t>(rec.size()));
       s1.WriteBytes(rec.data(), rec.size());
     }
 
-    std::vector<const json*> transitions;
-    if (c.contains("transitions")) {
-      if (!c["transitions"].is_array()) Throw(item.name + ": \"transitions\" must be a list");
-      for (auto& t : c["transitions"]) transitions.push_back(&t);
-    }
-    s2.WriteUshort(static_cast<uint16_t>(transitions.size()));
-    for (auto* t : transitions) {
-      s2.WriteString(Str(*t, "name"));
-      const json& frames = t->contains("keyframes") ? (*t)["keyframes"] : json::array();
-      if (!frames.is_array()) Throw(item.name + ": \"keyframes\" must be a list");
-      s2.WriteUshort(static_cast<uint16_t>(frames.size()));
-      for (auto& f : frames) {
-        std::string target = Str(f, "target");
-        int ti = -1;
-        if (!target.empty()) {
-          auto it = childIndex.find(target);
-          if (it == childIndex.end()) Throw(item.name + ": a keyframe names the missing child " + target);
-          ti = it->second;
-        }
-        s2.WriteShort(static_cast<int16_t>(ti));
-        s2.WriteFloat(Num(f, "time", 0));
-        const char* props[] = {"x", "y", "alpha", "scaleX", "scaleY"};
-        uint8_t mask = 0;
-        for (int k = 0; k < 5; ++k)
-          if (f.contains(props[k])) mask |= 1 << k;
-        s2.WriteByte(mask);
-        for (int k = 0; k < 5; ++k)
-          if (mask & (1 << k)) s2.WriteFloat(Num(f, props[k], 0));
-      }
-    }
-
+    const std::string path = "components[" + std::to_string(item.index) + "]";
+    s2 = Transitions(c, path, children, childIndex);
     s3.WriteByte(static_cast<uint8_t>(item.objectType));
     switch (item.objectType) {
       case ObjectType::Button:
@@ -403,7 +390,7 @@ class Compiler {
         break;
       default: break;
     }
-    return Sections({s0, s1, s2, s3});
+    return Sections({s0, s1, s2, s3, s4});
   }
 
   std::vector<uint8_t> ChildRecord(const Item& owner, const json& ch, size_t index,
@@ -532,30 +519,45 @@ class Compiler {
       default: break;
     }
 
-    std::vector<std::pair<int, gui::RelationType>> relations;
-    if (ch.contains("relations")) {
-      if (!ch["relations"].is_array()) Throw(where + ": \"relations\" must be a list");
-      for (auto& r : ch["relations"]) {
-        std::string target = Str(r, "target");
-        int ti = -1;
-        if (!target.empty()) {
-          auto it = childIndex.find(target);
-          if (it == childIndex.end()) Throw(where + ": a relation names the missing child " + target);
-          ti = it->second;
-        }
-        relations.push_back({ti, Choice<gui::RelationType>(r, "type",
-                                                           {{"width", gui::RelationType::Width},
-                                                            {"height", gui::RelationType::Height},
-                                                            {"size", gui::RelationType::Size},
-                                                            {"center", gui::RelationType::Center_Center},
-                                                            {"middle", gui::RelationType::Middle_Middle}},
-                                                           gui::RelationType::Size)});
+    using RT = gui::RelationType;
+    static const std::vector<std::pair<const char*, RT>> kRelations = {
+        {"width", RT::Width}, {"height", RT::Height}, {"size", RT::Size}, {"center", RT::Center_Center},
+        {"middle", RT::Middle_Middle}, {"left_left", RT::Left_Left}, {"left_center", RT::Left_Center},
+        {"left_right", RT::Left_Right}, {"center_left", RT::Center_Left}, {"center_center", RT::Center_Center},
+        {"center_right", RT::Center_Right}, {"right_left", RT::Right_Left}, {"right_center", RT::Right_Center},
+        {"right_right", RT::Right_Right}, {"top_top", RT::Top_Top}, {"top_middle", RT::Top_Middle},
+        {"top_bottom", RT::Top_Bottom}, {"middle_top", RT::Middle_Top}, {"middle_middle", RT::Middle_Middle},
+        {"middle_bottom", RT::Middle_Bottom}, {"bottom_top", RT::Bottom_Top}, {"bottom_middle", RT::Bottom_Middle},
+        {"bottom_bottom", RT::Bottom_Bottom}};
+    struct Rel {
+      int target;
+      RT type;
+      bool percent;
+    };
+    std::vector<Rel> relations;
+    const json& rels = List(ch, "relations", _childPath);
+    for (size_t k = 0; k < rels.size(); ++k) {
+      std::string rp = _childPath + ".relations[" + std::to_string(k) + "]";
+      const json& r = rels[k];
+      NeedObject(r, rp);
+      std::string target = StrAt(r, "target", "", rp);
+      int ti = -1;
+      if (!target.empty()) {
+        auto it = childIndex.find(target);
+        if (it == childIndex.end()) Throw(rp + ".target: the component has no child \"" + target + "\"");
+        if (it->second == static_cast<int>(index)) Throw(rp + ".target: a child cannot relate to itself");
+        ti = it->second;
       }
+      std::string kind = StrAt(r, "type", "size", rp);
+      auto it = std::find_if(kRelations.begin(), kRelations.end(), [&](auto& x) { return kind == x.first; });
+      if (it == kRelations.end()) Throw(rp + ".type: unknown relation \"" + kind + "\"");
+      relations.push_back({ti, it->second, FlagAt(r, "percent", false, rp)});
     }
     s2.WriteUshort(static_cast<uint16_t>(relations.size()));
-    for (auto& [t, type2] : relations) {
-      s2.WriteShort(static_cast<int16_t>(t));
-      s2.WriteByte(static_cast<uint8_t>(type2));
+    for (auto& r : relations) {
+      s2.WriteShort(static_cast<int16_t>(r.target));
+      s2.WriteByte(static_cast<uint8_t>(r.type));
+      s2.WriteBool(r.percent);
     }
     int group = -1;
     if (ch.contains("group")) {
@@ -564,9 +566,593 @@ class Compiler {
       group = it->second;
     }
     s2.WriteShort(static_cast<int16_t>(group));
-    return Sections({s0, s1, s2});
+    ByteBuffer s3 = Gears(ch, _childPath), s4;
+    // A button bound to a page of the component's controller.
+    if (ch.contains("controller") || ch.contains("page")) {
+      if (type != ObjectType::Button) Throw(_childPath + ": only a button can be bound to a controller page");
+      const Ctl& ctl = FindController(Str(ch, "controller"), _childPath + ".controller");
+      s4.WriteString(ctl.name);
+      s4.WriteString(ctl.PageId(Str(ch, "page"), _childPath + ".page"));
+    } else {
+      s4.WriteString("");
+      s4.WriteString("");
+    }
+    return Sections({s0, s1, s2, s3, s4});
   }
 
+  // ---- Controllers, gears and transitions (the paths in messages are inside the source).
+
+  struct Ctl {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> pages;  // id, name
+    std::string PageId(const std::string& ref, const std::string& path) const {
+      for (auto& [id, n] : pages)
+        if (id == ref) return id;
+      for (auto& [id, n] : pages)
+        if (n == ref) return id;
+      Throw(path + ": the controller \"" + name + "\" has no page \"" + ref + "\"");
+    }
+  };
+
+  static const json& Field(const json& j, const char* key, const std::string& path) {
+    if (!j.contains(key)) Throw(path + ": \"" + key + "\" is missing");
+    return j[key];
+  }
+  static void NeedObject(const json& j, const std::string& path) {
+    if (!j.is_object()) Throw(path + ": must be an object");
+  }
+  static const json& List(const json& j, const char* key, const std::string& path) {
+    static const json empty = json::array();
+    if (!j.contains(key)) return empty;
+    if (!j[key].is_array()) Throw(path + "." + key + ": must be a list");
+    return j[key];
+  }
+  // A number, or a value with a path-precise message.
+  static float At(const json& j, const char* key, float def, const std::string& path) {
+    if (!j.contains(key)) return def;
+    if (!j[key].is_number()) Throw(path + "." + key + ": must be a number");
+    return j[key].get<float>();
+  }
+  static bool FlagAt(const json& j, const char* key, bool def, const std::string& path) {
+    if (!j.contains(key)) return def;
+    if (!j[key].is_boolean()) Throw(path + "." + key + ": must be true or false");
+    return j[key];
+  }
+  static std::string StrAt(const json& j, const char* key, const std::string& def, const std::string& path) {
+    if (!j.contains(key)) return def;
+    if (!j[key].is_string()) Throw(path + "." + key + ": must be a text");
+    return j[key];
+  }
+
+  const Ctl& FindController(const std::string& name, const std::string& path) {
+    for (auto& c : _controllers)
+      if (c.name == name) return c;
+    Throw(path + ": the component has no controller \"" + name + "\"");
+  }
+  int ControllerIndex(const std::string& name, const std::string& path) {
+    const Ctl& c = FindController(name, path);
+    return static_cast<int>(&c - _controllers.data());
+  }
+
+  static gui::EaseType EaseAt(const json& j, const std::string& path, gui::EaseType def, gui::EaseCurve& curve) {
+    if (!j.contains("ease")) return def;
+    if (j["ease"].is_array()) {
+      auto& a = j["ease"];
+      if (a.size() != 4 || !std::all_of(a.begin(), a.end(), [](auto& v) { return v.is_number(); }))
+        Throw(path + ".ease: a custom curve is [x1, y1, x2, y2]");
+      curve = {a[0].get<float>(), a[1].get<float>(), a[2].get<float>(), a[3].get<float>()};
+      if (curve.x1 < 0 || curve.x1 > 1 || curve.x2 < 0 || curve.x2 > 1)
+        Throw(path + ".ease: the curve's x1 and x2 must lie in 0..1");
+      return gui::EaseType::Custom;
+    }
+    std::string name = StrAt(j, "ease", "", path);
+    bool known = false;
+    auto e = gui::Ease::FromName(name, &known);
+    if (!known || e == gui::EaseType::Custom) Throw(path + ".ease: unknown ease \"" + name + "\"");
+    return e;
+  }
+  static void WriteEase(ByteBuffer& b, gui::EaseType e, const gui::EaseCurve& curve) {
+    b.WriteByte(static_cast<uint8_t>(e));
+    if (e == gui::EaseType::Custom) {
+      b.WriteFloat(curve.x1);
+      b.WriteFloat(curve.y1);
+      b.WriteFloat(curve.x2);
+      b.WriteFloat(curve.y2);
+    }
+  }
+
+  ByteBuffer Controllers(const json& c, const std::string& base) {
+    ByteBuffer b;
+    const json& list = List(c, "controllers", base);
+    b.WriteUshort(static_cast<uint16_t>(list.size()));
+    for (size_t i = 0; i < list.size(); ++i) {
+      std::string path = base + ".controllers[" + std::to_string(i) + "]";
+      const json& j = list[i];
+      NeedObject(j, path);
+      Ctl ctl;
+      ctl.name = StrAt(j, "name", "", path);
+      if (ctl.name.empty()) Throw(path + ".name: a controller needs a name");
+      for (auto& other : _controllers)
+        if (other.name == ctl.name) Throw(path + ".name: two controllers are named \"" + ctl.name + "\"");
+      const json& pages = List(j, "pages", path);
+      if (pages.empty()) Throw(path + ".pages: a controller needs at least one page");
+      for (size_t k = 0; k < pages.size(); ++k) {
+        std::string pp = path + ".pages[" + std::to_string(k) + "]";
+        std::string id = std::to_string(k), name;
+        if (pages[k].is_string()) name = pages[k];
+        else {
+          NeedObject(pages[k], pp);
+          name = StrAt(pages[k], "name", "", pp);
+          id = StrAt(pages[k], "id", id, pp);
+        }
+        for (auto& [oid, on] : ctl.pages)
+          if (oid == id) Throw(pp + ": two pages have the id \"" + id + "\"");
+        ctl.pages.emplace_back(id, name);
+      }
+      int selected = 0;
+      if (j.contains("selected")) {
+        if (j["selected"].is_number_integer()) selected = j["selected"];
+        else if (j["selected"].is_string()) {
+          std::string id = ctl.PageId(j["selected"], path + ".selected");
+          for (size_t k = 0; k < ctl.pages.size(); ++k)
+            if (ctl.pages[k].first == id) selected = static_cast<int>(k);
+        } else Throw(path + ".selected: a page index or name");
+        if (selected < 0 || selected >= static_cast<int>(ctl.pages.size())) Throw(path + ".selected: no such page");
+      }
+      b.WriteString(ctl.name);
+      b.WriteBool(FlagAt(j, "autoRadioGroup", false, path));
+      b.WriteUshort(static_cast<uint16_t>(ctl.pages.size()));
+      for (auto& [id, name] : ctl.pages) {
+        b.WriteString(id);
+        b.WriteString(name);
+      }
+      b.WriteShort(static_cast<int16_t>(selected));
+      _controllers.push_back(ctl);
+      const json& actions = List(j, "actions", path);
+      b.WriteUshort(static_cast<uint16_t>(actions.size()));
+      for (size_t k = 0; k < actions.size(); ++k) {
+        std::string ap = path + ".actions[" + std::to_string(k) + "]";
+        const json& a = actions[k];
+        NeedObject(a, ap);
+        std::string type = StrAt(a, "type", "", ap);
+        if (type != "playTransition" && type != "changePage")
+          Throw(ap + ".type: \"playTransition\" or \"changePage\", not \"" + type + "\"");
+        b.WriteByte(type == "playTransition" ? 0 : 1);
+        for (const char* key : {"from", "to"}) {
+          const json& refs = List(a, key, ap);
+          b.WriteUshort(static_cast<uint16_t>(refs.size()));
+          for (size_t r = 0; r < refs.size(); ++r) {
+            std::string rp = ap + "." + key + "[" + std::to_string(r) + "]";
+            if (!refs[r].is_string()) Throw(rp + ": a page name or id");
+            b.WriteString(ctl.PageId(refs[r], rp));
+          }
+        }
+        std::string transition = StrAt(a, "transition", "", ap);
+        if (type == "playTransition" && transition.empty()) Throw(ap + ".transition: which transition to play");
+        if (type == "playTransition") {
+          bool found = false;
+          for (auto& t : List(c, "transitions", base)) found = found || (t.is_object() && Str(t, "name") == transition);
+          if (!found) Throw(ap + ".transition: the component has no transition \"" + transition + "\"");
+        }
+        b.WriteString(transition);
+        b.WriteInt(static_cast<int32_t>(At(a, "times", 1, ap)));
+        b.WriteFloat(At(a, "delay", 0, ap));
+        b.WriteBool(FlagAt(a, "stopOnExit", false, ap));
+        b.WriteString(StrAt(a, "object", "", ap));
+        std::string controller = StrAt(a, "controller", "", ap);
+        if (type == "changePage" && controller.empty()) Throw(ap + ".controller: which controller to change");
+        b.WriteString(controller);
+        b.WriteString(StrAt(a, "page", "", ap));
+      }
+    }
+    return b;
+  }
+
+  // A gear's page value from the source, by kind.
+  GearValueOut Value(gui::GearType type, const json& v, const std::string& path) {
+    GearValueOut out;
+    auto nums = [&](std::initializer_list<const char*> keys, std::vector<float> defs) {
+      if (v.is_number() && keys.size() == 1) {
+        out.f[0] = v.get<float>();
+        return;
+      }
+      if (v.is_array()) {
+        if (v.size() != keys.size()) Throw(path + ": needs " + std::to_string(keys.size()) + " numbers");
+        for (size_t i = 0; i < v.size(); ++i) {
+          if (!v[i].is_number()) Throw(path + "[" + std::to_string(i) + "]: must be a number");
+          out.f[i] = v[i].get<float>();
+        }
+        return;
+      }
+      if (!v.is_object()) Throw(path + ": must be a number, a list or an object");
+      size_t i = 0;
+      for (const char* k : keys) {
+        out.f[i] = At(v, k, defs[i], path);
+        ++i;
+      }
+    };
+    switch (type) {
+      case gui::GearType::XY: nums({"x", "y"}, {0, 0}); break;
+      case gui::GearType::Size: {
+        if (v.is_array() && v.size() == 2) {
+          out.f[0] = v[0].get<float>();
+          out.f[1] = v[1].get<float>();
+          out.f[2] = out.f[3] = 1;
+        } else nums({"width", "height", "scaleX", "scaleY"}, {0, 0, 1, 1});
+        break;
+      }
+      case gui::GearType::Look:
+        if (!v.is_object()) Throw(path + ": must be an object with alpha, rotation, grayed, touchable");
+        out.f[0] = At(v, "alpha", 1, path);
+        out.f[1] = At(v, "rotation", 0, path);
+        out.b1 = FlagAt(v, "grayed", false, path);
+        out.b2 = FlagAt(v, "touchable", true, path);
+        break;
+      case gui::GearType::Color: {
+        if (!v.is_string()) Throw(path + ": must be a colour text like \"#RRGGBB\"");
+        json wrap = {{"c", v}};
+        gui::Color col;
+        try {
+          col = ParseColor(wrap, "c", gui::Color::White());
+        } catch (const Fail& f) {
+          Throw(path + ": " + f.message);
+        }
+        out.f[0] = col.r;
+        out.f[1] = col.g;
+        out.f[2] = col.b;
+        out.f[3] = col.a;
+        break;
+      }
+      case gui::GearType::Text:
+      case gui::GearType::Icon:
+        if (!v.is_string()) Throw(path + ": must be a text");
+        out.text = v;
+        if (type == gui::GearType::Icon && !out.text.empty() && out.text.rfind("ui://", 0) != 0)
+          out.text = "ui://" + _id + Ref(out.text, path).id;
+        break;
+      case gui::GearType::Animation:
+        if (!v.is_object()) Throw(path + ": must be an object with playing and frame");
+        out.b1 = FlagAt(v, "playing", true, path);
+        out.f[0] = At(v, "frame", 0, path);
+        break;
+      case gui::GearType::FontSize:
+        if (!v.is_number() || v.get<float>() <= 0) Throw(path + ": must be a font size above 0");
+        out.f[0] = v.get<float>();
+        break;
+      default: break;
+    }
+    return out;
+  }
+
+  static void WriteValue(ByteBuffer& b, const GearValueOut& v) {
+    for (float f : v.f) b.WriteFloat(f);
+    b.WriteBool(v.b1);
+    b.WriteBool(v.b2);
+    b.WriteString(v.text);
+  }
+
+  ByteBuffer Gears(const json& ch, const std::string& base) {
+    static const std::vector<std::pair<const char*, gui::GearType>> kinds = {
+        {"display", gui::GearType::Display}, {"display2", gui::GearType::Display2}, {"xy", gui::GearType::XY},
+        {"size", gui::GearType::Size}, {"look", gui::GearType::Look}, {"color", gui::GearType::Color},
+        {"text", gui::GearType::Text}, {"icon", gui::GearType::Icon}, {"animation", gui::GearType::Animation},
+        {"fontSize", gui::GearType::FontSize}};
+    ByteBuffer b;
+    const json& list = List(ch, "gears", base);
+    if (list.size() > 255) Throw(base + ".gears: at most 255 gears");
+    b.WriteByte(static_cast<uint8_t>(list.size()));
+    std::vector<gui::GearType> seen;
+    for (size_t i = 0; i < list.size(); ++i) {
+      std::string path = base + ".gears[" + std::to_string(i) + "]";
+      const json& g = list[i];
+      NeedObject(g, path);
+      std::string kind = StrAt(g, "type", "", path);
+      auto it = std::find_if(kinds.begin(), kinds.end(), [&](auto& k) { return kind == k.first; });
+      if (it == kinds.end()) Throw(path + ".type: unknown gear \"" + kind + "\"");
+      gui::GearType type = it->second;
+      if (std::find(seen.begin(), seen.end(), type) != seen.end()) Throw(path + ".type: a second \"" + kind + "\" gear");
+      seen.push_back(type);
+      std::string controller = StrAt(g, "controller", "", path);
+      if (!g.contains("controller")) Throw(path + ".controller: which controller the gear follows");
+      int ci = ControllerIndex(controller, path + ".controller");
+      const Ctl& ctl = _controllers[static_cast<size_t>(ci)];
+      b.WriteByte(static_cast<uint8_t>(type));
+      b.WriteShort(static_cast<int16_t>(ci));
+      const json* tween = g.contains("tween") ? &g["tween"] : nullptr;
+      if (tween && !tween->is_object()) Throw(path + ".tween: must be an object {duration, delay, ease}");
+      bool tweens = tween != nullptr;
+      if (tweens && !(type == gui::GearType::XY || type == gui::GearType::Size || type == gui::GearType::Look ||
+                      type == gui::GearType::Color))
+        Throw(path + ".tween: a \"" + kind + "\" gear does not tween");
+      gui::EaseCurve curve;
+      gui::EaseType ease = tweens ? EaseAt(*tween, path + ".tween", gui::EaseType::QuadOut, curve) : gui::EaseType::QuadOut;
+      float duration = tweens ? At(*tween, "duration", 0.3f, path + ".tween") : 0.3f;
+      if (duration < 0) Throw(path + ".tween.duration: must not be negative");
+      b.WriteBool(tweens);
+      b.WriteFloat(duration);
+      b.WriteFloat(tweens ? At(*tween, "delay", 0, path + ".tween") : 0);
+      WriteEase(b, ease, curve);
+      bool display = type == gui::GearType::Display || type == gui::GearType::Display2;
+      if (display) {
+        const json& pages = Field(g, "pages", path);
+        if (!pages.is_array()) Throw(path + ".pages: must be a list of page names or ids");
+        b.WriteUshort(static_cast<uint16_t>(pages.size()));
+        for (size_t k = 0; k < pages.size(); ++k) {
+          std::string pp = path + ".pages[" + std::to_string(k) + "]";
+          if (!pages[k].is_string()) Throw(pp + ": a page name or id");
+          b.WriteString(ctl.PageId(pages[k], pp));
+        }
+        std::string cond = StrAt(g, "condition", "and", path);
+        if (cond != "and" && cond != "or") Throw(path + ".condition: \"and\" or \"or\"");
+        if (g.contains("condition") && type != gui::GearType::Display2)
+          Throw(path + ".condition: only a display2 gear has a condition");
+        b.WriteByte(cond == "or" ? 1 : 0);
+        b.WriteBool(false);
+        b.WriteUshort(0);
+        continue;
+      }
+      if (g.contains("pages") && !g["pages"].is_object())
+        Throw(path + ".pages: must map page names or ids to values");
+      b.WriteUshort(0);
+      b.WriteByte(0);
+      if (g.contains("default")) {
+        b.WriteBool(true);
+        WriteValue(b, Value(type, g["default"], path + ".default"));
+      } else {
+        b.WriteBool(false);
+      }
+      const json& values = g.contains("pages") ? g["pages"] : json::object();
+      b.WriteUshort(static_cast<uint16_t>(values.size()));
+      for (auto& [page, v] : values.items()) {
+        std::string pp = path + ".pages." + page;
+        b.WriteString(ctl.PageId(page, pp));
+        WriteValue(b, Value(type, v, pp));
+      }
+    }
+    return b;
+  }
+
+
+  ByteBuffer Transitions(const json& c, const std::string& base, const std::vector<const json*>& children,
+                         const std::map<std::string, int>& childIndex) {
+    using A = gui::TransitionAction;
+    static const std::vector<std::pair<const char*, A>> kinds = {
+        {"xy", A::XY}, {"size", A::Size}, {"scale", A::Scale}, {"pivot", A::Pivot}, {"alpha", A::Alpha},
+        {"rotation", A::Rotation}, {"color", A::Color}, {"skew", A::Skew}, {"visible", A::Visible},
+        {"grayed", A::Grayed}, {"text", A::Text}, {"icon", A::Icon}, {"animation", A::Animation},
+        {"sound", A::Sound}, {"transition", A::Transition}, {"controllerPage", A::ControllerPage},
+        {"shake", A::Shake}};
+    auto sizeOf = [](A a) {
+      switch (a) {
+        case A::Alpha: case A::Rotation: return 1;
+        case A::Color: return 4;
+        case A::XY: case A::Size: case A::Scale: case A::Pivot: case A::Skew: return 2;
+        default: return 0;
+      }
+    };
+    ByteBuffer b;
+    const json& list = List(c, "transitions", base);
+    b.WriteUshort(static_cast<uint16_t>(list.size()));
+    std::vector<std::string> names;
+    for (size_t i = 0; i < list.size(); ++i) {
+      std::string path = base + ".transitions[" + std::to_string(i) + "]";
+      const json& t = list[i];
+      NeedObject(t, path);
+      std::string name = StrAt(t, "name", "", path);
+      if (name.empty()) Throw(path + ".name: a transition needs a name");
+      if (std::find(names.begin(), names.end(), name) != names.end())
+        Throw(path + ".name: two transitions are named \"" + name + "\"");
+      names.push_back(name);
+      b.WriteString(name);
+      b.WriteBool(FlagAt(t, "autoPlay", false, path));
+      b.WriteInt(static_cast<int32_t>(At(t, "autoPlayTimes", 1, path)));
+      b.WriteFloat(At(t, "autoPlayDelay", 0, path));
+
+      struct Out {
+        float time = 0;
+        int target = -1;
+        A action = A::Alpha;
+        std::string label;
+        bool tween = false;
+        float duration = 0;
+        gui::EaseType ease = gui::EaseType::QuadOut;
+        gui::EaseCurve curve;
+        int repeat = 0;
+        bool yoyo = false;
+        float from[4] = {0, 0, 0, 0}, to[4] = {0, 0, 0, 0};
+        std::string text, page;
+        bool flag = false;
+        int number = 0;
+      };
+      std::vector<Out> items;
+      auto targetOf = [&](const json& j, const std::string& p) {
+        std::string target = StrAt(j, "target", "", p);
+        if (target.empty()) return -1;
+        auto it = childIndex.find(target);
+        if (it == childIndex.end()) Throw(p + ".target: the component has no child \"" + target + "\"");
+        return it->second;
+      };
+      auto numbers = [&](const json& v, A a, float* out, const std::string& p) {
+        int n = sizeOf(a);
+        if (a == A::Color) {
+          if (!v.is_string()) Throw(p + ": must be a colour text like \"#RRGGBB\"");
+          json wrap = {{"c", v}};
+          gui::Color col;
+          try {
+            col = ParseColor(wrap, "c", gui::Color::White());
+          } catch (const Fail& f) {
+            Throw(p + ": " + f.message);
+          }
+          out[0] = col.r; out[1] = col.g; out[2] = col.b; out[3] = col.a;
+          return;
+        }
+        if (n == 1 && v.is_number()) {
+          out[0] = v.get<float>();
+          return;
+        }
+        if (!v.is_array() || static_cast<int>(v.size()) != n)
+          Throw(p + ": needs " + std::to_string(n) + (n == 1 ? " number" : " numbers"));
+        for (int k = 0; k < n; ++k) {
+          if (!v[static_cast<size_t>(k)].is_number()) Throw(p + "[" + std::to_string(k) + "]: must be a number");
+          out[k] = v[static_cast<size_t>(k)].get<float>();
+        }
+      };
+      const json& src = List(t, "items", path);
+      for (size_t k = 0; k < src.size(); ++k) {
+        std::string ip = path + ".items[" + std::to_string(k) + "]";
+        const json& j = src[k];
+        NeedObject(j, ip);
+        Out o;
+        o.time = At(j, "time", 0, ip);
+        if (o.time < 0) Throw(ip + ".time: must not be negative");
+        o.target = targetOf(j, ip);
+        std::string kind = StrAt(j, "type", "", ip);
+        auto it = std::find_if(kinds.begin(), kinds.end(), [&](auto& x) { return kind == x.first; });
+        if (it == kinds.end()) Throw(ip + ".type: unknown item \"" + kind + "\"");
+        o.action = it->second;
+        o.label = StrAt(j, "label", "", ip);
+        if (sizeOf(o.action) > 0) {
+          bool hasFrom = j.contains("from"), hasTo = j.contains("to"), hasValue = j.contains("value");
+          if (hasFrom != hasTo) Throw(ip + ": a tween needs both \"from\" and \"to\"");
+          if (hasFrom) {
+            o.tween = true;
+            numbers(j["from"], o.action, o.from, ip + ".from");
+            numbers(j["to"], o.action, o.to, ip + ".to");
+            o.duration = At(j, "duration", 0.3f, ip);
+            if (o.duration < 0) Throw(ip + ".duration: must not be negative");
+            o.ease = EaseAt(j, ip, gui::EaseType::QuadOut, o.curve);
+            o.repeat = static_cast<int>(At(j, "repeat", 0, ip));
+            if (o.repeat < 0) Throw(ip + ".repeat: must not be negative");
+            o.yoyo = FlagAt(j, "yoyo", false, ip);
+          } else if (hasValue) {
+            numbers(j["value"], o.action, o.to, ip + ".value");
+          } else {
+            Throw(ip + ": needs \"from\" and \"to\" (a tween) or \"value\" (an instant)");
+          }
+        } else {
+          switch (o.action) {
+            case A::Visible:
+            case A::Grayed: o.flag = FlagAt(j, "value", true, ip); break;
+            case A::Text: o.text = StrAt(j, "value", "", ip); break;
+            case A::Icon:
+              o.text = StrAt(j, "value", "", ip);
+              if (!o.text.empty() && o.text.rfind("ui://", 0) != 0) o.text = "ui://" + _id + Ref(o.text, ip + ".value").id;
+              break;
+            case A::Animation:
+              o.flag = FlagAt(j, "playing", true, ip);
+              o.number = static_cast<int>(At(j, "frame", 0, ip));
+              break;
+            case A::Sound:
+              o.text = StrAt(j, "sound", "", ip);
+              if (o.text.empty()) Throw(ip + ".sound: which sound to play");
+              o.to[0] = At(j, "volume", 1, ip);
+              break;
+            case A::Transition:
+              o.text = StrAt(j, "transition", "", ip);
+              if (o.text.empty()) Throw(ip + ".transition: which transition to play");
+              if (o.target < 0 && o.text == name) Throw(ip + ".transition: a transition cannot play itself");
+              o.number = static_cast<int>(At(j, "times", 1, ip));
+              break;
+            case A::ControllerPage: {
+              o.text = StrAt(j, "controller", "", ip);
+              o.page = StrAt(j, "page", "", ip);
+              if (o.text.empty() || o.page.empty()) Throw(ip + ": needs a \"controller\" and a \"page\"");
+              if (o.target < 0) o.page = FindController(o.text, ip + ".controller").PageId(o.page, ip + ".page");
+              break;
+            }
+            case A::Shake:
+              o.duration = At(j, "duration", 0.3f, ip);
+              o.to[0] = At(j, "amplitude", 3, ip);
+              if (o.duration <= 0) Throw(ip + ".duration: a shake needs a duration above 0");
+              break;
+            default: break;
+          }
+        }
+        items.push_back(o);
+      }
+      // Keyframes: each property moves linearly between the keyframes that set it.
+      const json& frames = List(t, "keyframes", path);
+      struct Key {
+        float time;
+        const json* frame;
+      };
+      std::map<int, std::vector<Key>> byTarget;
+      for (size_t k = 0; k < frames.size(); ++k) {
+        std::string fp = path + ".keyframes[" + std::to_string(k) + "]";
+        NeedObject(frames[k], fp);
+        byTarget[targetOf(frames[k], fp)].push_back({At(frames[k], "time", 0, fp), &frames[k]});
+      }
+      for (auto& [target, keys] : byTarget) {
+        std::stable_sort(keys.begin(), keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
+        const json* child = target >= 0 ? children[static_cast<size_t>(target)] : nullptr;
+        auto base2 = [&](const char* key, float def) { return child ? Num(*child, key, def) : def; };
+        struct Prop {
+          A action;
+          const char* a;
+          const char* b;
+          float da, db;
+        };
+        const Prop props[] = {{A::XY, "x", "y", base2("x", 0), base2("y", 0)},
+                              {A::Alpha, "alpha", nullptr, 1, 0},
+                              {A::Scale, "scaleX", "scaleY", base2("scaleX", 1), base2("scaleY", 1)}};
+        for (auto& p : props) {
+          std::vector<std::pair<float, std::array<float, 2>>> points;
+          for (auto& k : keys) {
+            bool hasA = k.frame->contains(p.a), hasB = p.b && k.frame->contains(p.b);
+            if (!hasA && !hasB) continue;
+            float prevA = points.empty() ? p.da : points.back().second[0];
+            float prevB = points.empty() ? p.db : points.back().second[1];
+            points.push_back({k.time, {Num(*k.frame, p.a, prevA), p.b ? Num(*k.frame, p.b, prevB) : 0}});
+          }
+          if (points.size() == 1) {
+            Out o;
+            o.time = points[0].first;
+            o.target = target;
+            o.action = p.action;
+            o.to[0] = points[0].second[0];
+            o.to[1] = points[0].second[1];
+            items.push_back(o);
+          }
+          for (size_t k = 0; k + 1 < points.size(); ++k) {
+            Out o;
+            o.time = points[k].first;
+            o.target = target;
+            o.action = p.action;
+            o.tween = true;
+            o.duration = points[k + 1].first - points[k].first;
+            o.ease = gui::EaseType::Linear;
+            o.from[0] = points[k].second[0];
+            o.from[1] = points[k].second[1];
+            o.to[0] = points[k + 1].second[0];
+            o.to[1] = points[k + 1].second[1];
+            items.push_back(o);
+          }
+        }
+      }
+      b.WriteUshort(static_cast<uint16_t>(items.size()));
+      for (auto& o : items) {
+        b.WriteFloat(o.time);
+        b.WriteShort(static_cast<int16_t>(o.target));
+        b.WriteByte(static_cast<uint8_t>(o.action));
+        b.WriteString(o.label);
+        b.WriteBool(o.tween);
+        b.WriteFloat(o.duration);
+        WriteEase(b, o.ease, o.curve);
+        b.WriteInt(o.repeat);
+        b.WriteBool(o.yoyo);
+        for (float f : o.from) b.WriteFloat(f);
+        for (float f : o.to) b.WriteFloat(f);
+        b.WriteString(o.text);
+        b.WriteString(o.page);
+        b.WriteBool(o.flag);
+        b.WriteInt(o.number);
+      }
+    }
+    return b;
+  }
+
+  std::vector<Ctl> _controllers;
+  std::string _childPath;
   const json& _src;
   std::filesystem::path _base;
   std::string _id, _name;

@@ -14,8 +14,9 @@ interface DemoConfig {
   servers: { name: string; host: string; port: number }[];
   web: string;
   // A scripted tour for pictures of the screens: the chat's first link is clicked this many
-  // milliseconds after the lobby is up.
-  tour?: { clickLinkAfter: number };
+  // milliseconds after the lobby is up; then, when set, the shop panel is closed and the shop
+  // tab opened.
+  tour?: { clickLinkAfter: number; shopTabAfter?: number };
 }
 
 interface DemoGame {

@@ -82,10 +82,18 @@
       console.log('lander: the lobby is on the stage');
       partReady('lobby');
       if (config.tour) {
+        const tour = config.tour;
         setTimeout(() => {
           console.log('lander: the tour clicks the chat\'s first link');
           built.clickFirstLink();
-        }, config.tour.clickLinkAfter);
+        }, tour.clickLinkAfter);
+        if (tour.shopTabAfter !== undefined) {
+          setTimeout(() => {
+            console.log('lander: the tour closes the shop panel and opens the shop tab');
+            built.closeShop();
+            built.showTab('shop');
+          }, tour.shopTabAfter);
+        }
       }
     });
     const showChat = (from: string, text: string): void => {

@@ -1,7 +1,9 @@
 // lobby: the lobby screen, built from the demo's UI packages (demo/game/ui): the night sky and
-// moon hills of the background package "bg" in loaders, a scrolling list of missions, buttons
-// with icons that click, a tinted beacon, the chat panel of rich text with emotes and a link
-// that opens the shop panel, and Pip, the skeleton animation of res/sk/critter.
+// moon hills of the background package "bg" in loaders, a tab controller switching between a
+// scrolling list of missions and the shop's offers, buttons with icons whose look follows their
+// state through gears, a tinted beacon, the chat panel of rich text with emotes and a link that
+// opens the shop panel (by its "open" transition), and Pip, the skeleton animation of
+// res/sk/critter, who jumps by a tween.
 import { ChatLog, offerFor, ShopLink } from './chat';
 
 const Z = host.Zarvo;
@@ -29,6 +31,7 @@ export class Lobby {
   private readonly chatField: host.Zarvo.ZRichTextField;
   private readonly shop: host.gui.Component;
   private readonly status: host.gui.Text | null;
+  private readonly tabs: host.gui.Controller;
   private readonly log = new ChatLog(7);
   private beaconTint = 0;
   private pip: host.skel.UiSkeleton | null = null;
@@ -41,6 +44,9 @@ export class Lobby {
     this.chatField = child(chat, 'log') as host.Zarvo.ZRichTextField;
     this.shop = component(view, 'shop');
     this.status = child(view, 'status').asTextField;
+    const tabs = view.GetController('tabs');
+    if (!tabs) throw new Error('lobby: the package has no controller "tabs"');
+    this.tabs = tabs;
   }
 
   // Loads the background package and the lobby package through the load manager, then builds
@@ -91,7 +97,23 @@ export class Lobby {
     }));
     child(this.view, 'btnShop').onClick(click('shop', () => this.openShop('fuel')));
     child(this.view, 'btnChat').onClick(click('say', () => this.actions.say()));
-    child(this.shop, 'close').onClick(click('close', () => (this.shop.visible = false)));
+    child(this.shop, 'close').onClick(click('close', () => this.closeShop()));
+
+    // The tab bar: a controller of the lobby; its buttons select its pages and the pages' gears
+    // show the missions or the shop's offers.
+    this.tabs.AddEventListener('onChanged', () => {
+      Sound.PlaySound('click', 1);
+      console.log('lobby: the "' + this.tabs.selectedPage + '" tab is open');
+    });
+    const offers = child(this.view, 'shopPage').asComponent;
+    const offerList = offers ? child(offers, 'offers').asList : null;
+    if (offerList) {
+      for (let i = 0; i < offerList.numChildren; i++) {
+        const row = offerList.GetChildAt(i);
+        const label = row ? row.asLabel : null;
+        if (label) label.icon = 'ui://lbydemo1shop0';
+      }
+    }
 
     const missions = child(this.view, 'missions').asList;
     if (missions) {
@@ -150,11 +172,26 @@ export class Lobby {
     }, -1);
   }
 
-  // One animation on Pip, then back to idling.
+  // One animation on Pip, then back to idling; a jump also lifts Pip by a tween, up and back
+  // down again (a yoyo).
   private play(animation: string): void {
-    const state = this.pip ? this.pip.Mixer : null;
-    if (!state) return;
+    const pip = this.pip;
+    const state = pip ? pip.Mixer : null;
+    if (!pip || !state) return;
     if (state.SetAnimation(0, animation, false)) state.AddAnimation(0, 'idle', true, 0);
+    if (animation !== 'jump' || gui.Tween.IsTweening(pip, gui.TweenProperty.Y)) return;
+    const ground = pip.y;
+    // The settings give the tween back (declared nullable, as every host object result is).
+    const jump = gui.Tween.ToProperty(pip, gui.TweenProperty.Y, [ground - 48], 0.3);
+    if (!jump) return;
+    jump.SetEase(gui.EaseType.QuadOut);
+    jump.SetRepeat(1, true);
+    jump.OnComplete(() => console.log('lobby: Pip landed at y ' + pip.y));
+  }
+
+  // Shows a tab ("missions" or "shop") as its button would.
+  showTab(page: string): void {
+    this.tabs.selectedPage = page;
   }
 
   // Clicks the chat's first link, as a player would (the scripted tour of the screenshots).
@@ -169,8 +206,17 @@ export class Lobby {
   openShop(item: string): void {
     const offer = child(this.shop, 'offer') as host.Zarvo.ZRichTextField;
     offer.text = offerFor(item);
+    const opening = !this.shop.visible;
     this.shop.visible = true;
+    const open = this.shop.GetTransition('open');
+    if (open && opening) open.Play(1, 0, () => console.log('lobby: the shop panel finished opening'));
     console.log('lobby: the shop panel is open (' + item + ')');
+  }
+
+  closeShop(): void {
+    const open = this.shop.GetTransition('open');
+    if (open) open.Stop(true, false);
+    this.shop.visible = false;
   }
 
   // Once a frame: the beacon pulses through tints.

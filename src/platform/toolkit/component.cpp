@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "platform/engine/log.h"
+#include "platform/toolkit/controller.h"
+#include "platform/toolkit/gear.h"
 #include "platform/toolkit/object_factory.h"
 #include "platform/toolkit/package.h"
 #include "platform/toolkit/transition.h"
+#include "platform/toolkit/widgets.h"
 
 namespace gui {
 
@@ -50,7 +53,87 @@ void ScrollPane::Apply() {
 
 Component::Component() = default;
 Component::~Component() {
+  for (auto& c : _controllers) c->Detach();
+  for (auto& t : _transitions) t->Detach();
   for (auto& c : _children) c->_parent = nullptr;
+}
+
+// ---- Controllers
+
+Controller* Component::AddController(const std::string& name) {
+  auto c = std::make_shared<Controller>(this, name);
+  AddController(c);
+  return c.get();
+}
+
+void Component::AddController(std::shared_ptr<Controller> c) {
+  if (!c) return;
+  _controllers.push_back(c);
+  ApplyController(c.get(), false);
+}
+
+Controller* Component::GetController(const std::string& name) const {
+  for (auto& c : _controllers)
+    if (c->name() == name) return c.get();
+  return nullptr;
+}
+
+Controller* Component::GetControllerAt(size_t index) const {
+  return index < _controllers.size() ? _controllers[index].get() : nullptr;
+}
+
+std::shared_ptr<Controller> Component::SharedController(const Controller* c) const {
+  for (auto& x : _controllers)
+    if (x.get() == c) return x;
+  return nullptr;
+}
+
+void Component::RemoveController(Controller* c) {
+  auto keep = SharedController(c);
+  if (!keep) return;
+  std::erase(_controllers, keep);
+  keep->Detach();
+  // Gears and buttons bound to it let go (their weak links expire with the last holder).
+  for (auto& child : _children) {
+    for (int t = 0; t < kGearTypeCount; ++t)
+      if (Gear* g = child->gear(static_cast<GearType>(t)); g && g->controller() == c) g->set_controller(nullptr);
+    if (auto* b = dynamic_cast<Button*>(child.get()); b && b->relatedController() == c) b->set_relatedController(nullptr);
+  }
+}
+
+void Component::ApplyController(Controller* c, bool animate) {
+  if (!c) return;
+  if (c->autoRadioGroup) {
+    size_t page = 0;
+    for (auto& child : _children) {
+      auto* b = dynamic_cast<Button*>(child.get());
+      if (!b || b->mode() != Button::Mode::Radio) continue;
+      if (!b->relatedController() && page < c->pageCount()) b->set_relatedController(c, c->GetPageId(page));
+      if (b->relatedController() == c) ++page;
+    }
+  }
+  // By index: a gear may change the children's order (a sorting order), or a button's
+  // listener the children themselves; each child is kept alive while it is applied.
+  const std::string& page = c->selectedPageId();
+  for (size_t i = 0; i < _children.size(); ++i) {
+    Object* child = _children[i].get();
+    if (child->hasGears()) {
+      auto keep = child->hasAnyListeners() ? _children[i] : nullptr;
+      child->ApplyGears(c, animate);
+    }
+    if (auto* b = child->asButton(); b && b->relatedController() == c)
+      b->set_selected(page == b->relatedPageId());
+  }
+}
+
+void Component::ApplyAllControllers() {
+  for (auto& c : _controllers) ApplyController(c.get(), false);
+}
+
+void Component::PlayAutoTransitions() {
+  auto list = _transitions;
+  for (auto& t : list)
+    if (t->autoPlay) t->Play(t->autoPlayTimes, t->autoPlayDelay);
 }
 
 void Component::CreateDisplayObject() {
@@ -216,6 +299,13 @@ void Component::ConstructFromResource() {
   set_opaque(opaqueFlag);
   if (scroll) SetupScroll();
 
+  // Controllers first: the children's gears and buttons bind to them.
+  if (buf.Seek(0, 4)) {
+    int count = buf.ReadUshort();
+    for (int i = 0; i < count && buf.ok(); ++i)
+      if (auto c = Controller::Read(buf, this)) _controllers.push_back(c);
+  }
+
   std::vector<std::pair<Object*, size_t>> built;
   if (buf.Seek(0, 1)) {
     int count = buf.ReadUshort();
@@ -254,25 +344,13 @@ void Component::ConstructFromResource() {
   if (buf.Seek(0, 2)) {
     int count = buf.ReadUshort();
     for (int i = 0; i < count && buf.ok(); ++i) {
-      auto t = std::make_shared<Transition>(this, buf.ReadString());
-      int frames = buf.ReadUshort();
-      for (int k = 0; k < frames && buf.ok(); ++k) {
-        Keyframe f;
-        f.target = buf.ReadShort();
-        f.time = buf.ReadFloat();
-        uint8_t mask = buf.ReadByte();
-        if (mask & 1) f.x = buf.ReadFloat();
-        if (mask & 2) f.y = buf.ReadFloat();
-        if (mask & 4) f.alpha = buf.ReadFloat();
-        if (mask & 8) f.scaleX = buf.ReadFloat();
-        if (mask & 16) f.scaleY = buf.ReadFloat();
-        t->keyframes().push_back(f);
-      }
-      _transitions.push_back(t);
+      auto t = Transition::Read(buf, this);
+      if (t) _transitions.push_back(t);
     }
   }
   if (buf.Seek(0, 3)) ConstructWidget(buf);
   if (!buf.ok()) eng::Log::Error("ui: component " + item->name + " has a truncated description");
+  ApplyAllControllers();
   OnConstruct();
 }
 
@@ -281,6 +359,7 @@ void Component::ConstructWidget(ByteBuffer&) {}
 void Component::Dispose() {
   if (_disposed) return;
   for (auto& t : _transitions) t->Stop(false, false);
+  for (auto& c : _controllers) c->Detach();
   auto children = _children;
   for (auto& c : children) c->Dispose();
   _children.clear();

@@ -11,6 +11,7 @@
 
 namespace gui {
 
+class Controller;
 class Component;
 class Transition;
 
@@ -80,6 +81,20 @@ class Component : public Object {
   bool opaque() const;
   void set_opaque(bool v);
 
+  // Controllers (controller.h). Adding one applies its page to the children's gears.
+  const std::vector<std::shared_ptr<Controller>>& controllers() const { return _controllers; }
+  Controller* AddController(const std::string& name);
+  void AddController(std::shared_ptr<Controller> c);
+  Controller* GetController(const std::string& name) const;
+  Controller* GetControllerAt(size_t index) const;
+  std::shared_ptr<Controller> SharedController(const Controller* c) const;
+  void RemoveController(Controller* c);
+  // The children's gears and bound buttons follow `c`'s page (the controller calls it).
+  void ApplyController(Controller* c, bool animate = true);
+  void ApplyAllControllers();
+  // Plays the transitions marked autoPlay (on joining the stage).
+  void PlayAutoTransitions();
+
   std::vector<std::shared_ptr<Transition>>& transitions() { return _transitions; }
   Transition* GetTransition(const std::string& name) const;
   Transition* GetTransitionAt(size_t index) const;
@@ -102,6 +117,7 @@ class Component : public Object {
   std::shared_ptr<Container> _container;
   std::unique_ptr<ScrollPane> _scrollPane;
   std::vector<std::shared_ptr<Transition>> _transitions;
+  std::vector<std::shared_ptr<Controller>> _controllers;
   bool _buildingDisplayList = false;
 };
 
@@ -145,8 +161,19 @@ class Group : public Object {
   void HandleVisibleChanged() override;
 };
 
-// Frames of a movie clip are shown as a plain image (no playback).
-class MovieClip : public Image {};
+// Frames of a movie clip are shown as a plain image; its playing switch and frame number are
+// kept (gears and transitions drive them).
+class MovieClip : public Image {
+ public:
+  bool playing() const { return _playing; }
+  void set_playing(bool v) { _playing = v; }
+  int frame() const { return _frame; }
+  void set_frame(int f) { _frame = f < 0 ? 0 : f; }
+
+ private:
+  bool _playing = true;
+  int _frame = 0;
+};
 
 class ModelLoader : public Object {
  public:

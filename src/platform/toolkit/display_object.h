@@ -146,6 +146,8 @@ class Shape : public DisplayObject {
   void DrawRect(float lineSize, Color lineColor, Color fillColor);
   bool isEmpty() const { return !_filled; }
   Color fillColor() const { return _fill; }
+  // Changes the fill of a drawn rectangle (nothing while cleared).
+  void set_fillColor(Color c) { _fill = c; }
   DisplayObject* HitTest(Vec2 local) override;
   void Draw(Painter& painter, const DrawState& state) override;
 

@@ -128,6 +128,8 @@ class EventDispatcher {
   void RemoveEventListener(const std::string& type, const ListenerKey& key);
   void RemoveEventListeners(const std::string& type);
   void RemoveEventListeners();
+  // Any listener at all (a cheap test before building an event).
+  bool hasAnyListeners() const { return !_listeners.empty(); }
   bool hasEventListeners(const std::string& type) const;
   size_t listenerCount(const std::string& type) const;
 

@@ -101,8 +101,11 @@ void Loader::LoadExternal() {
   namespace fs = std::filesystem;
   fs::path p(_url);
   if (p.is_relative() && eng::Engine::started()) p = fs::path(eng::Engine::options().assetsPath) / p;
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
+  // Only a plain file: reading a folder throws.
+  std::error_code ec;
+  std::ifstream in;
+  if (fs::is_regular_file(p, ec)) in.open(p, std::ios::binary);
+  if (!in.is_open() || !in) {
     OnExternalLoadFailed();
     return;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/toolkit/component.h"
+#include "platform/toolkit/gear.h"
 #include "platform/toolkit/stage.h"
 #include "platform/toolkit/package.h"
 
@@ -16,6 +17,7 @@ Object::Object() : _id("_n" + std::to_string(g_nextId++)) { ++g_live; }
 
 Object::~Object() {
   --g_live;
+  for (auto& g : _gears) g.reset();
   for (auto& r : _relations)
     if (auto t = r.target.lock()) t->RemoveDependent(this);
   for (auto& d : _dependents)
@@ -60,7 +62,8 @@ void Object::SetPosition(float x, float y) {
   _x = x;
   _y = y;
   HandlePositionChanged();
-  DispatchEvent(Events::PositionChanged);
+  NotifyRelations();
+  if (hasAnyListeners()) DispatchEvent(Events::PositionChanged);
 }
 
 float Object::width() {
@@ -84,11 +87,10 @@ void Object::SetSize(float w, float h) {
   _rawWidth = w;
   _rawHeight = h;
   HandleSizeChanged();
+  if (_pivotX != 0 || _pivotY != 0) HandlePositionChanged();
   // Objects whose relations target this one follow.
-  auto dependents = _dependents;
-  for (auto& d : dependents)
-    if (auto o = d.obj.lock()) o->OnTargetSizeChanged(this);
-  DispatchEvent(Events::SizeChanged);
+  NotifyRelations();
+  if (hasAnyListeners()) DispatchEvent(Events::SizeChanged);
 }
 
 void Object::SetSizeDirectly(float w, float h) {
@@ -100,6 +102,13 @@ void Object::SetScale(float sx, float sy) {
   _scaleX = sx;
   _scaleY = sy;
   if (_displayObject) _displayObject->SetScale(sx, sy);
+  if (_pivotX != 0 || _pivotY != 0) HandlePositionChanged();
+}
+
+void Object::SetPivot(float px, float py) {
+  _pivotX = px;
+  _pivotY = py;
+  HandlePositionChanged();
 }
 
 void Object::set_alpha(float a) {
@@ -140,6 +149,7 @@ std::shared_ptr<ColorFilter> Object::effectiveFilter() const {
 }
 
 void Object::set_grayed(bool v) {
+  if (v == _grayed) return;
   _grayed = v;
   if (_displayObject) _displayObject->set_filter(effectiveFilter());
 }
@@ -149,8 +159,11 @@ void Object::set_filter(std::shared_ptr<ColorFilter> f) {
   if (_displayObject) _displayObject->set_filter(effectiveFilter());
 }
 
+// With a pivot, scaling keeps the pivot point in place.
 void Object::HandlePositionChanged() {
-  if (_displayObject) _displayObject->SetPosition(_x, _y);
+  if (!_displayObject) return;
+  float ox = _pivotX * _rawWidth * (1 - _scaleX), oy = _pivotY * _rawHeight * (1 - _scaleY);
+  _displayObject->SetPosition(_x + ox, _y + oy);
 }
 
 void Object::HandleSizeChanged() {
@@ -159,8 +172,51 @@ void Object::HandleSizeChanged() {
 
 void Object::HandleVisibleChanged() {
   if (!_displayObject) return;
-  bool v = _visible && (!_group || _group->visible());
-  _displayObject->set_visible(v);
+  _displayObject->set_visible(internalVisible());
+}
+
+bool Object::internalVisible() const {
+  return _visible && !_gearHidden && (!_group || _group->internalVisible());
+}
+
+// ---- Gears
+
+Gear* Object::GetGear(GearType type) {
+  auto i = static_cast<size_t>(type);
+  if (i >= _gears.size()) return nullptr;
+  if (!_gears[i]) _gears[i] = std::make_unique<Gear>(this, type);
+  return _gears[i].get();
+}
+
+Gear* Object::gear(GearType type) const {
+  auto i = static_cast<size_t>(type);
+  return i < _gears.size() ? _gears[i].get() : nullptr;
+}
+
+bool Object::hasGears() const {
+  return std::any_of(_gears.begin(), _gears.end(), [](auto& g) { return g != nullptr; });
+}
+
+void Object::ApplyGears(Controller* c, bool animate) {
+  bool display = false;
+  for (auto& g : _gears) {
+    if (!g || (c && g->controller() != c)) continue;
+    if (g->type() == GearType::Display || g->type() == GearType::Display2) display = true;
+    else g->Apply(animate);
+  }
+  if (display) UpdateGearDisplay();
+}
+
+void Object::UpdateGearDisplay() {
+  Gear* d1 = gear(GearType::Display);
+  Gear* d2 = gear(GearType::Display2);
+  bool shows = true;
+  if (d1 && d2) shows = d2->condition == GearCondition::Or ? (d1->Shows() || d2->Shows()) : (d1->Shows() && d2->Shows());
+  else if (d1) shows = d1->Shows();
+  else if (d2) shows = d2->Shows();
+  if (shows == !_gearHidden) return;
+  _gearHidden = !shows;
+  HandleVisibleChanged();
 }
 
 void Object::HandleAlphaChanged() {
@@ -204,91 +260,12 @@ EventDispatcher* Object::bubbleParent() const { return _parent; }
 void Object::NotifyStage(bool onStage) {
   if (onStage == _stageNotified) return;
   _stageNotified = onStage;
+  if (onStage)
+    if (auto* c = dynamic_cast<Component*>(this)) c->PlayAutoTransitions();
   DispatchEvent(onStage ? Events::AddedToStage : Events::RemovedFromStage);
 }
 
-// ---- Relations
-
-void Object::AddRelation(Object* target, RelationType type) {
-  if (!target || target == this) return;
-  if (type == RelationType::Size) {
-    AddRelation(target, RelationType::Width);
-    AddRelation(target, RelationType::Height);
-    return;
-  }
-  if (hasRelation(target, type)) return;
-  Relation r;
-  r.target = target->weak_from_this();
-  r.raw = target;
-  r.type = type;
-  // The relation keeps what it finds now: the size difference, or the centre offset.
-  switch (type) {
-    case RelationType::Width: r.dx = _rawWidth - target->_rawWidth; break;
-    case RelationType::Height: r.dy = _rawHeight - target->_rawHeight; break;
-    case RelationType::Center_Center: {
-      float tx = target == _parent ? 0 : target->_x;
-      r.dx = (_x + _rawWidth / 2) - (tx + target->_rawWidth / 2);
-      break;
-    }
-    case RelationType::Middle_Middle: {
-      float ty = target == _parent ? 0 : target->_y;
-      r.dy = (_y + _rawHeight / 2) - (ty + target->_rawHeight / 2);
-      break;
-    }
-    default: break;
-  }
-  _relations.push_back(r);
-  bool known = std::any_of(target->_dependents.begin(), target->_dependents.end(),
-                           [&](const Dependent& d) { return d.raw == this; });
-  if (!known) target->_dependents.push_back({weak_from_this(), this});
-}
-
-void Object::RemoveRelation(Object* target, RelationType type) {
-  if (type == RelationType::Size) {
-    RemoveRelation(target, RelationType::Width);
-    RemoveRelation(target, RelationType::Height);
-    return;
-  }
-  std::erase_if(_relations, [&](const Relation& r) { return r.raw == target && r.type == type; });
-  bool still = std::any_of(_relations.begin(), _relations.end(), [&](auto& r) { return r.raw == target; });
-  if (!still && target) target->RemoveDependent(this);
-}
-
-void Object::RemoveRelations(Object* target) {
-  std::erase_if(_relations, [&](const Relation& r) { return r.raw == target; });
-  if (target) target->RemoveDependent(this);
-}
-
-bool Object::hasRelation(Object* target, RelationType type) const {
-  if (type == RelationType::Size)
-    return hasRelation(target, RelationType::Width) && hasRelation(target, RelationType::Height);
-  return std::any_of(_relations.begin(), _relations.end(),
-                     [&](const Relation& r) { return r.raw == target && r.type == type; });
-}
-
-void Object::OnTargetSizeChanged(Object* target) {
-  // Width and height relations first, so centring uses the new own size.
-  float w = _rawWidth, h = _rawHeight;
-  for (auto& r : _relations) {
-    if (r.raw != target) continue;
-    if (r.type == RelationType::Width) w = target->_rawWidth + r.dx;
-    if (r.type == RelationType::Height) h = target->_rawHeight + r.dy;
-  }
-  if (w != _rawWidth || h != _rawHeight) SetSize(w, h);
-  for (auto& r : _relations)
-    if (r.raw == target) ApplyRelation(r);
-}
-
-void Object::ApplyRelation(Relation& r) {
-  Object* t = r.raw;
-  if (r.type == RelationType::Center_Center) {
-    float tx = t == _parent ? 0 : t->_x;
-    SetPosition(tx + t->_rawWidth / 2 + r.dx - _rawWidth / 2, _y);
-  } else if (r.type == RelationType::Middle_Middle) {
-    float ty = t == _parent ? 0 : t->_y;
-    SetPosition(_x, ty + t->_rawHeight / 2 + r.dy - _rawHeight / 2);
-  }
-}
+// Relations: relation.cpp.
 
 // ---- Package set-up
 
@@ -324,11 +301,12 @@ void Object::Setup_AfterAdd(ByteBuffer& buffer, size_t beginPos) {
   for (int i = 0; i < count && buffer.ok(); ++i) {
     int target = buffer.ReadShort();
     auto type = static_cast<RelationType>(buffer.ReadByte());
-    if (!buffer.ok() || static_cast<int>(type) > static_cast<int>(RelationType::Middle_Middle)) break;
+    bool percent = buffer.ReadBool();
+    if (!buffer.ok() || static_cast<int>(type) >= kRelationTypeCount) break;
     Object* t = nullptr;
     if (target < 0) t = _parent;
     else if (_parent) t = _parent->GetChildAt(static_cast<size_t>(target));
-    if (t) AddRelation(t, type);
+    if (t) AddRelation(t, type, percent);
   }
   int groupIndex = buffer.ReadShort();
   if (buffer.ok() && groupIndex >= 0 && _parent) {
@@ -337,6 +315,7 @@ void Object::Setup_AfterAdd(ByteBuffer& buffer, size_t beginPos) {
       HandleVisibleChanged();
     }
   }
+  if (buffer.Seek(beginPos, 3)) Gear::Read(buffer, *this, _parent);
 }
 
 void Object::Dispose() {

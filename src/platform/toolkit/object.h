@@ -6,11 +6,12 @@
 // too; `parent()` is a back-link. Build every object with gui::New<T>(...) (or the object
 // factory): it runs the construction steps that need virtual calls.
 //
-// Relations keep an object's size or centre in step with a target (the root, usually its
-// parent): see RelationType. Main thread only.
+// Relations keep an object's edges, centre or size in step with a target (its parent or a
+// sibling): see RelationType and relation.cpp. Main thread only.
 #pragma once
 
 #include <any>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +23,12 @@
 
 namespace gui {
 
+class Controller;
+class Button;
 class Component;
+class Gear;
 class Group;
+enum class GearType : uint8_t;
 class Stage;
 class PackageItem;
 
@@ -62,6 +67,21 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   void SetScale(float sx, float sy);
   float alpha() const { return _alpha; }
   void set_alpha(float a);
+  // Rotation in degrees and skew in degrees: kept, tweened and driven by gears and
+  // transitions; the drawing is axis-aligned, so neither turns what is drawn.
+  float rotation() const { return _rotation; }
+  void set_rotation(float degrees) { _rotation = degrees; }
+  float skewX() const { return _skewX; }
+  float skewY() const { return _skewY; }
+  void SetSkew(float x, float y) { _skewX = x; _skewY = y; }
+  // The point scaling happens around, as a fraction of the size (0, 0: the top-left corner).
+  float pivotX() const { return _pivotX; }
+  float pivotY() const { return _pivotY; }
+  void SetPivot(float x, float y);
+  // Dragging: while set, gears leave the object's position alone (the stage or a script moves
+  // it).
+  bool dragging() const { return _dragging; }
+  void set_dragging(bool v) { _dragging = v; }
   bool visible() const { return _visible; }
   void set_visible(bool v);
   bool touchable() const { return _touchable; }
@@ -96,11 +116,32 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   // "ui://" + package id + item id, or empty.
   std::string resourceURL() const;
 
-  // Relations.
-  void AddRelation(Object* target, RelationType type);
+  // The object as a button, or null (cheaper than a cast on hot paths).
+  virtual Button* asButton() { return nullptr; }
+
+  // Gears (gear.h): GetGear makes the gear of a kind on first use; gear() is null until then.
+  Gear* GetGear(GearType type);
+  Gear* gear(GearType type) const;
+  bool hasGears() const;
+  // Applies the gears bound to `c` (every gear when null).
+  void ApplyGears(Controller* c = nullptr, bool animate = true);
+  // Shown by its display gears (Display, and Display2 combined with it).
+  bool gearDisplayed() const { return !_gearHidden; }
+  void UpdateGearDisplay();
+  // Shown, in a shown group, on a page its display gears show it on.
+  bool internalVisible() const;
+
+  // Relations. Each keeps what it finds when it is made: an offset between an edge (or the
+  // centre) of the object and one of the target, or a size difference; with `percent`, the
+  // place or size as a fraction of the target's size instead. Several relations may join one
+  // pair. They hold while either side moves or resizes (a sibling target's moves count; the
+  // parent's own place does not), always from the kept values, so many changes do not drift.
+  // Moving or resizing the object itself keeps the new place: its relations take it as theirs.
+  void AddRelation(Object* target, RelationType type, bool percent = false);
   void RemoveRelation(Object* target, RelationType type);
   void RemoveRelations(Object* target);
   bool hasRelation(Object* target, RelationType type) const;
+  size_t relationCount() const { return _relations.size(); }
 
   // Convenience listeners.
   int onClick(EventCallback callback, ListenerKey key = {}) {
@@ -158,6 +199,9 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   std::string _id, _name;
   float _x = 0, _y = 0, _rawWidth = 0, _rawHeight = 0, _sourceWidth = 0, _sourceHeight = 0;
   float _scaleX = 1, _scaleY = 1, _alpha = 1;
+  float _rotation = 0, _skewX = 0, _skewY = 0, _pivotX = 0, _pivotY = 0;
+  bool _dragging = false, _gearHidden = false;
+  std::array<std::unique_ptr<Gear>, 10> _gears;
   bool _visible = true, _touchable = true, _grayed = false;
   int _sortingOrder = 0;
   std::shared_ptr<ColorFilter> _filter;
@@ -173,10 +217,13 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
     std::weak_ptr<Object> target;
     Object* raw = nullptr;
     RelationType type;
-    float dx = 0, dy = 0;  // offsets kept by the relation
+    bool percent = false;
+    float kept = 0;  // the offset, size difference or fraction kept by the relation
   };
-  void ApplyRelation(Relation& r);
-  void OnTargetSizeChanged(Object* target);
+  void Capture(Relation& r) const;
+  void OnTargetChanged(Object* target);
+  void NotifyRelations();
+  bool _applyingRelations = false;
   void Init();  // called by New<T>
   std::vector<Relation> _relations;
   // Objects whose relations target this one. Both sides hold weak links: either may be

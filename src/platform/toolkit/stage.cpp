@@ -11,11 +11,12 @@
 #include "platform/engine/window.h"
 #include "platform/toolkit/object_factory.h"
 #include "platform/toolkit/package.h"
+#include "platform/toolkit/transition.h"
+#include "platform/toolkit/tween.h"
 #include "platform/toolkit/renderer.h"
 #include "platform/toolkit/text_field.h"
 #include "platform/toolkit/timers.h"
 #include "platform/toolkit/toolkit_internal.h"
-#include "platform/toolkit/transition.h"
 #include "platform/toolkit/settings.h"
 
 namespace gui {
@@ -168,7 +169,15 @@ DisplayObject* HitDisplay(Container* stage, float x, float y, float scale) {
 std::shared_ptr<DisplayObject> Shared(DisplayObject* d) { return d ? d->weak_from_this().lock() : nullptr; }
 }  // namespace
 
+void Stage::Track(float x, float y, int touchId, int change) {
+  _touchPosition = {x / _scale, y / _scale};
+  auto it = std::find(_touches.begin(), _touches.end(), touchId);
+  if (change > 0 && it == _touches.end()) _touches.push_back(touchId);
+  if (change < 0 && it != _touches.end()) _touches.erase(it);
+}
+
 void Stage::OnPointerMove(float x, float y, int touchId) {
+  Track(x, y, touchId, 0);
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, 0, touchId};
   if (auto pane = _dragPane.lock(); pane && !_pressed.expired()) {
     // A press that moves more than a few pixels drags the pane instead of clicking.
@@ -239,6 +248,7 @@ bool Stage::hasAnyPopup() const {
 }
 
 void Stage::OnPointerDown(float x, float y, int button, int touchId) {
+  Track(x, y, touchId, 1);
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
   // A press outside every popup closes them (a press inside one keeps them all).
@@ -273,6 +283,7 @@ void Stage::OnPointerDown(float x, float y, int button, int touchId) {
 }
 
 void Stage::OnPointerUp(float x, float y, int button, int touchId) {
+  Track(x, y, touchId, -1);
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
   auto pressed = _pressed.lock();
   _pressed.reset();
@@ -373,6 +384,7 @@ void Stage::HandleEvent(const SDL_Event& e) {
 }
 
 void Stage::Update(float dt) {
+  Tween::UpdateAll(dt);
   Transition::UpdateAll(dt);
   rootContainer()->RunUpdates();
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "platform/toolkit/component.h"
@@ -44,6 +45,10 @@ class Stage : public Component {
 
   // The object under the pointer while pressed, else the last one hovered; may be null.
   Object* touchTarget() const;
+  // Where the pointer (or the last touch) was last seen, in stage units, and how many touches
+  // (or mouse buttons) are down now.
+  Vec2 touchPosition() const { return _touchPosition; }
+  int touchCount() const { return static_cast<int>(_touches.size()); }
   DisplayObject* touchTargetDisplay() const;
   // The object under a stage point (screen pixels), or null.
   Object* HitTest(float screenX, float screenY) const;
@@ -88,6 +93,9 @@ class Stage : public Component {
   double _lastClickTime = -10;
   float _lastClickX = 0, _lastClickY = 0;
   int _framesRendered = 0;
+  Vec2 _touchPosition;
+  std::vector<int> _touches;
+  void Track(float x, float y, int touchId, int change);
 };
 
 }  // namespace gui

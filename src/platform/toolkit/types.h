@@ -62,13 +62,16 @@ enum class FillType : uint8_t { None = 0, Scale = 1, ScaleMatchHeight = 2, Scale
 
 enum class ScreenMatchMode : uint8_t { MatchWidthOrHeight = 0, MatchWidth = 1, MatchHeight = 2 };
 
-// Relations an object keeps towards another (its target), stored in package files.
+// Relations an object keeps towards another (its target), stored in package files: never
+// renumber. "A_B" ties the object's edge or centre A to the target's B (Left, Center, Right
+// across; Top, Middle, Bottom down); Width, Height and Size follow the target's size.
 enum class RelationType : uint8_t {
-  Width = 0,          // keeps (own width - target width)
-  Height = 1,         // keeps (own height - target height)
-  Size = 2,           // Width and Height
-  Center_Center = 3,  // keeps its centre x on the target's centre x
-  Middle_Middle = 4,  // keeps its centre y on the target's centre y
+  Width = 0, Height = 1, Size = 2, Center_Center = 3, Middle_Middle = 4,
+  Left_Left = 5, Left_Center = 6, Left_Right = 7, Center_Left = 8, Center_Right = 9,
+  Right_Left = 10, Right_Center = 11, Right_Right = 12,
+  Top_Top = 13, Top_Middle = 14, Top_Bottom = 15, Middle_Top = 16, Middle_Bottom = 17,
+  Bottom_Top = 18, Bottom_Middle = 19, Bottom_Bottom = 20,
 };
+constexpr int kRelationTypeCount = 21;
 
 }  // namespace gui

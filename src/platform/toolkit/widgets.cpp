@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/toolkit/controller.h"
 #include "platform/toolkit/loader.h"
 #include "platform/toolkit/stage.h"
 #include "platform/toolkit/text.h"
@@ -68,12 +69,47 @@ Button::Button() = default;
 
 void Button::OnCreated() {
   Component::OnCreated();
-  AddEventListener(Events::TouchBegin, [this](EventContext*) { _down = true; });
-  AddEventListener(Events::TouchEnd, [this](EventContext*) { _down = false; });
+  AddEventListener(Events::TouchBegin, [this](EventContext*) { _down = true; UpdateState(); });
+  AddEventListener(Events::TouchEnd, [this](EventContext*) { _down = false; UpdateState(); });
+  AddEventListener(Events::RollOver, [this](EventContext*) { _over = true; UpdateState(); });
+  AddEventListener(Events::RollOut, [this](EventContext*) { _over = false; UpdateState(); });
   AddEventListener(Events::Click, [this](EventContext*) {
+    if (Controller* c = relatedController()) {
+      c->set_selectedPageId(_relatedPageId);
+      return;
+    }
     if (_mode == Mode::Check) set_selected(!_selected);
     else if (_mode == Mode::Radio) set_selected(true);
   });
+}
+
+Controller* Button::relatedController() const { return _related.expired() ? nullptr : _relatedRaw; }
+
+void Button::set_relatedController(Controller* c, const std::string& pageId) {
+  _relatedRaw = c;
+  _related = c ? c->weak_from_this() : std::weak_ptr<Controller>();
+  _relatedPageId = c ? pageId : "";
+  if (c) set_selected(c->selectedPageId() == _relatedPageId);
+}
+
+void Button::UpdateState() {
+  Controller* c = GetController(StateController);
+  if (!c) return;
+  auto pick = [&](const char* name, const char* fallback) {
+    c->set_selectedPage(c->HasPage(name) ? name : fallback);
+  };
+  if (_down) pick("down", "up");
+  else if (_selected) pick(_over ? "selectedOver" : "down", "down");
+  else pick(_over ? "over" : "up", "up");
+}
+
+// Section 4: the controller (of the parent) and page id the button is bound to.
+void Button::Setup_AfterAdd(ByteBuffer& buffer, size_t beginPos) {
+  Component::Setup_AfterAdd(buffer, beginPos);
+  if (!buffer.Seek(beginPos, 4)) return;
+  std::string controller = buffer.ReadString(), page = buffer.ReadString();
+  if (!buffer.ok() || controller.empty() || !_parent) return;
+  if (Controller* c = _parent->GetController(controller)) set_relatedController(c, page);
 }
 
 void Button::set_title(const std::string& text) {
@@ -89,6 +125,7 @@ void Button::set_icon(const std::string& url) {
 void Button::set_selected(bool v) {
   if (v == _selected) return;
   _selected = v;
+  UpdateState();
   DispatchEvent(Events::Changed);
 }
 

@@ -12,6 +12,7 @@
 
 namespace gui {
 
+class Controller;
 class Loader;
 class Text;
 
@@ -45,11 +46,28 @@ class Button : public Component {
   Mode mode() const { return _mode; }
   void set_mode(Mode m) { _mode = m; }
   bool down() const { return _down; }
+  bool over() const { return _over; }
+  Button* asButton() override { return this; }
+  // Bound to a page of a controller (of its parent, usually): a click selects the page, and
+  // the button is selected while the page is.
+  Controller* relatedController() const;
+  const std::string& relatedPageId() const { return _relatedPageId; }
+  void set_relatedController(Controller* c, const std::string& pageId = "");
+  // The button's own controller of this name, when it has one, shows its state by page name:
+  // "up", "down", "over", "selectedOver" ("down" and "up" stand in for the last two when the
+  // controller lacks them), so its children's gears give each state its look.
+  static constexpr const char* StateController = "button";
   void Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) override;
+  void Setup_AfterAdd(ByteBuffer& buffer, size_t beginPos) override;
 
  protected:
   void ConstructWidget(ByteBuffer& buffer) override;
   void OnCreated() override;
+  void UpdateState();
+  std::weak_ptr<Controller> _related;
+  Controller* _relatedRaw = nullptr;
+  std::string _relatedPageId;
+  bool _over = false;
   Object* _titleObject = nullptr;
   Object* _iconObject = nullptr;
   std::string _title, _icon;

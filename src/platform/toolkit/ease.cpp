@@ -1,0 +1,147 @@
+#include "platform/toolkit/ease.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gui {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double BounceOut(double t) {
+  constexpr double n = 7.5625, d = 2.75;
+  if (t < 1 / d) return n * t * t;
+  if (t < 2 / d) {
+    t -= 1.5 / d;
+    return n * t * t + 0.75;
+  }
+  if (t < 2.5 / d) {
+    t -= 2.25 / d;
+    return n * t * t + 0.9375;
+  }
+  t -= 2.625 / d;
+  return n * t * t + 0.984375;
+}
+
+// t^n by multiplication (n is 2 to 5).
+double IntPow(double t, int n) {
+  double r = t;
+  for (int i = 1; i < n; ++i) r *= t;
+  return r;
+}
+
+// In, out and in-out of t^n.
+double PowIn(double t, int n) { return IntPow(t, n); }
+double PowOut(double t, int n) { return 1 - IntPow(1 - t, n); }
+double PowInOut(double t, int n) {
+  return t < 0.5 ? IntPow(2, n - 1) * IntPow(t, n) : 1 - IntPow(-2 * t + 2, n) / 2;
+}
+
+const char* const kNames[kEaseTypeCount] = {
+    "linear",
+    "sineIn", "sineOut", "sineInOut",
+    "quadIn", "quadOut", "quadInOut",
+    "cubicIn", "cubicOut", "cubicInOut",
+    "quartIn", "quartOut", "quartInOut",
+    "quintIn", "quintOut", "quintInOut",
+    "expoIn", "expoOut", "expoInOut",
+    "circIn", "circOut", "circInOut",
+    "elasticIn", "elasticOut", "elasticInOut",
+    "backIn", "backOut", "backInOut",
+    "bounceIn", "bounceOut", "bounceInOut",
+    "custom",
+};
+
+}  // namespace
+
+float Ease::Evaluate(EaseType type, float tf, const EaseCurve& curve) {
+  double t = std::clamp(static_cast<double>(tf), 0.0, 1.0);
+  constexpr double c1 = 1.70158, c2 = c1 * 1.525, c3 = c1 + 1;
+  constexpr double c4 = 2 * kPi / 3, c5 = 2 * kPi / 4.5;
+  double v = t;
+  switch (type) {
+    case EaseType::Linear: v = t; break;
+    case EaseType::SineIn: v = 1 - std::cos(t * kPi / 2); break;
+    case EaseType::SineOut: v = std::sin(t * kPi / 2); break;
+    case EaseType::SineInOut: v = -(std::cos(kPi * t) - 1) / 2; break;
+    case EaseType::QuadIn: v = PowIn(t, 2); break;
+    case EaseType::QuadOut: v = PowOut(t, 2); break;
+    case EaseType::QuadInOut: v = PowInOut(t, 2); break;
+    case EaseType::CubicIn: v = PowIn(t, 3); break;
+    case EaseType::CubicOut: v = PowOut(t, 3); break;
+    case EaseType::CubicInOut: v = PowInOut(t, 3); break;
+    case EaseType::QuartIn: v = PowIn(t, 4); break;
+    case EaseType::QuartOut: v = PowOut(t, 4); break;
+    case EaseType::QuartInOut: v = PowInOut(t, 4); break;
+    case EaseType::QuintIn: v = PowIn(t, 5); break;
+    case EaseType::QuintOut: v = PowOut(t, 5); break;
+    case EaseType::QuintInOut: v = PowInOut(t, 5); break;
+    case EaseType::ExpoIn: v = t == 0 ? 0 : std::pow(2, 10 * t - 10); break;
+    case EaseType::ExpoOut: v = t == 1 ? 1 : 1 - std::pow(2, -10 * t); break;
+    case EaseType::ExpoInOut:
+      v = t == 0 ? 0 : t == 1 ? 1 : t < 0.5 ? std::pow(2, 20 * t - 10) / 2 : (2 - std::pow(2, -20 * t + 10)) / 2;
+      break;
+    case EaseType::CircIn: v = 1 - std::sqrt(1 - t * t); break;
+    case EaseType::CircOut: v = std::sqrt(1 - (t - 1) * (t - 1)); break;
+    case EaseType::CircInOut:
+      v = t < 0.5 ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - std::pow(-2 * t + 2, 2)) + 1) / 2;
+      break;
+    case EaseType::ElasticIn:
+      v = t == 0 ? 0 : t == 1 ? 1 : -std::pow(2, 10 * t - 10) * std::sin((t * 10 - 10.75) * c4);
+      break;
+    case EaseType::ElasticOut:
+      v = t == 0 ? 0 : t == 1 ? 1 : std::pow(2, -10 * t) * std::sin((t * 10 - 0.75) * c4) + 1;
+      break;
+    case EaseType::ElasticInOut:
+      v = t == 0 ? 0
+          : t == 1 ? 1
+          : t < 0.5 ? -(std::pow(2, 20 * t - 10) * std::sin((20 * t - 11.125) * c5)) / 2
+                    : (std::pow(2, -20 * t + 10) * std::sin((20 * t - 11.125) * c5)) / 2 + 1;
+      break;
+    case EaseType::BackIn: v = c3 * t * t * t - c1 * t * t; break;
+    case EaseType::BackOut: v = 1 + c3 * std::pow(t - 1, 3) + c1 * std::pow(t - 1, 2); break;
+    case EaseType::BackInOut:
+      v = t < 0.5 ? (std::pow(2 * t, 2) * ((c2 + 1) * 2 * t - c2)) / 2
+                  : (std::pow(2 * t - 2, 2) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
+      break;
+    case EaseType::BounceIn: v = 1 - BounceOut(1 - t); break;
+    case EaseType::BounceOut: v = BounceOut(t); break;
+    case EaseType::BounceInOut: v = t < 0.5 ? (1 - BounceOut(1 - 2 * t)) / 2 : (1 + BounceOut(2 * t - 1)) / 2; break;
+    case EaseType::Custom: return Curve(curve, static_cast<float>(t));
+  }
+  return static_cast<float>(v);
+}
+
+float Ease::Curve(const EaseCurve& c, float xf) {
+  double x = std::clamp(static_cast<double>(xf), 0.0, 1.0);
+  double x1 = std::clamp(static_cast<double>(c.x1), 0.0, 1.0), x2 = std::clamp(static_cast<double>(c.x2), 0.0, 1.0);
+  auto bez = [](double p1, double p2, double s) {
+    double u = 1 - s;
+    return 3 * u * u * s * p1 + 3 * u * s * s * p2 + s * s * s;
+  };
+  // x(s) rises monotonically with control x in 0..1: bisection finds s for x.
+  double lo = 0, hi = 1, s = x;
+  for (int i = 0; i < 40; ++i) {
+    s = (lo + hi) / 2;
+    if (bez(x1, x2, s) < x) lo = s;
+    else hi = s;
+  }
+  return static_cast<float>(bez(c.y1, c.y2, (lo + hi) / 2));
+}
+
+EaseType Ease::FromName(std::string_view name, bool* known) {
+  for (int i = 0; i < kEaseTypeCount; ++i)
+    if (name == kNames[i]) {
+      if (known) *known = true;
+      return static_cast<EaseType>(i);
+    }
+  if (known) *known = false;
+  return EaseType::Linear;
+}
+
+const char* Ease::Name(EaseType type) {
+  int i = static_cast<int>(type);
+  return i >= 0 && i < kEaseTypeCount ? kNames[i] : "linear";
+}
+
+}  // namespace gui

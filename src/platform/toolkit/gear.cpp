@@ -1,0 +1,235 @@
+#include "platform/toolkit/gear.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "platform/toolkit/byte_buffer.h"
+#include "platform/toolkit/controller.h"
+#include "platform/toolkit/component.h"
+#include "platform/toolkit/object.h"
+#include "platform/toolkit/object_values.h"
+#include "platform/toolkit/tween.h"
+
+namespace gui {
+namespace {
+
+bool TweenedBy(Object* o, std::initializer_list<TweenProperty> props) {
+  for (auto p : props)
+    if (Tween::IsTweening(o, p)) return true;
+  return false;
+}
+
+}  // namespace
+
+Gear::Gear(Object* owner, GearType type) : _owner(owner), _type(type) { _default = Capture(); }
+
+Gear::~Gear() {
+  if (_tween) _tween->Kill(false);
+}
+
+Controller* Gear::controller() const { return _controller.expired() ? nullptr : _controllerRaw; }
+
+void Gear::set_controller(Controller* c) {
+  _controllerRaw = c;
+  _controller = c ? c->weak_from_this() : std::weak_ptr<Controller>();
+  Apply(false);
+}
+
+void Gear::SetPageValue(const std::string& pageId, const GearValue& v) {
+  _byIndex.clear();
+  for (auto& [id, value] : _values)
+    if (id == pageId) {
+      value = v;
+      return;
+    }
+  _values.emplace_back(pageId, v);
+}
+
+void Gear::RemovePageValue(const std::string& pageId) {
+  _byIndex.clear();
+  std::erase_if(_values, [&](auto& e) { return e.first == pageId; });
+}
+
+const GearValue& Gear::ValueFor(const std::string& pageId) const {
+  for (auto& [id, value] : _values)
+    if (id == pageId) return value;
+  return _default;
+}
+
+GearValue Gear::Capture() const {
+  GearValue v;
+  Object& o = *_owner;
+  switch (_type) {
+    case GearType::XY: v.a = o.x(); v.b = o.y(); break;
+    case GearType::Size: v.a = o.rawWidth(); v.b = o.rawHeight(); v.c = o.scaleX(); v.d = o.scaleY(); break;
+    case GearType::Look: v.a = o.alpha(); v.b = o.rotation(); v.flag1 = o.grayed(); v.flag2 = o.touchable(); break;
+    case GearType::Color: {
+      Color c = ObjectColor(o);
+      v.a = c.r; v.b = c.g; v.c = c.b; v.d = c.a;
+      break;
+    }
+    case GearType::Text: v.text = ObjectText(o); break;
+    case GearType::Icon: v.text = ObjectIcon(o); break;
+    case GearType::Animation: v.flag1 = ObjectPlaying(o); v.a = static_cast<float>(ObjectFrame(o)); break;
+    case GearType::FontSize: v.a = static_cast<float>(ObjectFontSize(o)); break;
+    case GearType::Display:
+    case GearType::Display2: break;
+  }
+  return v;
+}
+
+// The values by page index, found again when the controller's pages or the values change.
+const GearValue& Gear::ValueAt(const Controller& c) {
+  int index = c.selectedIndex();
+  if (_byIndex.empty() || _cacheController != &c || _cacheVersion != c.pagesVersion()) {
+    _byIndex.clear();
+    for (auto& p : c.pages()) _byIndex.push_back(&ValueFor(p.id));
+    _cacheController = &c;
+    _cacheVersion = c.pagesVersion();
+  }
+  if (index < 0 || static_cast<size_t>(index) >= _byIndex.size()) return _default;
+  return *_byIndex[static_cast<size_t>(index)];
+}
+
+bool Gear::Tweenable() const {
+  return _type == GearType::XY || _type == GearType::Size || _type == GearType::Look || _type == GearType::Color;
+}
+
+bool Gear::tweening() const { return _tween && _tween->running(); }
+
+bool Gear::locked() const {
+  if (_type == GearType::XY && _owner->dragging()) return true;
+  if (Tween::idle()) return false;
+  switch (_type) {
+    case GearType::XY:
+      return _owner->dragging() || TweenedBy(_owner, {TweenProperty::Position, TweenProperty::X, TweenProperty::Y});
+    case GearType::Size:
+      return TweenedBy(_owner, {TweenProperty::Size, TweenProperty::Width, TweenProperty::Height,
+                                TweenProperty::Scale, TweenProperty::ScaleX, TweenProperty::ScaleY});
+    case GearType::Look: return TweenedBy(_owner, {TweenProperty::Alpha, TweenProperty::Rotation});
+    case GearType::Color: return TweenedBy(_owner, {TweenProperty::Color});
+    default: return false;
+  }
+}
+
+bool Gear::Shows() const {
+  Controller* c = controller();
+  if (!c) return true;
+  std::string id = c->selectedPageId();
+  return std::find(pages.begin(), pages.end(), id) != pages.end();
+}
+
+void Gear::Apply(bool animate) {
+  if (_type == GearType::Display || _type == GearType::Display2) {
+    _owner->UpdateGearDisplay();
+    return;
+  }
+  Controller* c = controller();
+  if (!c || locked()) return;
+  const GearValue& v = ValueAt(*c);
+  if (_tween) {
+    _tween->Kill(false);
+    _tween = nullptr;
+  }
+  if (!(animate && tween && Tweenable() && (duration > 0 || delay > 0))) {
+    Set(v);
+    return;
+  }
+  GearValue now = Capture();
+  if (_type == GearType::Look) {
+    // The switches change at once; alpha and rotation move.
+    _owner->set_grayed(v.flag1);
+    _owner->set_touchable(v.flag2);
+  }
+  if (now.a == v.a && now.b == v.b && now.c == v.c && now.d == v.d) return;
+  auto weak = _owner->weak_from_this();
+  GearType type = _type;
+  _tween = Tween::To(TweenValue{now.a, now.b, now.c, now.d}, TweenValue{v.a, v.b, v.c, v.d}, 4, duration);
+  _tween->SetDelay(delay).SetTarget(this);
+  if (ease == EaseType::Custom) _tween->SetEaseCurve(curve);
+  else _tween->SetEase(ease);
+  _tween->OnUpdate([weak, type](Tween& t) {
+    auto o = weak.lock();
+    if (!o || o->isDisposed()) return t.Kill(false);
+    const TweenValue& x = t.value();
+    switch (type) {
+      case GearType::XY: o->SetPosition(x.x, x.y); break;
+      case GearType::Size: o->SetSize(x.x, x.y); o->SetScale(x.z, x.w); break;
+      case GearType::Look: o->set_alpha(x.x); o->set_rotation(x.y); break;
+      case GearType::Color: SetObjectColor(*o, x.color()); break;
+      default: break;
+    }
+  });
+}
+
+void Gear::Set(const GearValue& v) {
+  Object& o = *_owner;
+  switch (_type) {
+    case GearType::XY: o.SetPosition(v.a, v.b); break;
+    case GearType::Size: o.SetSize(v.a, v.b); o.SetScale(v.c, v.d); break;
+    case GearType::Look:
+      o.set_alpha(v.a);
+      o.set_rotation(v.b);
+      o.set_grayed(v.flag1);
+      o.set_touchable(v.flag2);
+      break;
+    case GearType::Color: SetObjectColor(o, {v.a, v.b, v.c, v.d}); break;
+    case GearType::Text: SetObjectText(o, v.text); break;
+    case GearType::Icon: SetObjectIcon(o, v.text); break;
+    case GearType::Animation: SetObjectAnimation(o, v.flag1, static_cast<int>(v.a)); break;
+    case GearType::FontSize: SetObjectFontSize(o, static_cast<int>(v.a)); break;
+    case GearType::Display:
+    case GearType::Display2: break;
+  }
+}
+
+namespace {
+GearValue ReadValue(ByteBuffer& b) {
+  GearValue v;
+  v.a = b.ReadFloat();
+  v.b = b.ReadFloat();
+  v.c = b.ReadFloat();
+  v.d = b.ReadFloat();
+  v.flag1 = b.ReadBool();
+  v.flag2 = b.ReadBool();
+  v.text = b.ReadString();
+  return v;
+}
+}  // namespace
+
+bool Gear::Read(ByteBuffer& b, Object& owner, Component* parent) {
+  int count = b.ReadByte();
+  for (int i = 0; i < count && b.ok(); ++i) {
+    int type = b.ReadByte();
+    int controller = b.ReadShort();
+    if (!b.ok() || type >= kGearTypeCount) return false;
+    Gear* g = owner.GetGear(static_cast<GearType>(type));
+    g->tween = b.ReadBool();
+    g->duration = b.ReadFloat();
+    g->delay = b.ReadFloat();
+    int ease = b.ReadByte();
+    if (ease >= kEaseTypeCount) return false;
+    g->ease = static_cast<EaseType>(ease);
+    if (g->ease == EaseType::Custom) {
+      g->curve.x1 = b.ReadFloat();
+      g->curve.y1 = b.ReadFloat();
+      g->curve.x2 = b.ReadFloat();
+      g->curve.y2 = b.ReadFloat();
+    }
+    int pages = b.ReadUshort();
+    g->pages.clear();
+    for (int k = 0; k < pages && b.ok(); ++k) g->pages.push_back(b.ReadString());
+    g->condition = b.ReadByte() == 1 ? GearCondition::Or : GearCondition::And;
+    if (b.ReadBool()) g->set_defaultValue(ReadValue(b));
+    int values = b.ReadUshort();
+    for (int k = 0; k < values && b.ok(); ++k) {
+      std::string page = b.ReadString();
+      g->SetPageValue(page, ReadValue(b));
+    }
+    if (!b.ok()) return false;
+    if (parent && controller >= 0) g->set_controller(parent->GetControllerAt(static_cast<size_t>(controller)));
+  }
+  return b.ok();
+}
+
+}  // namespace gui

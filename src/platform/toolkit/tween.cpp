@@ -1,0 +1,305 @@
+#include "platform/toolkit/tween.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine.h"
+#include "platform/toolkit/object.h"
+#include "platform/toolkit/object_values.h"
+
+namespace gui {
+namespace {
+
+struct Running {
+  std::vector<std::shared_ptr<Tween>> tweens;
+  bool hooked = false;
+};
+
+Running& State() {
+  static Running r;
+  return r;
+}
+
+bool Matches(const Tween& t, const void* target, TweenProperty property) {
+  return t.running() && t.target() == target && (property == TweenProperty::None || t.property() == property);
+}
+
+}  // namespace
+
+int PropertySize(TweenProperty p) {
+  switch (p) {
+    case TweenProperty::Position:
+    case TweenProperty::Size:
+    case TweenProperty::Scale:
+    case TweenProperty::Pivot:
+    case TweenProperty::Skew: return 2;
+    case TweenProperty::Color: return 4;
+    case TweenProperty::None: return 0;
+    default: return 1;
+  }
+}
+
+TweenValue GetProperty(Object& o, TweenProperty p) {
+  switch (p) {
+    case TweenProperty::X: return TweenValue::Of(o.x());
+    case TweenProperty::Y: return TweenValue::Of(o.y());
+    case TweenProperty::Position: return {o.x(), o.y()};
+    case TweenProperty::Width: return TweenValue::Of(o.rawWidth());
+    case TweenProperty::Height: return TweenValue::Of(o.rawHeight());
+    case TweenProperty::Size: return {o.rawWidth(), o.rawHeight()};
+    case TweenProperty::ScaleX: return TweenValue::Of(o.scaleX());
+    case TweenProperty::ScaleY: return TweenValue::Of(o.scaleY());
+    case TweenProperty::Scale: return {o.scaleX(), o.scaleY()};
+    case TweenProperty::Rotation: return TweenValue::Of(o.rotation());
+    case TweenProperty::Alpha: return TweenValue::Of(o.alpha());
+    case TweenProperty::Pivot: return {o.pivotX(), o.pivotY()};
+    case TweenProperty::Skew: return {o.skewX(), o.skewY()};
+    case TweenProperty::Color: return TweenValue::Of(ObjectColor(o));
+    case TweenProperty::None: break;
+  }
+  return {};
+}
+
+void SetProperty(Object& o, TweenProperty p, const TweenValue& v) {
+  switch (p) {
+    case TweenProperty::X: o.set_x(v.x); break;
+    case TweenProperty::Y: o.set_y(v.x); break;
+    case TweenProperty::Position: o.SetPosition(v.x, v.y); break;
+    case TweenProperty::Width: o.SetSize(v.x, o.rawHeight()); break;
+    case TweenProperty::Height: o.SetSize(o.rawWidth(), v.x); break;
+    case TweenProperty::Size: o.SetSize(v.x, v.y); break;
+    case TweenProperty::ScaleX: o.SetScale(v.x, o.scaleY()); break;
+    case TweenProperty::ScaleY: o.SetScale(o.scaleX(), v.x); break;
+    case TweenProperty::Scale: o.SetScale(v.x, v.y); break;
+    case TweenProperty::Rotation: o.set_rotation(v.x); break;
+    case TweenProperty::Alpha: o.set_alpha(v.x); break;
+    case TweenProperty::Pivot: o.SetPivot(v.x, v.y); break;
+    case TweenProperty::Skew: o.SetSkew(v.x, v.y); break;
+    case TweenProperty::Color: SetObjectColor(o, v.color()); break;
+    case TweenProperty::None: break;
+  }
+}
+
+std::shared_ptr<Tween> Tween::Start(TweenValue start, TweenValue end, int size, float duration) {
+  auto& st = State();
+  if (!st.hooked && eng::Engine::started()) {
+    st.hooked = true;
+    eng::Engine::AddResetHook([] {
+      State().tweens.clear();
+      State().hooked = false;
+      s_listed = 0;
+    });
+  }
+  auto t = std::make_shared<Tween>();
+  t->_start = t->_value = start;
+  t->_end = end;
+  t->_valueSize = std::clamp(size, 1, 4);
+  t->_duration = std::max(0.0f, duration);
+  st.tweens.push_back(t);
+  s_listed = st.tweens.size();
+  return t;
+}
+
+std::shared_ptr<Tween> Tween::To(float start, float end, float duration) {
+  return Start(TweenValue::Of(start), TweenValue::Of(end), 1, duration);
+}
+std::shared_ptr<Tween> Tween::To(Vec2 start, Vec2 end, float duration) {
+  return Start(TweenValue::Of(start), TweenValue::Of(end), 2, duration);
+}
+std::shared_ptr<Tween> Tween::To(Color start, Color end, float duration) {
+  return Start(TweenValue::Of(start), TweenValue::Of(end), 4, duration);
+}
+std::shared_ptr<Tween> Tween::To(TweenValue start, TweenValue end, int size, float duration) {
+  return Start(start, end, size, duration);
+}
+
+std::shared_ptr<Tween> Tween::ToProperty(Object* o, TweenProperty p, TweenValue end, float duration) {
+  if (!o || p == TweenProperty::None) return nullptr;
+  return FromToProperty(o, p, GetProperty(*o, p), end, duration);
+}
+
+std::shared_ptr<Tween> Tween::FromToProperty(Object* o, TweenProperty p, TweenValue start, TweenValue end,
+                                             float duration) {
+  if (!o || p == TweenProperty::None) return nullptr;
+  auto t = Start(start, end, PropertySize(p), duration);
+  t->SetTarget(o, p);
+  return t;
+}
+
+std::shared_ptr<Tween> Tween::DelayedCall(float delay) {
+  auto t = Start({}, {}, 1, 0);
+  t->SetDelay(delay);
+  return t;
+}
+
+void Tween::Kill(const void* target, bool complete, TweenProperty property) {
+  if (!target) return;
+  auto list = State().tweens;  // complete callbacks may start or kill tweens
+  for (auto& t : list)
+    if (Matches(*t, target, property)) t->Kill(complete);
+}
+
+bool Tween::IsTweening(const void* target, TweenProperty property) { return GetTween(target, property) != nullptr; }
+
+std::shared_ptr<Tween> Tween::GetTween(const void* target, TweenProperty property) {
+  if (!target || s_listed == 0) return nullptr;
+  for (auto& t : State().tweens)
+    if (Matches(*t, target, property)) return t;
+  return nullptr;
+}
+
+void Tween::UpdateAll(float dt) {
+  auto& list = State().tweens;
+  // Tweens started by callbacks join at the end and run from the next frame.
+  const size_t n = list.size();
+  bool ended = false;
+  for (size_t i = 0; i < n && i < list.size(); ++i) {
+    Tween* t = list[i].get();
+    if (!t->running()) {
+      ended = true;
+      continue;
+    }
+    // Callbacks may drop every tween (Clear): a tween with callbacks is held while it runs.
+    std::shared_ptr<Tween> keep;
+    if (t->_onStart || t->_onUpdate || t->_onComplete) keep = list[i];
+    t->Advance(dt);
+    ended = ended || !t->running();
+  }
+  if (ended) std::erase_if(State().tweens, [](const std::shared_ptr<Tween>& t) { return !t->running(); });
+  s_listed = State().tweens.size();
+}
+
+void Tween::Clear() {
+  auto list = std::move(State().tweens);
+  State().tweens.clear();
+  s_listed = 0;
+  for (auto& t : list) t->_killed = true;
+}
+
+size_t Tween::runningCount() {
+  size_t n = 0;
+  for (auto& t : State().tweens) n += t->running() ? 1 : 0;
+  return n;
+}
+
+Tween& Tween::SetDelay(float s) { _delay = std::max(0.0f, s); return *this; }
+Tween& Tween::SetDuration(float s) { _duration = std::max(0.0f, s); return *this; }
+Tween& Tween::SetRepeat(int times, bool yoyo) { _repeat = times < -1 ? -1 : times; _yoyo = yoyo; return *this; }
+Tween& Tween::SetTimeScale(float s) { _timeScale = std::max(0.0f, s); return *this; }
+Tween& Tween::SetEase(EaseType e) { _ease = e; return *this; }
+Tween& Tween::SetEaseCurve(const EaseCurve& c) { _curve = c; _ease = EaseType::Custom; return *this; }
+Tween& Tween::SetSnapping(bool s) { _snapping = s; return *this; }
+Tween& Tween::SetPaused(bool p) { _paused = p; return *this; }
+Tween& Tween::SetTarget(const void* target) {
+  _target = target;
+  return *this;
+}
+Tween& Tween::SetTarget(Object* o, TweenProperty p) {
+  _target = o;
+  _property = o ? p : TweenProperty::None;
+  _hasObject = o != nullptr;
+  _object = o ? o->weak_from_this() : std::weak_ptr<Object>();
+  return *this;
+}
+Tween& Tween::OnStart(Callback cb) { _onStart = std::move(cb); return *this; }
+Tween& Tween::OnUpdate(Callback cb) { _onUpdate = std::move(cb); return *this; }
+Tween& Tween::OnComplete(Callback cb) { _onComplete = std::move(cb); return *this; }
+
+bool Tween::TargetGone() const {
+  if (!_hasObject) return false;
+  auto o = _object.lock();
+  return !o || o->isDisposed();
+}
+
+void Tween::Kill(bool complete) {
+  if (!running()) return;
+  if (complete) {
+    if (TargetGone()) {
+      _killed = true;
+      return;
+    }
+    if (!_started) {
+      _started = true;
+      if (_onStart) _onStart(*this);
+    }
+    // The end of the last run: the start value when a yoyo ends backwards.
+    bool backwards = _yoyo && _repeat > 0 && _repeat % 2 == 1;
+    _normalized = backwards ? 0 : 1;
+    Compute(-1);
+    ApplyToTarget();
+    Finish(true);
+  } else {
+    _killed = true;
+  }
+}
+
+void Tween::Seek(float time) {
+  if (!running()) return;
+  _elapsed = _delay + std::max(0.0f, time);
+  Advance(0);
+}
+
+void Tween::Advance(float dt) {
+  if (TargetGone()) {
+    _killed = true;
+    return;
+  }
+  if (_paused) return;
+  _elapsed += dt * _timeScale;
+  if (_elapsed < _delay) return;
+  if (!_started) {
+    _started = true;
+    if (_onStart) _onStart(*this);
+    if (!running()) return;
+  }
+  float t = _elapsed - _delay;
+  bool ended = false;
+  int run = 0;
+  float local = 0;
+  if (_duration <= 0) {
+    ended = _repeat >= 0;
+    run = _repeat >= 0 ? _repeat : 0;
+    local = 1;
+  } else {
+    run = static_cast<int>(std::floor(t / _duration));
+    local = (t - static_cast<float>(run) * _duration) / _duration;
+    if (_repeat >= 0 && run > _repeat) {
+      ended = true;
+      run = _repeat;
+      local = 1;
+    } else if (_repeat >= 0 && run == _repeat && local >= 1) {
+      ended = true;
+      local = 1;
+    }
+  }
+  bool backwards = _yoyo && run % 2 == 1;
+  _normalized = backwards ? 1 - local : local;
+  Compute(0);
+  ApplyToTarget();
+  if (_onUpdate) _onUpdate(*this);
+  if (ended && running()) Finish(true);
+}
+
+void Tween::Compute(float) {
+  float e = Ease::Evaluate(_ease, _normalized, _curve);
+  TweenValue before = _value;
+  for (int i = 0; i < _valueSize; ++i) {
+    float v = _start[i] + (_end[i] - _start[i]) * e;
+    if (_snapping) v = std::round(v);
+    _value[i] = v;
+    _delta[i] = v - before[i];
+  }
+}
+
+void Tween::ApplyToTarget() {
+  if (!_hasObject || _property == TweenProperty::None) return;
+  if (auto o = _object.lock(); o && !o->isDisposed()) SetProperty(*o, _property, _value);
+}
+
+void Tween::Finish(bool callComplete) {
+  _completed = true;
+  auto keep = shared_from_this();
+  if (callComplete && _onComplete) _onComplete(*this);
+}
+
+}  // namespace gui
