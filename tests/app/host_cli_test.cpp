@@ -65,6 +65,8 @@ TEST_F(HostCliTest, RefusesBadFlagsAndUnusableFolders) {
   const std::vector<Case> cases = {
       {"--no-such-flag", "no-such-flag"},
       {"--frames -3", "frames"},
+      {"--frames 0", "above 0"},
+      {"--seconds x", "seconds"},
       {"--frames 3 --seconds 1", "excludes"},
       {"--assets " + assets() + "/missing --data " + data(), "is not a folder"},
       {"--assets " + assets() + " --data " + data() + "/missing", "is not a folder"},
@@ -73,9 +75,20 @@ TEST_F(HostCliTest, RefusesBadFlagsAndUnusableFolders) {
   };
   for (auto& c : cases) {
     auto r = RunHost("--headless " + c.args);
-    EXPECT_NE(r.code, 0) << c.args;
+    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.output;
+    // One short line, not a page of ranges.
+    EXPECT_LT(r.output.size(), 200u) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
   }
+}
+
+TEST_F(HostCliTest, VersionAndHelpEndAtOnceWithExitCodeZero) {
+  auto r = RunHost("--version");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output, "zarvo-host 1.0.0\n");
+  r = RunHost("--help");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("--frames"), std::string::npos) << r.output;
 }
 
 TEST_F(HostCliTest, RefusesABrokenSettingsFile) {

@@ -197,3 +197,19 @@ TEST_F(PackScriptsTest, UiPackageSourcesBecomeArchivesAndTheBackgroundAtlasesThe
 }
 
 }  // namespace
+
+namespace {
+
+// Without the host's declarations every host name is unknown: the refusal says where they come from.
+TEST_F(PackScriptsTest, ScriptsWithoutTheHostsDeclarationsGetAHint) {
+  WriteFile(game / "src/main.ts", kGoodMain);
+  std::vector<std::string> argv = {ZARVO_PACK_BIN, "content", src.string(), "-o", out.string(),
+                                   "--scripts", game.string(), "--tsc", tsc.string()};
+  EXPECT_EQ(RunProgram(argv, tmp.path() / "pack.log", output), 1) << output;
+  EXPECT_NE(output.find("TS2304"), std::string::npos) << output;
+  EXPECT_NE(output.find("hint: "), std::string::npos) << output;
+  EXPECT_NE(output.find("zarvo-host --emit-dts"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace

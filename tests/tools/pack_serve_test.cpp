@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/engine_fixture.h"
+#include "support/process.h"
 
 namespace {
 
@@ -96,6 +97,55 @@ TEST(PackServeTest, ServesTheContentRootUnderResIgnoringTheQueryAndLogsEachReque
   }
   const std::string out = ReadFile(log);
   for (auto& line : lines) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
+// A port another server holds is refused with the port and the reason: the second server must
+// not start and take half of the first one's connections.
+TEST(PackServeTest, ABusyPortIsRefusedWithThePortAndTheReason) {
+  TempDir root, tmp;
+  WriteFile(root.path() / "version.txt", "v1");
+  const int port = zarvo::test::FreeLoopbackPort();
+  ASSERT_GT(port, 0);
+  const std::string portFile = (tmp.path() / "port").string(), bin = ZARVO_PACK_BIN;
+  std::vector<std::string> argv = {bin, "serve", root.str(), "--port", std::to_string(port), "--port-file", portFile};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, bin.c_str(), &actions, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  struct Stop {
+    pid_t& pid;
+    ~Stop() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGTERM);
+      int status = 0;
+      waitpid(pid, &status, 0);
+    }
+  } stop{pid};
+  while (!fs::exists(portFile) || ReadFile(portFile).empty()) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) != 0) pid = -1;
+    ASSERT_GT(pid, 0) << "the first server ended";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // The second one on the same port. (`timeout` only ends a server that wrongly started.)
+  std::string out;
+  const int code = zarvo::test::RunProgram({"/usr/bin/timeout", "20", bin, "serve", root.str(), "--port",
+                                            std::to_string(port)},
+                                           tmp.path() / "second.log", out);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_NE(out.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << out;
+  EXPECT_NE(out.find("in use"), std::string::npos) << out;
+  // The first one still answers.
+  httplib::Client client("127.0.0.1", port);
+  client.set_connection_timeout(60);
+  auto r = client.Get("/res/version.txt");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "v1");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "pack_scripts.h"
 #include "platform/engine/archive.h"
 #include "verb.h"
+#include "version/app_version.h"
 #include "version/signature.h"
 
 namespace fs = std::filesystem;
@@ -151,8 +152,88 @@ bool Plan(const fs::path& src, const std::vector<pack::CompiledSource>& compiled
   return true;
 }
 
+// A name that goes into a URL as it is: the host requests it without escaping, and a CDN or a
+// bucket may treat anything else ('#', '?', '%', '+', spaces, non-ASCII letters) as a
+// separator, an escape or another name.
+bool UrlSafe(const std::string& path) {
+  return !path.empty() && std::all_of(path.begin(), path.end(), [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '~' || c == '/';
+  });
+}
+
+constexpr const char* kUrlSafeHint = "letters, digits, '-', '_', '.', '~' and '/'";
+
+bool CheckUrls(const Build& build, std::string& error) {
+  for (const auto& [archive, assets] : build.archives) {
+    if (!UrlSafe(archive)) {
+      const auto one = build.sourceOf.find(archive);
+      const std::string from = one != build.sourceOf.end() && !one->second.empty() ? one->second : archive + ".qvx";
+      error = from + ": the name cannot travel in a URL as it is (use " + kUrlSafeHint + ")";
+      return false;
+    }
+  }
+  for (const auto& [url, file] : build.plain) {
+    if (!UrlSafe(url)) {
+      error = url + ": the name cannot travel in a URL as it is (use " + kUrlSafeHint + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Everything RunContent writes, made before anything is written.
+struct Release {
+  std::map<std::string, std::string> files;  // content-root path -> bytes
+  std::string version;
+};
+
+}  // namespace
+
+namespace pack {
+
+bool ReplaceFolder(const fs::path& out, const std::map<std::string, std::string>& files, const char* marker,
+                   std::string& error) {
+  // Written into a sibling folder first, then swapped in: a failed write leaves OUT as it was.
+  std::error_code ec;
+  const fs::path target = fs::absolute(out, ec).lexically_normal();
+  const fs::path staging = target.string() + ".zarvo-new", old = target.string() + ".zarvo-old";
+  fs::remove_all(staging, ec);
+  fs::remove_all(old, ec);
+  bool ok = pack::WriteWhole(staging / marker, "made by zarvo-pack content\n");
+  for (const auto& [path, bytes] : files) ok = ok && pack::WriteWhole(staging / path, bytes);
+  if (!ok) {
+    fs::remove_all(staging, ec);
+    error = "cannot write into " + staging.string();
+    return false;
+  }
+  if (fs::exists(target, ec)) {
+    fs::rename(target, old, ec);
+    if (ec) {
+      fs::remove_all(staging, ec);
+      error = "cannot replace " + out.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  fs::rename(staging, target, ec);
+  if (ec) {
+    const std::string why = ec.message();
+    std::error_code back;
+    fs::rename(old, target, back);
+    fs::remove_all(staging, back);
+    error = "cannot replace " + out.string() + ": " + why;
+    return false;
+  }
+  fs::remove_all(old, ec);
+  return true;
+}
+
+}  // namespace pack
+
+namespace {
+
 int RunContent(const std::vector<std::string>& args) {
-  std::string src, out, version, appVersion = "0.0.0", key, package;
+  std::string src, out, version, appVersion, key, package;
   pack::ScriptOptions scripts;
   std::string uiSources;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -173,105 +254,83 @@ int RunContent(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  if (src.empty() || out.empty()) {
-    std::cerr << "zarvo-pack content: SRC and -o OUT are required\n";
+  auto usage = [](const std::string& why) {
+    std::cerr << "zarvo-pack content: " << why << "\n";
     return 2;
-  }
-  std::error_code ec;
-  if (!fs::is_directory(src, ec)) {
-    std::cerr << "zarvo-pack content: " << src << " is not a folder\n";
+  };
+  auto fail = [](const std::string& why) {
+    std::cerr << "zarvo-pack content: " << why << "\n";
     return 1;
-  }
-  // OUT is emptied first, so only a folder this command made (or an empty one) is accepted.
+  };
+  if (src.empty() || out.empty()) return usage("SRC and -o OUT are required");
+  if (!version.empty() && !pack::UsableVersionText(version))
+    return usage("--version takes one word of printable ASCII (at most 64 characters), not \"" + version + "\"");
+  if (!package.empty() && appVersion.empty())
+    return usage("--package needs --app-version: the app version the package installs");
+  std::string error;
+  if (appVersion.empty()) appVersion = "0.0.0";
+  if (!Zarvo::ParseAppVersionFile(appVersion, error))
+    return usage("--app-version takes dotted numbers such as 1.2.0, not \"" + appVersion + "\"");
+  if (scripts.project.empty() && (!scripts.types.empty() || !scripts.tsc.empty()))
+    return usage("--types and --tsc go with --scripts DIR");
+  std::error_code ec;
+  if (!fs::is_directory(src, ec)) return fail(src + " is not a folder");
+  // OUT is replaced, so only a folder this command made (or an empty one) is accepted.
   if (fs::exists(out, ec)) {
     if (!fs::is_directory(out, ec) ||
         (!fs::is_empty(out, ec) && !fs::exists(fs::path(out) / kMarker, ec))) {
-      std::cerr << "zarvo-pack content: " << out
-                << " exists and was not made by zarvo-pack content; refusing to empty it\n";
-      return 1;
+      return fail(out + " exists and was not made by zarvo-pack content; refusing to empty it");
     }
   }
-  if (scripts.project.empty() && (!scripts.types.empty() || !scripts.tsc.empty())) {
-    std::cerr << "zarvo-pack content: --types and --tsc go with --scripts DIR\n";
-    return 2;
+  // Every input is checked before anything is written: a failed pack leaves OUT as it was.
+  std::string privatePem, packageBytes;
+  if (!key.empty()) {
+    if (!pack::ReadWhole(key, privatePem)) return fail("cannot read the key " + key);
+    std::string probe;
+    if (!Zarvo::SignBytes(privatePem, "zarvo-pack key check", probe, error)) return fail(key + ": " + error);
   }
-  std::string error;
-  // The scripts compile before anything is written: a type error leaves OUT as it was.
+  if (!package.empty() && !pack::ReadWhole(package, packageBytes)) return fail("cannot read the package " + package);
   pack::ScratchDir scratch;
   std::vector<pack::CompiledSource> compiled;
   if (!scripts.project.empty() && !pack::CompileScripts(scripts, scratch, compiled, error)) {
-    std::cerr << "zarvo-pack content: " << error << "\n";
-    return 1;
+    if (scripts.types.empty() && error.find("TS2304") != std::string::npos)
+      error += "\nhint: the host's globals (host, require, console, timers) are declared by "
+               "`zarvo-host --emit-dts zarvo.d.ts`; pass that file as --types zarvo.d.ts";
+    return fail(error);
   }
   const size_t scriptCount = compiled.size();
-  if (!uiSources.empty() && !pack::CompileUiSources(uiSources, scratch, compiled, error)) {
-    std::cerr << "zarvo-pack content: " << error << "\n";
-    return 1;
-  }
+  if (!uiSources.empty() && !pack::CompileUiSources(uiSources, scratch, compiled, error)) return fail(error);
   Build build;
-  if (!Plan(src, compiled, build, error)) {
-    std::cerr << "zarvo-pack content: " << error << "\n";
-    return 1;
-  }
-  std::string privatePem, packageBytes;
-  if (!key.empty() && !pack::ReadWhole(key, privatePem)) {
-    std::cerr << "zarvo-pack content: cannot read the key " << key << "\n";
-    return 1;
-  }
-  if (!package.empty() && !pack::ReadWhole(package, packageBytes)) {
-    std::cerr << "zarvo-pack content: cannot read the package " << package << "\n";
-    return 1;
-  }
+  if (!Plan(src, compiled, build, error) || !CheckUrls(build, error)) return fail(error);
 
-  fs::remove_all(out, ec);
-  fs::create_directories(out, ec);
-  const fs::path root(out);
-  bool ok = pack::WriteWhole(root / kMarker, "made by zarvo-pack content\n");
+  // The whole release in memory, then one replacement of OUT.
+  Release release;
   for (const auto& [archive, assets] : build.archives) {
     const auto bytes = eng::Archive::Write(assets);
-    ok = ok && pack::WriteWhole(root / (archive + ".qvx"), std::string(bytes.begin(), bytes.end()));
+    release.files[archive + ".qvx"] = std::string(bytes.begin(), bytes.end());
   }
   for (const auto& [url, file] : build.plain) {
-    std::string bytes;
-    ok = ok && pack::ReadWhole(file, bytes) && pack::WriteWhole(root / url, bytes);
-  }
-  if (!ok) {
-    std::cerr << "zarvo-pack content: cannot write into " << out << "\n";
-    return 1;
+    if (!pack::ReadWhole(file, release.files[url])) return fail("cannot read " + file.string());
   }
   std::vector<Zarvo::ManifestEntry> entries;
-  if (!pack::CollectEntries(root, entries, error)) {
-    std::cerr << "zarvo-pack content: " << error << "\n";
-    return 1;
-  }
+  if (!pack::EntriesOf(release.files, entries, error)) return fail(error);
   const std::string manifest = Zarvo::WriteManifest(entries);
-  if (version.empty()) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08x",
-                  unsigned(crc32(0L, reinterpret_cast<const Bytef*>(manifest.data()), uInt(manifest.size()))));
-    version = hex;
-  }
+  release.version = version.empty() ? pack::ManifestVersion(manifest) : version;
   std::string appLine = appVersion;
   if (!packageBytes.empty()) {
     appLine += "|" + std::to_string(packageBytes.size()) + "|" + Sha256Hex(packageBytes);
-    ok = ok && pack::WriteWhole(root / "game.apk", packageBytes);
+    release.files["game.apk"] = packageBytes;
   }
-  ok = ok && pack::WriteWhole(root / "vs.bytes", manifest) &&
-       pack::WriteWhole(root / "version.txt", version) &&
-       pack::WriteWhole(root / "app_version.txt", appLine);
+  release.files["vs.bytes"] = manifest;
+  release.files["version.txt"] = release.version;
+  release.files["app_version.txt"] = appLine;
   if (!privatePem.empty()) {
     std::string signature;
-    if (!Zarvo::SignBytes(privatePem, manifest, signature, error)) {
-      std::cerr << "zarvo-pack content: " << key << ": " << error << "\n";
-      return 1;
-    }
-    ok = ok && pack::WriteWhole(root / "vs.bytes.sig", signature);
+    if (!Zarvo::SignBytes(privatePem, manifest, signature, error)) return fail(key + ": " + error);
+    release.files["vs.bytes.sig"] = signature;
   }
-  if (!ok) {
-    std::cerr << "zarvo-pack content: cannot write into " << out << "\n";
-    return 1;
-  }
-  std::cout << out << ": version " << version << ", " << build.archives.size() << " archives, "
+  if (!pack::ReplaceFolder(out, release.files, kMarker, error)) return fail(error);
+  std::cout << out << ": version " << release.version << ", " << build.archives.size() << " archives, "
             << build.plain.size() << " plain files" << (privatePem.empty() ? "" : ", signed");
   if (scriptCount) std::cout << ", " << scriptCount << " compiled scripts";
   if (!uiSources.empty()) std::cout << ", UI packages from " << uiSources;

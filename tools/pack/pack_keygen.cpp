@@ -1,4 +1,5 @@
 // zarvo-pack keygen: a new Ed25519 key pair for signing the version manifest.
+#include <filesystem>
 #include <iostream>
 
 #include "pack_files.h"
@@ -9,9 +10,12 @@ namespace {
 
 int RunKeygen(const std::vector<std::string>& args) {
   std::string out;
+  bool force = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "-o" && i + 1 < args.size()) {
       out = args[++i];
+    } else if (args[i] == "--force") {
+      force = true;
     } else {
       std::cerr << "zarvo-pack keygen: unexpected argument " << args[i] << "\n";
       return 2;
@@ -20,6 +24,16 @@ int RunKeygen(const std::vector<std::string>& args) {
   if (out.empty()) {
     std::cerr << "zarvo-pack keygen: -o KEY.pem is required\n";
     return 2;
+  }
+  // Apps in the field hold the public half of the key there: replacing it locks them out of
+  // every later update, so only an explicit --force does.
+  std::error_code ec;
+  for (const std::string& file : {out, out + ".pub"}) {
+    if (!force && (std::filesystem::exists(file, ec) || std::filesystem::is_symlink(file, ec))) {
+      std::cerr << "zarvo-pack keygen: " << file << " exists; apps that hold its public key would refuse "
+                << "every manifest signed with a new one (--force replaces it)\n";
+      return 1;
+    }
   }
   Zarvo::KeyPair pair;
   std::string error;
@@ -39,7 +53,7 @@ int RunKeygen(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZARVO_PACK_VERB(keygen, "keygen -o KEY.pem",
+ZARVO_PACK_VERB(keygen, "keygen -o KEY.pem [--force]",
                 "new Ed25519 signing key (KEY.pem, owner-only) and KEY.pem.pub; prints the "
-                "public key in hex for the setting manifest_public_key",
+                "public key in hex for the setting manifest_public_key; an existing key is kept unless --force",
                 RunKeygen);

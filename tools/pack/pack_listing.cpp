@@ -2,6 +2,7 @@
 // version, checksum (the CRC-32 the manifest lists), size, and every asset with its kind and
 // size, in archive order. An archive that fails its own checksum or does not read is reported
 // and the exit code is 1.
+#include <filesystem>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -59,6 +60,12 @@ int RunInspect(const std::vector<std::string>& args) {
   if (file.empty() || file == "\n") {
     std::cerr << "zarvo-pack inspect: usage: zarvo-pack inspect FILE [--json]\n";
     return 2;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    std::cerr << "zarvo-pack inspect: " << file << " is a folder; inspect reads one file (an archive, or "
+              << "a manifest such as " << (std::filesystem::path(file) / "vs.bytes").string() << ")\n";
+    return 1;
   }
   std::string bytes;
   if (!pack::ReadWhole(file, bytes)) {

@@ -2,6 +2,13 @@
 // `zarvo-pack content`) under /res/, so the host's cdn_root is http://127.0.0.1:PORT/res/.
 // The query string (the host's time stamp) is ignored; every request is logged to stdout.
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <iostream>
@@ -11,6 +18,25 @@
 #include "verb.h"
 
 namespace {
+
+// Binds the port as the server will (SO_REUSEADDR only) to learn why it cannot be had.
+bool PortFree(int port, std::string& why) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (sock < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  int yes = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  if (!ok) why = errno == EADDRINUSE ? "the port is in use by another program" : std::strerror(errno);
+  ::close(sock);
+  return ok;
+}
 
 int RunServe(const std::vector<std::string>& args) {
   std::string dir, mount = "/res/", portFile;
@@ -49,6 +75,12 @@ int RunServe(const std::vector<std::string>& args) {
     return 1;
   }
   httplib::Server server;
+  // Only SO_REUSEADDR (a restart may bind while old connections linger), never SO_REUSEPORT:
+  // with it a second server on the same port starts and takes half of the connections.
+  server.set_socket_options([](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   // The mount point refuses paths that leave the folder (".." segments) by itself.
   if (!server.set_mount_point(mount, dir)) {
     std::cerr << "zarvo-pack serve: cannot serve " << dir << "\n";
@@ -64,13 +96,21 @@ int RunServe(const std::vector<std::string>& args) {
                              std::to_string(res.body.size()) + "\n";
     std::cout << line << std::flush;
   });
+  if (port != 0) {
+    std::string why;
+    if (!PortFree(port, why)) {
+      std::cerr << "zarvo-pack serve: cannot listen on 127.0.0.1:" << port << ": " << why << "\n";
+      return 1;
+    }
+  }
+  const int asked = port;
   if (port == 0) {
     port = server.bind_to_any_port("127.0.0.1");
   } else if (!server.bind_to_port("127.0.0.1", port)) {
     port = -1;
   }
   if (port <= 0) {
-    std::cerr << "zarvo-pack serve: cannot listen on 127.0.0.1\n";
+    std::cerr << "zarvo-pack serve: cannot listen on 127.0.0.1:" << asked << "\n";
     return 1;
   }
   if (!portFile.empty() && !pack::WriteWhole(portFile, std::to_string(port) + "\n")) {
