@@ -1,6 +1,8 @@
 #include "resources/base_loader.h"
 
 #include <cctype>
+#include <cstdio>
+#include <unordered_set>
 #include <ctime>
 #include <iomanip>
 #include <locale>
@@ -213,6 +215,8 @@ eng::Task BaseLoader::LoadWeb() {
   } else if (!_loadAb) {
     SaveToLocal(req->bytes());
     LoadComplete();
+  } else if (StaleOnServer(req->bytes())) {
+    LoadFail(LoadFailType::CheckCrcFail);  // retried: the server may be put right meanwhile
   } else {
     auto open = eng::Archive::LoadFromMemoryAsync(req->bytes(), VersionManager::Inst().GetCrc(_asset->realUrl));
     _abTransfer = open;
@@ -229,6 +233,24 @@ eng::Task BaseLoader::LoadWeb() {
     }
   }
   req->Dispose();
+}
+
+bool BaseLoader::StaleOnServer(const std::vector<uint8_t>& bytes) const {
+  const uint32_t expected = VersionManager::Inst().GetCrc(_asset->realUrl);
+  const auto header = eng::Archive::ReadHeader(bytes);
+  if (expected == 0 || !header || header->crc == expected) return false;
+  // An archive of another release under this url (a CDN's old copy, an upload out of order):
+  // said once per url and run, with the url, as an error, so that it reaches the report
+  // collector; the retries that follow stay quiet.
+  static std::unordered_set<std::string> told;  // main thread only
+  if (told.insert(_serverUrl).second) {
+    char text[96];
+    std::snprintf(text, sizeof text, " has checksum %08x, the manifest lists %08x", unsigned(header->crc),
+                  unsigned(expected));
+    eng::Log::Error("stale archive on the content server: " + _serverUrl + text +
+                    " (an old copy in a cache, or an upload out of order)");
+  }
+  return true;
 }
 
 void BaseLoader::LoadComplete() {

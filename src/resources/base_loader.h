@@ -59,6 +59,9 @@ class BaseLoader : public PoolBase {
   virtual void LoadFail(LoadFailType kind);
   // Saves downloaded bytes to the local cache in the background.
   virtual void SaveToLocal(const std::vector<uint8_t>& bytes);
+  // True when the downloaded `bytes` are an archive whose header checksum is not the manifest's
+  // (logged once per url and run).
+  bool StaleOnServer(const std::vector<uint8_t>& bytes) const;
   // Stops the transfer in flight (the load then ends as a failure of kind Abort); nothing when
   // no transfer runs.
   virtual void Abort();

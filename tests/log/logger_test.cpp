@@ -109,6 +109,7 @@ TEST_F(LoggerTest, WhatTheHookReports) {
       {LogType::Error, "archive res/ui: CRC Mismatch (expected 1)", false},
       {LogType::Exception, "CRC Mismatch", false},
       {LogType::Error, "crc mismatch in lower case", true},
+      {LogType::Error, "stale archive on the content server: http://cdn/res/res/a.qvx has checksum 1", true},
   };
   size_t expected = 0;
   for (const auto& c : cases) {
@@ -123,7 +124,9 @@ TEST_F(LoggerTest, WhatTheHookReports) {
   EXPECT_EQ(msgs, (std::multiset<std::string>{"[Error]an error\n[Stack]the stack",
                                             "[Assert]an assert\n[Stack]the stack",
                                             "[Exception]an exception\n[Stack]the stack",
-                                            "[Error]crc mismatch in lower case\n[Stack]the stack"}));
+                                            "[Error]crc mismatch in lower case\n[Stack]the stack",
+                                            "[Error]stale archive on the content server: http://cdn/res/res/a.qvx "
+                                            "has checksum 1\n[Stack]the stack"}));
 }
 
 TEST_F(LoggerTest, AMessageIsReportedOnceWhateverItsStack) {

@@ -26,6 +26,7 @@ TEST(PackServeTest, ServesTheContentRootUnderResIgnoringTheQueryAndLogsEachReque
   WriteFile(root.path() / "version.txt", "v9");
   WriteFile(root.path() / "res/js/core.qvx", std::string("QVXA\0\0", 6));
   WriteFile(tmp.path() / "secret.txt", "outside");
+  WriteFile(root.path() / "config/big.json", "[" + std::string(20000, '1') + "]");
   const std::string portFile = (tmp.path() / "port").string(), log = (tmp.path() / "serve.log").string();
   const std::string bin = ZARVO_PACK_BIN;
   std::vector<std::string> argv = {bin, "serve", root.str(), "--port", "0", "--port-file", portFile};
@@ -70,11 +71,16 @@ TEST(PackServeTest, ServesTheContentRootUnderResIgnoringTheQueryAndLogsEachReque
   r = client.Get("/res/missing.txt");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 404);
+  // The bytes on the line are the bytes sent: after brotli, which the line names.
+  r = client.Get("/res/config/big.json", {{"Accept-Encoding", "br"}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
   // Each line is written once its answer has gone out, by the thread that served it: the
   // requests came on separate connections, so their lines may land in any order. Wait for all
   // four, then look at what they say.
   const std::vector<std::string> lines = {"GET /res/version.txt 200 2", "GET /res/res/js/core.qvx 200 6",
-                                          "GET /res/../secret.txt 404", "GET /res/missing.txt 404"};
+                                          "GET /res/../secret.txt 404", "GET /res/missing.txt 404",
+                                          "GET /res/config/big.json 200 "};
   auto allLogged = [&] {
     const std::string out = ReadFile(log);
     size_t requestLines = 0;
@@ -97,6 +103,11 @@ TEST(PackServeTest, ServesTheContentRootUnderResIgnoringTheQueryAndLogsEachReque
   }
   const std::string out = ReadFile(log);
   for (auto& line : lines) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  const size_t big = out.find("GET /res/config/big.json 200 ");
+  ASSERT_NE(big, std::string::npos);
+  const std::string bigLine = out.substr(big, out.find('\n', big) - big);
+  EXPECT_TRUE(bigLine.ends_with(" br")) << bigLine;
+  EXPECT_LT(std::stoul(bigLine.substr(std::string("GET /res/config/big.json 200 ").size())), 20002u) << bigLine;
 }
 
 // A port another server holds is refused with the port and the reason: the second server must

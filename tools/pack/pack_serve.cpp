@@ -1,6 +1,8 @@
 // zarvo-pack serve: a development content server on 127.0.0.1. Serves a content root (as made by
 // `zarvo-pack content`) under /res/, so the host's cdn_root is http://127.0.0.1:PORT/res/.
-// The query string (the host's time stamp) is ignored; every request is logged to stdout.
+// The query string (the host's time stamp) is ignored; every request is logged to stdout with its
+// status and the bytes sent, after the transfer compression the client accepts (gzip or brotli,
+// named on the line).
 #include <httplib.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -92,8 +94,10 @@ int RunServe(const std::vector<std::string>& args) {
   // Requests are served on several threads: each line goes out in one write, so that two
   // lines never interleave.
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    // The bytes that went out: after transfer compression, which is then named.
+    const std::string encoding = res.get_header_value("Content-Encoding");
     const std::string line = req.method + " " + req.path + " " + std::to_string(res.status) + " " +
-                             std::to_string(res.body.size()) + "\n";
+                             std::to_string(res.body.size()) + (encoding.empty() ? "" : " " + encoding) + "\n";
     std::cout << line << std::flush;
   });
   if (port != 0) {
