@@ -355,3 +355,58 @@ TEST_F(PackTest, HandEditsWithArchiveAndManifestGiveANewVersionText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PackTest, EveryVerbHasHelpAndTheCommandLineKeepsTheUsualConventions) {
+  ASSERT_EQ(Pack("--help"), 0) << output;
+  std::vector<std::string> verbs;
+  for (size_t at = output.find("Subcommands:"); at != std::string::npos;) {
+    at = output.find("\n  ", at);
+    if (at == std::string::npos) break;
+    at += 3;
+    verbs.push_back(output.substr(at, output.find(' ', at) - at));
+  }
+  EXPECT_GE(verbs.size(), 9u) << output;
+  for (const auto& verb : verbs) {
+    EXPECT_EQ(Pack(verb + " --help"), 0) << verb << "\n" << output;
+    EXPECT_NE(output.find("Usage:"), std::string::npos) << verb;
+    EXPECT_NE(output.find(verb), std::string::npos) << verb;
+  }
+  ASSERT_EQ(Pack("--version"), 0);
+  EXPECT_EQ(output, "zarvo-pack 1.0.0\n");
+  struct Case {
+    std::string args;
+    const char* message;
+  };
+  const Case usage[] = {
+      {"", "zarvo-pack"},
+      {"frobnicate", "unknown verb frobnicate"},
+      {"content", "SRC is required"},
+      {"content " + src.str(), "--out is required"},
+      {"content " + src.str() + " -o x --no-such-flag", "no-such-flag"},
+      {"serve " + src.str() + " --port 70000", "--port"},
+      {"serve " + src.str() + " --port=ten", "--port"},
+      {"keygen", "--out is required"},
+  };
+  for (const auto& c : usage) {
+    EXPECT_EQ(Pack(c.args), 2) << c.args << "\n" << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.args << "\n" << output;
+  }
+  // --opt=value, and --json outcomes a script can read.
+  Sources();
+  ASSERT_EQ(Pack("content " + src.str() + " --out=" + Root("out") + " --version=9 --json"), 0) << output;
+  const auto doc = nlohmann::json::parse(output);
+  EXPECT_EQ(doc["version"], "9");
+  EXPECT_EQ(doc["archives"], 3);
+  EXPECT_EQ(doc["signed"], false);
+  bool listed = false;
+  for (const auto& f : doc["files"]) listed = listed || (f["path"] == "res/js/core.qvx" && f["size"] > 0);
+  EXPECT_TRUE(listed) << output;
+  ASSERT_EQ(Pack("keygen --out=" + Root("k.pem") + " --json"), 0) << output;
+  const auto key = nlohmann::json::parse(output);
+  EXPECT_EQ(key["publicKey"].get<std::string>().size(), 64u);
+  EXPECT_EQ(key["publicKeyFile"], Root("k.pem") + ".pub");
+}
+
+}  // namespace

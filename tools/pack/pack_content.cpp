@@ -23,6 +23,8 @@
 #include <iostream>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "pack_files.h"
 #include "pack_manifest_io.h"
 #include "pack_scripts.h"
@@ -232,28 +234,34 @@ bool ReplaceFolder(const fs::path& out, const std::map<std::string, std::string>
 
 namespace {
 
-int RunContent(const std::vector<std::string>& args) {
-  std::string src, out, version, appVersion, key, package;
+struct {
+  std::string src, out, version, appVersion, key, package, scripts, types, tsc, node = "node", ui;
+  bool json = false;
+} a;
+
+void DefineContent(pack::Options& o) {
+  o.Positional("SRC", &a.src, "the source tree, laid out like the urls");
+  o.Text("-o,--out", &a.out, "the content root to write (replaced; only a folder this command made)", true);
+  o.Text("--version", &a.version, "the version text (default: the manifest's checksum)");
+  o.Text("--app-version", &a.appVersion, "the app version in app_version.txt (dotted numbers; default 0.0.0)");
+  o.Text("--package", &a.package, "the installation package (game.apk); needs --app-version");
+  o.Text("--key", &a.key, "the private key that signs the manifest (KEY.pem)");
+  o.Text("--scripts", &a.scripts, "a TypeScript project (DIR/tsconfig.json) compiled into res/js/ first");
+  o.Text("--types", &a.types, "the host's declarations (zarvo-host --emit-dts FILE) the scripts are checked against");
+  o.Text("--tsc", &a.tsc, "npm's TypeScript compiler (typescript/bin/tsc)");
+  o.Text("--node", &a.node, "the Node.js program that runs it (default: node on PATH)");
+  o.Text("--ui", &a.ui, "UI package sources (DIR/*.ui.json) compiled into res/ui/");
+  o.Flag("--json", &a.json, "print the outcome as JSON");
+}
+
+int RunContent() {
+  const std::string &src = a.src, &out = a.out, &key = a.key, &package = a.package, &uiSources = a.ui;
+  std::string version = a.version, appVersion = a.appVersion;
   pack::ScriptOptions scripts;
-  std::string uiSources;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const bool hasValue = i + 1 < args.size();
-    if (args[i] == "-o" && hasValue) out = args[++i];
-    else if (args[i] == "--version" && hasValue) version = args[++i];
-    else if (args[i] == "--app-version" && hasValue) appVersion = args[++i];
-    else if (args[i] == "--key" && hasValue) key = args[++i];
-    else if (args[i] == "--package" && hasValue) package = args[++i];
-    else if (args[i] == "--scripts" && hasValue) scripts.project = args[++i];
-    else if (args[i] == "--types" && hasValue) scripts.types = args[++i];
-    else if (args[i] == "--tsc" && hasValue) scripts.tsc = args[++i];
-    else if (args[i] == "--node" && hasValue) scripts.node = args[++i];
-    else if (args[i] == "--ui" && hasValue) uiSources = args[++i];
-    else if (src.empty() && args[i].rfind("-", 0) != 0) src = args[i];
-    else {
-      std::cerr << "zarvo-pack content: unexpected argument " << args[i] << "\n";
-      return 2;
-    }
-  }
+  scripts.project = a.scripts;
+  scripts.types = a.types;
+  scripts.tsc = a.tsc;
+  scripts.node = a.node;
   auto usage = [](const std::string& why) {
     std::cerr << "zarvo-pack content: " << why << "\n";
     return 2;
@@ -262,7 +270,6 @@ int RunContent(const std::vector<std::string>& args) {
     std::cerr << "zarvo-pack content: " << why << "\n";
     return 1;
   };
-  if (src.empty() || out.empty()) return usage("SRC and -o OUT are required");
   if (!version.empty() && !pack::UsableVersionText(version))
     return usage("--version takes one word of printable ASCII (at most 64 characters), not \"" + version + "\"");
   if (!package.empty() && appVersion.empty())
@@ -330,6 +337,19 @@ int RunContent(const std::vector<std::string>& args) {
     release.files["vs.bytes.sig"] = signature;
   }
   if (!pack::ReplaceFolder(out, release.files, kMarker, error)) return fail(error);
+  if (a.json) {
+    nlohmann::ordered_json doc;
+    doc["out"] = out;
+    doc["version"] = release.version;
+    doc["archives"] = build.archives.size();
+    doc["plainFiles"] = build.plain.size();
+    doc["signed"] = !privatePem.empty();
+    doc["compiledScripts"] = scriptCount;
+    doc["files"] = nlohmann::ordered_json::array();
+    for (const auto& [path, bytes] : release.files) doc["files"].push_back({{"path", path}, {"size", bytes.size()}});
+    std::cout << doc.dump(2) << "\n";
+    return 0;
+  }
   std::cout << out << ": version " << release.version << ", " << build.archives.size() << " archives, "
             << build.plain.size() << " plain files" << (privatePem.empty() ? "" : ", signed");
   if (scriptCount) std::cout << ", " << scriptCount << " compiled scripts";
@@ -340,10 +360,5 @@ int RunContent(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZARVO_PACK_VERB(content,
-                "content SRC -o OUT [--version TEXT] [--app-version TEXT] [--package FILE] [--key KEY.pem]\n"
-                "          [--scripts DIR [--types FILE.d.ts] [--tsc FILE] [--node FILE]] [--ui DIR]",
-                "a whole content root: archives for res/, plain files, vs.bytes, version.txt, "
-                "app_version.txt, and vs.bytes.sig with a key; --scripts compiles a TypeScript "
-                "project (strict, against --types) into res/js/ first; --ui compiles DIR/*.ui.json into res/ui/",
-                RunContent);
+ZARVO_PACK_VERB(content, "make a whole content root (archives, plain files, manifest, version files)",
+                DefineContent, RunContent);

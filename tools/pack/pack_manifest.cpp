@@ -10,22 +10,22 @@
 
 namespace {
 
-int RunManifest(const std::vector<std::string>& args) {
+struct {
   std::string dir, out, key, version;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
-    else if (args[i] == "--key" && i + 1 < args.size()) key = args[++i];
-    else if (args[i] == "--version" && i + 1 < args.size()) version = args[++i];
-    else if (dir.empty() && args[i].rfind("-", 0) != 0) dir = args[i];
-    else {
-      std::cerr << "zarvo-pack manifest: unexpected argument " << args[i] << "\n";
-      return 2;
-    }
-  }
-  if (dir.empty() || out.empty()) {
-    std::cerr << "zarvo-pack manifest: DIR and -o vs.bytes are required\n";
-    return 2;
-  }
+} a;
+
+void DefineManifest(pack::Options& o) {
+  o.Positional("DIR", &a.dir, "the content root");
+  o.Text("-o,--out", &a.out, "the manifest to write (DIR/vs.bytes); version.txt goes beside it", true);
+  o.Text("--key", &a.key, "the private key that signs the manifest (KEY.pem)");
+  o.Text("--version", &a.version, "the new version text (default: the manifest's checksum)");
+}
+
+int RunManifest() {
+  const std::string& dir = a.dir;
+  const std::string& out = a.out;
+  const std::string& key = a.key;
+  std::string version = a.version;
   if (!version.empty() && !pack::UsableVersionText(version)) {
     std::cerr << "zarvo-pack manifest: --version takes one word of printable ASCII (at most 64 "
                  "characters), not \"" << version << "\"\n";
@@ -65,8 +65,5 @@ int RunManifest(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZARVO_PACK_VERB(manifest, "manifest DIR -o vs.bytes [--key KEY.pem] [--version TEXT]",
-                "version manifest over a content root (archives by their header checksum, "
-                "plain files by their CRC-32), with --key its signature, and a new version.txt "
-                "beside it (by default the manifest's checksum) so apps take the change",
-                RunManifest);
+ZARVO_PACK_VERB(manifest, "redo the manifest (and signature) of a content root and give it a new version.txt",
+                DefineManifest, RunManifest);

@@ -40,35 +40,23 @@ bool PortFree(int port, std::string& why) {
   return ok;
 }
 
-int RunServe(const std::vector<std::string>& args) {
+struct {
   std::string dir, mount = "/res/", portFile;
   int port = 8800;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--port" && i + 1 < args.size()) {
-      try {
-        port = std::stoi(args[++i]);
-      } catch (...) {
-        port = -1;
-      }
-      if (port < 0 || port > 65535) {
-        std::cerr << "zarvo-pack serve: --port takes a number from 0 to 65535\n";
-        return 2;
-      }
-    } else if (args[i] == "--mount" && i + 1 < args.size()) {
-      mount = args[++i];
-    } else if (args[i] == "--port-file" && i + 1 < args.size()) {
-      portFile = args[++i];
-    } else if (dir.empty() && args[i].rfind("-", 0) != 0) {
-      dir = args[i];
-    } else {
-      std::cerr << "zarvo-pack serve: unexpected argument " << args[i] << "\n";
-      return 2;
-    }
-  }
-  if (dir.empty()) {
-    std::cerr << "zarvo-pack serve: DIR is required\n";
-    return 2;
-  }
+} a;
+
+void DefineServe(pack::Options& o) {
+  o.Positional("DIR", &a.dir, "the content root to serve");
+  o.Number("--port", &a.port, "the port on 127.0.0.1 (0: any free port; default 8800)", 0, 65535);
+  o.Text("--mount", &a.mount, "the path it is served under (default /res/)");
+  o.Text("--port-file", &a.portFile, "write the port into this file once listening");
+}
+
+int RunServe() {
+  const std::string& dir = a.dir;
+  const std::string& portFile = a.portFile;
+  std::string mount = a.mount;
+  int port = a.port;
   if (mount.empty() || mount.front() != '/') mount = "/" + mount;
   if (mount.back() != '/') mount += '/';
   std::error_code ec;
@@ -127,5 +115,4 @@ int RunServe(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZARVO_PACK_VERB(serve, "serve DIR [--port N] [--mount /res/] [--port-file FILE]",
-                "development content server on 127.0.0.1 (port 0: any free port)", RunServe);
+ZARVO_PACK_VERB(serve, "development content server on 127.0.0.1 (port 0: any free port)", DefineServe, RunServe);
