@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pack_content.h"
 #include "pack_files.h"
 #include "pack_manifest_io.h"
 #include "pack_scripts.h"
@@ -184,12 +185,6 @@ bool CheckUrls(const Build& build, std::string& error) {
   return true;
 }
 
-// Everything RunContent writes, made before anything is written.
-struct Release {
-  std::map<std::string, std::string> files;  // content-root path -> bytes
-  std::string version;
-};
-
 }  // namespace
 
 namespace pack {
@@ -232,16 +227,9 @@ bool ReplaceFolder(const fs::path& out, const std::map<std::string, std::string>
 
 }  // namespace pack
 
-namespace {
+namespace pack {
 
-struct {
-  std::string src, out, version, appVersion, key, package, scripts, types, tsc, node = "node", ui;
-  bool json = false;
-} a;
-
-void DefineContent(pack::Options& o) {
-  o.Positional("SRC", &a.src, "the source tree, laid out like the urls");
-  o.Text("-o,--out", &a.out, "the content root to write (replaced; only a folder this command made)", true);
+void DefineContentArgs(Options& o, ContentArgs& a) {
   o.Text("--version", &a.version, "the version text (default: the manifest's checksum)");
   o.Text("--app-version", &a.appVersion, "the app version in app_version.txt (dotted numbers; default 0.0.0)");
   o.Text("--package", &a.package, "the installation package (game.apk); needs --app-version");
@@ -251,23 +239,22 @@ void DefineContent(pack::Options& o) {
   o.Text("--tsc", &a.tsc, "npm's TypeScript compiler (typescript/bin/tsc)");
   o.Text("--node", &a.node, "the Node.js program that runs it (default: node on PATH)");
   o.Text("--ui", &a.ui, "UI package sources (DIR/*.ui.json) compiled into res/ui/");
-  o.Flag("--json", &a.json, "print the outcome as JSON");
 }
 
-int RunContent() {
-  const std::string &src = a.src, &out = a.out, &key = a.key, &package = a.package, &uiSources = a.ui;
+int MakeRelease(const char* verb, const ContentArgs& a, Release& release) {
+  const std::string &src = a.src, &key = a.key, &package = a.package, &uiSources = a.ui;
   std::string version = a.version, appVersion = a.appVersion;
   pack::ScriptOptions scripts;
   scripts.project = a.scripts;
   scripts.types = a.types;
   scripts.tsc = a.tsc;
   scripts.node = a.node;
-  auto usage = [](const std::string& why) {
-    std::cerr << "zarvo-pack content: " << why << "\n";
+  auto usage = [verb](const std::string& why) {
+    std::cerr << "zarvo-pack " << verb << ": " << why << "\n";
     return 2;
   };
-  auto fail = [](const std::string& why) {
-    std::cerr << "zarvo-pack content: " << why << "\n";
+  auto fail = [verb](const std::string& why) {
+    std::cerr << "zarvo-pack " << verb << ": " << why << "\n";
     return 1;
   };
   if (!version.empty() && !pack::UsableVersionText(version))
@@ -282,14 +269,6 @@ int RunContent() {
     return usage("--types and --tsc go with --scripts DIR");
   std::error_code ec;
   if (!fs::is_directory(src, ec)) return fail(src + " is not a folder");
-  // OUT is replaced, so only a folder this command made (or an empty one) is accepted.
-  if (fs::exists(out, ec)) {
-    if (!fs::is_directory(out, ec) ||
-        (!fs::is_empty(out, ec) && !fs::exists(fs::path(out) / kMarker, ec))) {
-      return fail(out + " exists and was not made by zarvo-pack content; refusing to empty it");
-    }
-  }
-  // Every input is checked before anything is written: a failed pack leaves OUT as it was.
   std::string privatePem, packageBytes;
   if (!key.empty()) {
     if (!pack::ReadWhole(key, privatePem)) return fail("cannot read the key " + key);
@@ -305,13 +284,11 @@ int RunContent() {
                "`zarvo-host --emit-dts zarvo.d.ts`; pass that file as --types zarvo.d.ts";
     return fail(error);
   }
-  const size_t scriptCount = compiled.size();
+  release.compiledScripts = compiled.size();
   if (!uiSources.empty() && !pack::CompileUiSources(uiSources, scratch, compiled, error)) return fail(error);
   Build build;
   if (!Plan(src, compiled, build, error) || !CheckUrls(build, error)) return fail(error);
 
-  // The whole release in memory, then one replacement of OUT.
-  Release release;
   for (const auto& [archive, assets] : build.archives) {
     const auto bytes = eng::Archive::Write(assets);
     release.files[archive + ".qvx"] = std::string(bytes.begin(), bytes.end());
@@ -335,25 +312,68 @@ int RunContent() {
     std::string signature;
     if (!Zarvo::SignBytes(privatePem, manifest, signature, error)) return fail(key + ": " + error);
     release.files["vs.bytes.sig"] = signature;
+    release.signedManifest = true;
   }
-  if (!pack::ReplaceFolder(out, release.files, kMarker, error)) return fail(error);
+  release.archives = build.archives.size();
+  release.plainFiles = build.plain.size();
+  return 0;
+}
+
+}  // namespace pack
+
+namespace {
+
+struct {
+  pack::ContentArgs content;
+  std::string out;
+  bool json = false;
+} a;
+
+void DefineContent(pack::Options& o) {
+  o.Positional("SRC", &a.content.src, "the source tree, laid out like the urls");
+  o.Text("-o,--out", &a.out, "the content root to write (replaced; only a folder this command made)", true);
+  pack::DefineContentArgs(o, a.content);
+  o.Flag("--json", &a.json, "print the outcome as JSON");
+}
+
+int RunContent() {
+  const std::string& out = a.out;
+  // OUT is replaced, so only a folder this command made (or an empty one) is accepted.
+  std::error_code ec;
+  if (fs::exists(out, ec)) {
+    if (!fs::is_directory(out, ec) ||
+        (!fs::is_empty(out, ec) && !fs::exists(fs::path(out) / kMarker, ec))) {
+      std::cerr << "zarvo-pack content: " << out << " exists and was not made by zarvo-pack content; refusing to "
+                << "empty it\n";
+      return 1;
+    }
+  }
+  // Every input is checked, and the whole release made, before anything is written: a failed
+  // pack leaves OUT as it was.
+  pack::Release release;
+  if (const int rc = pack::MakeRelease("content", a.content, release)) return rc;
+  std::string error;
+  if (!pack::ReplaceFolder(out, release.files, kMarker, error)) {
+    std::cerr << "zarvo-pack content: " << error << "\n";
+    return 1;
+  }
   if (a.json) {
     nlohmann::ordered_json doc;
     doc["out"] = out;
     doc["version"] = release.version;
-    doc["archives"] = build.archives.size();
-    doc["plainFiles"] = build.plain.size();
-    doc["signed"] = !privatePem.empty();
-    doc["compiledScripts"] = scriptCount;
+    doc["archives"] = release.archives;
+    doc["plainFiles"] = release.plainFiles;
+    doc["signed"] = release.signedManifest;
+    doc["compiledScripts"] = release.compiledScripts;
     doc["files"] = nlohmann::ordered_json::array();
     for (const auto& [path, bytes] : release.files) doc["files"].push_back({{"path", path}, {"size", bytes.size()}});
     std::cout << doc.dump(2) << "\n";
     return 0;
   }
-  std::cout << out << ": version " << release.version << ", " << build.archives.size() << " archives, "
-            << build.plain.size() << " plain files" << (privatePem.empty() ? "" : ", signed");
-  if (scriptCount) std::cout << ", " << scriptCount << " compiled scripts";
-  if (!uiSources.empty()) std::cout << ", UI packages from " << uiSources;
+  std::cout << out << ": version " << release.version << ", " << release.archives << " archives, "
+            << release.plainFiles << " plain files" << (release.signedManifest ? ", signed" : "");
+  if (release.compiledScripts) std::cout << ", " << release.compiledScripts << " compiled scripts";
+  if (!a.content.ui.empty()) std::cout << ", UI packages from " << a.content.ui;
   std::cout << "\n";
   return 0;
 }
