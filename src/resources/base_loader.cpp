@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/global.h"
+#include "host/settings.h"
 #include "host/timer.h"
 #include "host/web_limits.h"
 #include "platform/engine/archive.h"
@@ -306,6 +307,17 @@ std::shared_ptr<eng::Archive> BaseLoader::archive() const {
 }
 
 std::string BaseLoader::WithTimeStamp(const std::string& url) {
+  // The setting cdn_query: "timestamp" (the default) makes every request a new key for the
+  // CDN; "version" keys everything but the version files by the release's version text, so that
+  // a CDN may cache each release's files; "none" leaves caching to the CDN's own rules.
+  const std::string mode = Settings::Get("cdn_query", "timestamp");
+  if (mode == "none") return url;
+  const bool versionFile = url.ends_with("/version.txt") || url.ends_with("/app_version.txt") ||
+                           url == "version.txt" || url == "app_version.txt";
+  if (mode == "version" && !versionFile && VersionManager::HasInstance() &&
+      !VersionManager::Inst().resVersion.empty()) {
+    return url + "?v=" + PercentEncode(VersionManager::Inst().resVersion);
+  }
   // The local date and time in the locale's general form; escaped, since it holds spaces and
   // slashes that a URL cannot carry as they are.
   std::time_t now = std::time(nullptr);

@@ -80,7 +80,9 @@ class BaseLoader : public PoolBase {
   // The archive in the record's data, or null.
   std::shared_ptr<eng::Archive> archive() const;
 
-  // The address of a download: the server url, "?" and the local date and time.
+  // The address of a download: the server url, "?" and the local date and time; with the
+  // setting cdn_query "version" the release's version text instead ("?v=..."; the version
+  // files keep the time), with "none" no query.
   static std::string WithTimeStamp(const std::string& url);
 
  protected:

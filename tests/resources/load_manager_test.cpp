@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "host/global.h"
+#include "host/settings.h"
 #include "host/timer.h"
 #include "platform/engine/time.h"
 #include "resources/asset_holders.h"
 #include "resources/base_loader.h"
 #include "resources/loaders.h"
 #include "resources/resources_fixture.h"
+#include "version/version_manager.h"
 
 namespace {
 
@@ -72,6 +74,36 @@ TEST_F(LoadManagerTest, DownloadAddsTimeStampQueryAndReachesTheCache) {
   EXPECT_FALSE(server.LastQuery("notes.txt").empty());
   ASSERT_TRUE(StepUntil([&] { return LocalExists("notes.txt"); }));
   EXPECT_EQ(Local("notes.txt"), "from the server");
+}
+
+// The setting cdn_query: the time stamp (default), the release's version text (the version
+// files keep the time stamp, or they would never change at a CDN), or nothing.
+TEST_F(LoadManagerTest, TheQueryOfADownloadFollowsTheCdnQuerySetting) {
+  VersionManager::Inst().resVersion = "rel 7";
+  struct Case {
+    const char* mode;
+    const char* file;
+    std::string query;  // "*": a time stamp (not empty, not the version)
+  };
+  const Case cases[] = {
+      {"timestamp", "a.txt", "*"},     {"version", "b.txt", "v=rel%207"}, {"version", "version.txt", "*"},
+      {"version", "app_version.txt", "*"}, {"none", "c.txt", ""},          {"none", "version.txt", ""},
+  };
+  for (const auto& c : cases) {
+    Settings::Set("cdn_query", c.mode);
+    const std::string file = std::string(c.mode) + "/" + c.file;
+    server.Put(file, "x");
+    lm().LoadTxt(file);
+    ASSERT_TRUE(StepUntilFinished(file)) << file;
+    ASSERT_EQ(server.Hits(file), 1) << file;
+    if (c.query == "*") {
+      EXPECT_FALSE(server.LastQuery(file).empty()) << file;
+      EXPECT_EQ(server.LastQuery(file).find("v="), std::string::npos) << file;
+    } else {
+      EXPECT_EQ(server.LastQuery(file), c.query) << file;
+    }
+  }
+  Settings::Reset();
 }
 
 TEST_F(LoadManagerTest, SevenRequestsRunSixAtOnceAndTheSeventhStartsWhenOneEnds) {
