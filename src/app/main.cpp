@@ -102,6 +102,9 @@ int main(int argc, char** argv) {
   cli.add_flag("--unpaced", unpaced, "run frames back to back instead of at the target frame rate");
   cli.add_option("--log-file", logFile, "also write the log to this file");
   cli.add_option("--screenshot", screenshot, "save the last frame drawn as a PNG file");
+  std::string logLevel;
+  cli.add_option("--log-level", logLevel, "the lowest kind of line logged: info, warning or error (default info)")
+      ->check(CLI::IsMember({"info", "warning", "error"}));
   std::string emitDts;
   cli.add_option("--emit-dts", emitDts, "write TypeScript declarations of the script API to FILE and exit");
   try {
@@ -150,6 +153,16 @@ int main(int argc, char** argv) {
   }
   if (!cdn.empty()) Zarvo::Settings::SetOverride("cdn_root", cdn);
   if (!logUrl.empty()) Zarvo::Settings::SetOverride("log_url", logUrl);
+  if (!logLevel.empty()) Zarvo::Settings::SetOverride("log_level", logLevel);
+  for (const auto& warning : Zarvo::Settings::Warnings()) eng::Log::Warning("settings: " + warning);
+  // Every value is checked now: a setting that cannot work stops the start with its reason.
+  if (!Zarvo::Settings::Validate(error)) {
+    std::cerr << "zarvo-host: " << error << "\n";
+    return 2;
+  }
+  const std::string level = Zarvo::Settings::Get("log_level", "info");
+  eng::Log::set_threshold(level == "error" ? eng::LogType::Error : level == "warning" ? eng::LogType::Warning
+                                                                                      : eng::LogType::Log);
 
   const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (headless || !display) {
