@@ -72,7 +72,7 @@ double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::string QueueFolder() { return Global::LocalRoot.empty() ? std::string() : Global::LocalRoot + "reports/"; }
+std::string QueueFolder() { return Global::LocalRoot.empty() ? std::string() : Global::LocalRoot + ".reports/"; }
 
 }  // namespace
 
