@@ -60,7 +60,8 @@ void JsLoader::EvalTs(std::any) {
 
 void JsLoader::Eval() {
   const auto* text = std::any_cast<std::string>(&_asset->data);
-  App::Inst().jsEnv->Eval(text ? *text : std::string(), "chunk");
+  // Named by its url, so that script stacks say where: "res/js/lander:42:7".
+  App::Inst().jsEnv->Eval(text ? *text : std::string(), _asset->url);
   BaseLoader::LoadComplete();
 }
 

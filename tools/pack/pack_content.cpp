@@ -278,7 +278,7 @@ int MakeRelease(const char* verb, const ContentArgs& a, Release& release) {
   if (!package.empty() && !pack::ReadWhole(package, packageBytes)) return fail("cannot read the package " + package);
   pack::ScratchDir scratch;
   std::vector<pack::CompiledSource> compiled;
-  if (!scripts.project.empty() && !pack::CompileScripts(scripts, scratch, compiled, error)) {
+  if (!scripts.project.empty() && !pack::CompileScripts(scripts, scratch, compiled, error, &release.sourceMaps)) {
     if (scripts.types.empty() && error.find("TS2304") != std::string::npos)
       error += "\nhint: the host's globals (host, require, console, timers) are declared by "
                "`zarvo-host --emit-dts zarvo.d.ts`; pass that file as --types zarvo.d.ts";
@@ -353,7 +353,9 @@ int RunContent() {
   pack::Release release;
   if (const int rc = pack::MakeRelease("content", a.content, release)) return rc;
   std::string error;
-  if (!pack::ReplaceFolder(out, release.files, kMarker, error)) {
+  auto files = release.files;
+  for (const auto& [rel, map] : release.sourceMaps) files[std::string(pack::kSourceMapFolder) + "/" + rel] = map;
+  if (!pack::ReplaceFolder(out, files, kMarker, error)) {
     std::cerr << "zarvo-pack content: " << error << "\n";
     return 1;
   }

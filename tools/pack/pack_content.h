@@ -23,6 +23,9 @@ void DefineContentArgs(Options& o, ContentArgs& args);
 struct Release {
   std::map<std::string, std::string> files;  // content-root path -> bytes
   std::string version;
+  // The compiled scripts' source maps ("res/js/lobby.js.map" -> JSON): kept beside the
+  // release for `zarvo-pack symbolicate`, never shipped to players.
+  std::map<std::string, std::string> sourceMaps;
   size_t archives = 0, plainFiles = 0, compiledScripts = 0;
   bool signedManifest = false;
 };
@@ -30,5 +33,9 @@ struct Release {
 // Makes the release of `args` in memory. 0 on success; else the exit code (1 a refused input or
 // a failed read, 2 bad usage) with the message printed, starting with "zarvo-pack <verb>: ".
 int MakeRelease(const char* verb, const ContentArgs& args, Release& release);
+
+// Where `content` keeps the source maps inside its output (a hidden name: never in the manifest,
+// never served by deploy/nginx.conf), and `publish` inside a release's record.
+inline constexpr const char* kSourceMapFolder = ".zarvo-sourcemaps";
 
 }  // namespace pack

@@ -229,6 +229,9 @@ int Upload(const char* verb, Origin& origin, const pack::Release& release, int n
     if (!put(folder + "/" + path, bytes, "record")) return Fail(verb, error);
     record["versionFiles"].push_back(path);
   }
+  for (const auto& [rel, map] : release.sourceMaps) {
+    if (!put(folder + "/" + pack::kSourceMapFolder + "/" + rel, map, "record")) return Fail(verb, error);
+  }
   // The record is whole once release.json is there; one already written (by an interrupted run)
   // keeps its time.
   const auto kept = std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.number == number; });
@@ -302,7 +305,9 @@ int Upload(const char* verb, Origin& origin, const pack::Release& release, int n
     const std::string objectsFolder = std::string(pack::kHistoryFolder) + "/objects/";
     for (const auto& path : history) {
       if (path.starts_with(objectsFolder)) continue;
-      const std::string owner = path.substr(0, path.rfind('/'));
+      // .zarvo-releases/NNNNNN/...: the record folder is the first two parts.
+      const size_t second = path.find('/', std::string(pack::kHistoryFolder).size() + 1);
+      const std::string owner = path.substr(0, second);
       if (!keptFolders.count(owner) && !remove(path)) return Fail(verb, error);
     }
   }
