@@ -3,6 +3,12 @@
 // upload (the process killed itself there, as a machine that dies would stop it).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -12,6 +18,8 @@
 #include "support/process.h"
 #include "version/manifest.h"
 #include "version/signature.h"
+
+extern char** environ;
 
 namespace {
 
@@ -224,6 +232,76 @@ TEST_F(PublishTest, AKillAtAnyStepLeavesAWholeReleaseAndARerunFinishesIt) {
     }
   }
   EXPECT_GE(kills, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The same publish and rollback to a remote of rclone: a WebDAV server on loopback (rclone's
+// own), named by the environment as a studio's rclone configuration would name its bucket.
+TEST_F(PublishTest, PublishesAndRollsBackOnARemoteOfRclone) {
+  if (!fs::exists("/usr/bin/rclone")) GTEST_SKIP() << "rclone is not installed (./run setup installs it)";
+  const fs::path served = tmp.path() / "served";
+  fs::create_directories(served);
+  const int port = zarvo::test::FreeLoopbackPort();
+  ASSERT_GT(port, 0);
+  const std::string addr = "127.0.0.1:" + std::to_string(port);
+  std::vector<std::string> argv = {"/usr/bin/rclone", "serve", "webdav", served.string(), "--addr", addr};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string log = (tmp.path() / "webdav.log").string();
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      ::kill(pid, SIGTERM);
+      int status = 0;
+      waitpid(pid, &status, 0);
+    }
+  } stop{pid};
+  setenv("RCLONE_CONFIG_ZARVOTEST_TYPE", "webdav", 1);
+  setenv("RCLONE_CONFIG_ZARVOTEST_URL", ("http://" + addr + "/").c_str(), 1);
+  setenv("RCLONE_CONFIG_ZARVOTEST_VENDOR", "other", 1);
+  struct Unset {
+    ~Unset() {
+      unsetenv("RCLONE_CONFIG_ZARVOTEST_TYPE");
+      unsetenv("RCLONE_CONFIG_ZARVOTEST_URL");
+      unsetenv("RCLONE_CONFIG_ZARVOTEST_VENDOR");
+    }
+  } unset;
+  // Until the server answers.
+  for (int i = 0; i < 500; ++i) {
+    std::string out;
+    if (RunProgram({"/usr/bin/rclone", "lsf", "zarvotest:"}, tmp.path() / "probe.log", out) == 0) break;
+    ASSERT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << ReadFile(log);
+    ::usleep(20000);
+  }
+  const auto one = Expected(1), two = Expected(2);
+  const std::string remote = "zarvotest:cdn/origin";
+  ASSERT_EQ(Pack(Publish(1, remote)), 0) << output;
+  ASSERT_EQ(Pack(Publish(2, remote, {"--json"})), 0) << output;
+  const auto outcome = nlohmann::json::parse(output);
+  EXPECT_EQ(outcome["previous"]["version"], "1");
+  EXPECT_EQ(outcome["changed"][0]["path"], "res/js/core.qvx");
+  const fs::path origin = served / "cdn/origin";
+  EXPECT_TRUE(Serves(origin, two));
+  EXPECT_TRUE(NoneMissing(origin));
+  for (auto& f : fs::recursive_directory_iterator(origin))
+    EXPECT_EQ(f.path().string().find(".part-"), std::string::npos) << f.path();
+  ASSERT_EQ(Pack({"rollback", "--to", remote}), 0) << output;
+  EXPECT_EQ(ReadFile(origin / "version.txt"), "1-r3");
+  EXPECT_EQ(ReadFile(origin / "res/js/core.qvx"), one.at("res/js/core.qvx"));
+  // A remote rclone does not know is refused with rclone's reason, before anything else.
+  EXPECT_EQ(Pack(Publish(3, "nosuchremote:origin")), 1) << output;
+  EXPECT_NE(output.find("rclone cannot list nosuchremote:origin"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -1,12 +1,21 @@
 #include "pack_origin.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "pack_files.h"
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace pack {
 namespace {
@@ -61,7 +70,122 @@ class FolderOrigin : public Origin {
   fs::path _root;
 };
 
+// A remote of rclone ("REMOTE:PATH"), driven through the rclone program: each operation is one
+// run of it with its arguments as they are (no shell). A file is uploaded under a temporary
+// name and moved into place, so that a reader never sees part of it.
+class RcloneOrigin : public Origin {
+ public:
+  explicit RcloneOrigin(std::string remote) : _remote(std::move(remote)) {
+    while (_remote.size() > 1 && _remote.back() == '/') _remote.pop_back();
+    const char* program = std::getenv("ZARVO_RCLONE");
+    _program = program && *program ? program : "rclone";
+    char tmpl[] = "/tmp/zarvo-rclone-XXXXXX";
+    if (mkdtemp(tmpl)) _scratch = tmpl;
+  }
+  ~RcloneOrigin() override {
+    std::error_code ec;
+    if (!_scratch.empty()) fs::remove_all(_scratch, ec);
+  }
+  std::string name() const override { return _remote; }
+  bool Read(const std::string& path, std::string& bytes) override {
+    const fs::path out = _scratch / "read";
+    if (Run({"cat", At(path)}, "", out) != 0) return false;
+    return ReadWhole(out, bytes);
+  }
+  bool Write(const std::string& path, const std::string& bytes, std::string& error) override {
+    const fs::path in = _scratch / "write";
+    if (!WriteWhole(in, bytes)) {
+      error = "cannot write " + in.string();
+      return false;
+    }
+    const std::string part = At(path) + ".part-" + Token();
+    if (Run({"copyto", "--ignore-times", in.string(), part}, "", _scratch / "log") != 0 ||
+        Run({"moveto", "--ignore-times", part, At(path)}, "", _scratch / "log") != 0) {
+      error = "rclone cannot upload " + At(path) + ": " + LastLog();
+      return false;
+    }
+    return true;
+  }
+  bool Remove(const std::string& path, std::string& error) override {
+    if (Run({"deletefile", At(path)}, "", _scratch / "log") != 0) {
+      error = "rclone cannot remove " + At(path) + ": " + LastLog();
+      return false;
+    }
+    return true;
+  }
+  bool List(const std::string& folder, std::vector<std::string>& paths, std::string& error) override {
+    paths.clear();
+    const fs::path out = _scratch / "list";
+    const int rc = Run({"lsf", "-R", "--files-only", folder.empty() ? _remote : At(folder)}, "", out);
+    if (rc == 3) return true;  // no such folder: nothing in it
+    std::string text;
+    if (rc != 0 || !ReadWhole(out, text)) {
+      error = "rclone cannot list " + (folder.empty() ? _remote : At(folder)) + ": " + LastLog();
+      return false;
+    }
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string rel = text.substr(start, end - start);
+      start = end + 1;
+      if (rel.empty() || rel.find(".part-") != std::string::npos) continue;
+      paths.push_back(folder.empty() ? rel : folder + "/" + rel);
+    }
+    std::sort(paths.begin(), paths.end());
+    return true;
+  }
+
+ private:
+  std::string At(const std::string& path) const {
+    return _remote.back() == ':' ? _remote + path : _remote + "/" + path;
+  }
+  static std::string Token() {
+    static std::mt19937_64 pick(std::random_device{}() ^ uint64_t(::getpid()));
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(pick()));
+    return text;
+  }
+  std::string LastLog() const {
+    std::string text;
+    ReadWhole(_scratch / "log.err", text);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    const size_t last = text.rfind('\n');
+    return last == std::string::npos ? text : text.substr(last + 1);
+  }
+  // Runs rclone with `args`; stdout into `out`, stderr into log.err. Its exit code, or -1.
+  int Run(std::vector<std::string> args, const std::string&, const fs::path& out) const {
+    args.insert(args.begin(), _program);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string err = (_scratch / "log.err").string();
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, _program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string _remote, _program;
+  fs::path _scratch;
+};
+
 }  // namespace
+
+std::unique_ptr<Origin> OpenRcloneOrigin(const std::string& remote, std::string& error) {
+  auto origin = std::make_unique<RcloneOrigin>(remote);
+  std::vector<std::string> paths;
+  // One listing proves the program runs and the remote answers.
+  if (!origin->List("", paths, error)) return nullptr;
+  return origin;
+}
 
 std::unique_ptr<Origin> OpenFolderOrigin(const std::string& folder, std::string& error) {
   std::error_code ec;

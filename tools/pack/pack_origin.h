@@ -34,6 +34,9 @@ class Origin {
 
 // A folder of this machine (made when missing). None with `error` when it cannot be one.
 std::unique_ptr<Origin> OpenFolderOrigin(const std::string& folder, std::string& error);
+// A remote of rclone, "REMOTE:PATH" as rclone's own configuration names it (the program is
+// `rclone` on PATH, or ZARVO_RCLONE). None with `error` when rclone cannot list it.
+std::unique_ptr<Origin> OpenRcloneOrigin(const std::string& remote, std::string& error);
 
 inline constexpr const char* kHistoryFolder = ".zarvo-releases";
 

@@ -13,6 +13,8 @@
 // zarvo-pack rollback --to ORIGIN [VERSION] puts a kept release back (by default the one before
 // the current) the same way, from the objects, under a new version text ("<its version>-r<N>")
 // so that every app, whichever release it holds, moves to it.
+//
+// The origin is a folder, or a remote of rclone ("REMOTE:PATH"; pack_origin.h).
 #include <openssl/evp.h>
 #include <signal.h>
 
@@ -328,14 +330,11 @@ int Upload(const char* verb, Origin& origin, const pack::Release& release, int n
 
 int NextNumber(const std::vector<ReleaseRecord>& records) { return records.empty() ? 1 : records.back().number + 1; }
 
-std::unique_ptr<Origin> Open(const char* verb, const std::string& to, std::string& error) {
+// "REMOTE:PATH" (a colon before any slash) is a remote of rclone; anything else a folder.
+std::unique_ptr<Origin> Open(const std::string& to, std::string& error) {
   const size_t colon = to.find(':');
-  if (colon != std::string::npos && colon > 0 && (to.find('/') == std::string::npos || to.find('/') > colon)) {
-    error = to + ": remote origins (REMOTE:PATH) are not supported yet; give a folder (a web server's root, a "
-                 "mounted bucket)";
-    return nullptr;
-  }
-  (void)verb;
+  if (colon != std::string::npos && colon > 0 && (to.find('/') == std::string::npos || to.find('/') > colon))
+    return pack::OpenRcloneOrigin(to, error);
   return pack::OpenFolderOrigin(to, error);
 }
 
@@ -350,7 +349,8 @@ struct {
 
 void DefinePublish(pack::Options& o) {
   o.Positional("SRC", &p.content.src, "the source tree, laid out like the urls");
-  o.Text("--to", &p.to, "the origin: the folder a CDN pulls from (a web server's root, a mounted bucket)", true);
+  o.Text("--to", &p.to, "the origin: the folder a CDN pulls from (a web server's root, a mounted bucket), or a "
+         "remote of rclone (REMOTE:PATH)", true);
   pack::DefineContentArgs(o, p.content);
   o.Flag("--dry-run", &p.dryRun, "show the plan and stop");
   o.Number("--keep", &p.keep, "releases kept in the origin's history (default 10; 0 keeps all)", 0, 100000);
@@ -361,7 +361,7 @@ int RunPublish() {
   pack::Release release;
   if (const int rc = pack::MakeRelease("publish", p.content, release)) return rc;
   std::string error;
-  auto origin = Open("publish", p.to, error);
+  auto origin = Open(p.to, error);
   if (!origin) return Fail("publish", error);
   std::vector<ReleaseRecord> records;
   Current current;
@@ -402,7 +402,7 @@ struct {
 void DefineRollback(pack::Options& o) {
   o.Positional("VERSION", &r.version, "the kept release to put back, by its version text (default: the one before "
                                       "the current)", false);
-  o.Text("--to", &r.to, "the origin (a folder)", true);
+  o.Text("--to", &r.to, "the origin (a folder, or REMOTE:PATH of rclone)", true);
   o.Flag("--dry-run", &r.dryRun, "show the plan and stop");
   o.Number("--keep", &r.keep, "prune the history to this many releases afterwards (default 0: keep all)", 0, 100000);
   o.Flag("--json", &r.json, "print the plan and the outcome as JSON");
@@ -410,7 +410,7 @@ void DefineRollback(pack::Options& o) {
 
 int RunRollback() {
   std::string error;
-  auto origin = Open("rollback", r.to, error);
+  auto origin = Open(r.to, error);
   if (!origin) return Fail("rollback", error);
   std::vector<ReleaseRecord> records;
   Current current;
