@@ -171,6 +171,18 @@ TEST_F(PublishTest, RollbackPutsAnEarlierReleaseBackUnderANewVersionText) {
   EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "1"}), 1) << output;
   EXPECT_NE(output.find("missing or damaged"), std::string::npos) << output;
   EXPECT_EQ(Snapshot(origin), before);
+  // A record edited to name a file outside the origin is refused, and nothing leaves it.
+  const fs::path record = origin / ".zarvo-releases/000002/release.json";
+  auto doc = nlohmann::json::parse(ReadFile(record));
+  doc["files"][0]["path"] = "../escaped.txt";
+  WriteFile(record, doc.dump());
+  EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "2"}), 1) << output;
+  EXPECT_NE(output.find("not a content file of the origin"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(tmp.path() / "escaped.txt"));
+  doc["files"][0]["path"] = "res/../../escaped.txt";
+  WriteFile(record, doc.dump());
+  EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "2"}), 1) << output;
+  EXPECT_FALSE(fs::exists(tmp.path() / "escaped.txt"));
 }
 
 TEST_F(PublishTest, KeepPrunesOlderReleasesAndOnlyTheFilesNoKeptReleaseLists) {

@@ -20,12 +20,32 @@ extern char** environ;
 namespace pack {
 namespace {
 
+// A path below the origin's root: not absolute, no "." or ".." segment, no empty one. The
+// history read back from an origin is not trusted to stay inside it.
+bool Inside(const std::string& path) {
+  if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos) return false;
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string segment = path.substr(start, end - start);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 class FolderOrigin : public Origin {
  public:
   explicit FolderOrigin(fs::path root) : _root(std::move(root)) {}
   std::string name() const override { return _root.string(); }
-  bool Read(const std::string& path, std::string& bytes) override { return ReadWhole(_root / path, bytes); }
+  bool Read(const std::string& path, std::string& bytes) override {
+    return Inside(path) && ReadWhole(_root / path, bytes);
+  }
   bool Write(const std::string& path, const std::string& bytes, std::string& error) override {
+    if (!Inside(path)) {
+      error = "refused to write " + path + ": not a path inside the origin";
+      return false;
+    }
     // Written beside the target and renamed into place.
     if (!WriteWhole(_root / path, bytes)) {
       error = "cannot write " + (_root / path).string();
@@ -34,6 +54,10 @@ class FolderOrigin : public Origin {
     return true;
   }
   bool Remove(const std::string& path, std::string& error) override {
+    if (!Inside(path)) {
+      error = "refused to remove " + path + ": not a path inside the origin";
+      return false;
+    }
     std::error_code ec;
     fs::remove(_root / path, ec);
     if (ec) {
@@ -88,11 +112,16 @@ class RcloneOrigin : public Origin {
   }
   std::string name() const override { return _remote; }
   bool Read(const std::string& path, std::string& bytes) override {
+    if (!Inside(path)) return false;
     const fs::path out = _scratch / "read";
     if (Run({"cat", At(path)}, "", out) != 0) return false;
     return ReadWhole(out, bytes);
   }
   bool Write(const std::string& path, const std::string& bytes, std::string& error) override {
+    if (!Inside(path)) {
+      error = "refused to write " + path + ": not a path inside the origin";
+      return false;
+    }
     const fs::path in = _scratch / "write";
     if (!WriteWhole(in, bytes)) {
       error = "cannot write " + in.string();
@@ -107,6 +136,10 @@ class RcloneOrigin : public Origin {
     return true;
   }
   bool Remove(const std::string& path, std::string& error) override {
+    if (!Inside(path)) {
+      error = "refused to remove " + path + ": not a path inside the origin";
+      return false;
+    }
     if (Run({"deletefile", At(path)}, "", _scratch / "log") != 0) {
       error = "rclone cannot remove " + At(path) + ": " + LastLog();
       return false;

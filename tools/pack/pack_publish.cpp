@@ -440,7 +440,12 @@ int RunRollback() {
   }
   // The release from the history, checked against its record before anything is written.
   pack::Release release;
+  const std::string objectsFolder = std::string(pack::kHistoryFolder) + "/objects/";
   for (const auto& f : target->files) {
+    // The record names where its files go and come from: only content paths and its objects.
+    if (!IsContent(f.path) || f.object.rfind(objectsFolder, 0) != 0 || f.object.find("/../") != std::string::npos)
+      return Fail("rollback", target->folder + "/release.json names " + f.path + " (" + f.object +
+                                  "), which is not a content file of the origin; it cannot be put back");
     std::string bytes;
     Zarvo::ManifestEntry e;
     if (!origin->Read(f.object, bytes) || !pack::EntryOf(f.path, bytes, e, error) || e.crc != f.crc || e.size != f.size)
@@ -450,6 +455,7 @@ int RunRollback() {
   }
   for (const auto& v : target->versionFiles) {
     if (v == "version.txt") continue;
+    if (!pack::IsVersionFile(v)) return Fail("rollback", target->folder + "/release.json names " + v + " as a version file");
     if (!origin->Read(target->folder + "/" + v, release.files[v]))
       return Fail("rollback", "cannot read " + target->folder + "/" + v);
   }
