@@ -241,7 +241,7 @@ void DefineContentArgs(Options& o, ContentArgs& a) {
   o.Text("--ui", &a.ui, "UI package sources (DIR/*.ui.json) compiled into res/ui/");
 }
 
-int MakeRelease(const char* verb, const ContentArgs& a, Release& release) {
+int MakeRelease(const char* verb, const ContentArgs& a, PackedRelease& release) {
   const std::string &src = a.src, &key = a.key, &package = a.package, &uiSources = a.ui;
   std::string version = a.version, appVersion = a.appVersion;
   pack::ScriptOptions scripts;
@@ -350,7 +350,7 @@ int RunContent() {
   }
   // Every input is checked, and the whole release made, before anything is written: a failed
   // pack leaves OUT as it was.
-  pack::Release release;
+  pack::PackedRelease release;
   if (const int rc = pack::MakeRelease("content", a.content, release)) return rc;
   std::string error;
   auto files = release.files;

@@ -20,7 +20,7 @@ void DefineContentArgs(Options& o, ContentArgs& args);
 
 // Everything a content root holds: archives, plain files, vs.bytes, version.txt,
 // app_version.txt, and vs.bytes.sig and game.apk when there are.
-struct Release {
+struct PackedRelease {
   std::map<std::string, std::string> files;  // content-root path -> bytes
   std::string version;
   // The compiled scripts' source maps ("res/js/lobby.js.map" -> JSON): kept beside the
@@ -32,7 +32,7 @@ struct Release {
 
 // Makes the release of `args` in memory. 0 on success; else the exit code (1 a refused input or
 // a failed read, 2 bad usage) with the message printed, starting with "zarvo-pack <verb>: ".
-int MakeRelease(const char* verb, const ContentArgs& args, Release& release);
+int MakeRelease(const char* verb, const ContentArgs& args, PackedRelease& release);
 
 // Where `content` keeps the source maps inside its output (a hidden name: never in the manifest,
 // never served by deploy/nginx.conf), and `publish` inside a release's record.

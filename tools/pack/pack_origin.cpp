@@ -234,7 +234,7 @@ std::unique_ptr<Origin> OpenFolderOrigin(const std::string& folder, std::string&
   return std::make_unique<FolderOrigin>(fs::absolute(folder).lexically_normal());
 }
 
-bool ReadHistory(Origin& origin, std::vector<ReleaseRecord>& records, std::string& error) {
+bool ReadHistory(Origin& origin, std::vector<KeptRelease>& records, std::string& error) {
   records.clear();
   std::vector<std::string> paths;
   if (!origin.List(kHistoryFolder, paths, error)) return false;
@@ -254,7 +254,7 @@ bool ReadHistory(Origin& origin, std::vector<ReleaseRecord>& records, std::strin
       error = path + " is not a release record";
       return false;
     }
-    ReleaseRecord r;
+    KeptRelease r;
     r.folder = folder;
     r.number = doc.value("number", 0);
     r.version = doc.value("version", "");

@@ -41,22 +41,22 @@ std::unique_ptr<Origin> OpenRcloneOrigin(const std::string& remote, std::string&
 inline constexpr const char* kHistoryFolder = ".zarvo-releases";
 
 // One content file of a release.
-struct ReleaseFile {
+struct KeptFile {
   std::string path, object;
   uint32_t crc = 0;
   uint64_t size = 0;
 };
 
 // A kept release, as its release.json describes it.
-struct ReleaseRecord {
+struct KeptRelease {
   int number = 0;
   std::string version, published, folder;
   int rollbackOf = 0;  // the release it put back, or 0
-  std::vector<ReleaseFile> files;
+  std::vector<KeptFile> files;
   std::vector<std::string> versionFiles;  // the version files kept in its folder
 };
 
 // The releases kept in `origin`, oldest first. False with `error` for a record that does not read.
-bool ReadHistory(Origin& origin, std::vector<ReleaseRecord>& records, std::string& error);
+bool ReadHistory(Origin& origin, std::vector<KeptRelease>& records, std::string& error);
 
 }  // namespace pack

@@ -37,7 +37,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using pack::Origin;
-using pack::ReleaseRecord;
+using pack::KeptRelease;
 
 // Crash tests arm one step through the environment: "<step>" (its first time) or "<step>@<n>"
 // (its n-th time); the process then kills itself there as a machine that dies would stop it.
@@ -94,7 +94,7 @@ struct Current {
   std::map<std::string, Zarvo::ManifestEntry> files;  // by file path
 };
 
-bool ReadCurrent(Origin& origin, const std::vector<ReleaseRecord>& records, Current& current, std::string& error) {
+bool ReadCurrent(Origin& origin, const std::vector<KeptRelease>& records, Current& current, std::string& error) {
   if (!origin.Read("vs.bytes", current.manifest)) return true;
   origin.Read("version.txt", current.version);
   const auto manifest = Zarvo::ReadManifest(current.manifest);
@@ -142,8 +142,8 @@ struct UploadOptions {
 };
 
 // Plans, and unless a dry run uploads, `release` as record `number` over `current`.
-int Upload(const char* verb, Origin& origin, const pack::Release& release, int number,
-           const std::vector<ReleaseRecord>& records, const Current& current, const UploadOptions& options) {
+int Upload(const char* verb, Origin& origin, const pack::PackedRelease& release, int number,
+           const std::vector<KeptRelease>& records, const Current& current, const UploadOptions& options) {
   std::string error;
   // The release's content files with their manifest entries.
   std::map<std::string, Zarvo::ManifestEntry> files;
@@ -267,9 +267,9 @@ int Upload(const char* verb, Origin& origin, const pack::Release& release, int n
   // 5. Pruning: the newest `keep` records stay (the new one among them).
   Json pruned = Json::array();
   if (options.keep > 0) {
-    std::vector<ReleaseRecord> all = records;
+    std::vector<KeptRelease> all = records;
     all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& r) { return r.number == number; }), all.end());
-    ReleaseRecord self;
+    KeptRelease self;
     self.number = number;
     self.folder = folder;
     for (const auto& f : record["files"]) self.files.push_back({f["path"], f["object"], 0, 0});
@@ -328,7 +328,7 @@ int Upload(const char* verb, Origin& origin, const pack::Release& release, int n
   return 0;
 }
 
-int NextNumber(const std::vector<ReleaseRecord>& records) { return records.empty() ? 1 : records.back().number + 1; }
+int NextNumber(const std::vector<KeptRelease>& records) { return records.empty() ? 1 : records.back().number + 1; }
 
 // "REMOTE:PATH" (a colon before any slash) is a remote of rclone; anything else a folder.
 std::unique_ptr<Origin> Open(const std::string& to, std::string& error) {
@@ -358,12 +358,12 @@ void DefinePublish(pack::Options& o) {
 }
 
 int RunPublish() {
-  pack::Release release;
+  pack::PackedRelease release;
   if (const int rc = pack::MakeRelease("publish", p.content, release)) return rc;
   std::string error;
   auto origin = Open(p.to, error);
   if (!origin) return Fail("publish", error);
-  std::vector<ReleaseRecord> records;
+  std::vector<KeptRelease> records;
   Current current;
   if (!pack::ReadHistory(*origin, records, error) || !ReadCurrent(*origin, records, current, error))
     return Fail("publish", error);
@@ -412,12 +412,12 @@ int RunRollback() {
   std::string error;
   auto origin = Open(r.to, error);
   if (!origin) return Fail("rollback", error);
-  std::vector<ReleaseRecord> records;
+  std::vector<KeptRelease> records;
   Current current;
   if (!pack::ReadHistory(*origin, records, error) || !ReadCurrent(*origin, records, current, error))
     return Fail("rollback", error);
   if (records.empty()) return Fail("rollback", origin->name() + " keeps no release history (zarvo-pack publish makes it)");
-  const ReleaseRecord* target = nullptr;
+  const KeptRelease* target = nullptr;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     std::string stored;
     origin->Read(it->folder + "/vs.bytes", stored);
@@ -439,7 +439,7 @@ int RunRollback() {
                                 "; kept:" + kept);
   }
   // The release from the history, checked against its record before anything is written.
-  pack::Release release;
+  pack::PackedRelease release;
   const std::string objectsFolder = std::string(pack::kHistoryFolder) + "/objects/";
   for (const auto& f : target->files) {
     // The record names where its files go and come from: only content paths and its objects.
