@@ -66,6 +66,17 @@ int EmitDts(const std::string& path) {
   return 0;
 }
 
+// A number above 0, said in a few words (CLI11's own range check prints the type's whole range).
+CLI::Validator AboveZero() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        double value = 0;
+        if (!CLI::detail::lexical_cast(text, value) || !(value > 0)) return "must be a number above 0, not " + text;
+        return {};
+      },
+      "above 0");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,18 +92,34 @@ int main(int argc, char** argv) {
   cli.add_option("--log-url", logUrl, "error-report endpoint");
   cli.add_option("--settings", settingsFile, "a settings JSON file read after the built-in one");
   cli.add_flag("--headless", headless, "no window");
-  auto* framesOpt = cli.add_option("--frames", frames, "stop after N frames")->check(CLI::PositiveNumber);
+  auto* framesOpt = cli.add_option("--frames", frames, "stop after N frames")->check(AboveZero());
   cli.add_option("--seconds", seconds, "stop after S seconds of game time")
-      ->check(CLI::PositiveNumber)->excludes(framesOpt);
+      ->check(AboveZero())->excludes(framesOpt);
   cli.add_option("--fixed-dt", fixedDt, "advance the clock by S seconds each frame")
-      ->check(CLI::PositiveNumber);
+      ->check(AboveZero());
+  cli.set_version_flag("--version", std::string("zarvo-host ") + ZARVO_VERSION);
   bool unpaced = false;
   cli.add_flag("--unpaced", unpaced, "run frames back to back instead of at the target frame rate");
   cli.add_option("--log-file", logFile, "also write the log to this file");
   cli.add_option("--screenshot", screenshot, "save the last frame drawn as a PNG file");
+  std::string logLevel;
+  cli.add_option("--log-level", logLevel, "the lowest kind of line logged: info, warning or error (default info)")
+      ->check(CLI::IsMember({"info", "warning", "error"}));
   std::string emitDts;
   cli.add_option("--emit-dts", emitDts, "write TypeScript declarations of the script API to FILE and exit");
-  CLI11_PARSE(cli, argc, argv);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return cli.exit(e);
+  } catch (const CLI::ParseError& e) {
+    // Exit code 2 for every bad flag, as for unusable folders; the message in one line.
+    std::cerr << "zarvo-host: " << e.what() << " (zarvo-host --help lists the flags)\n";
+    return 2;
+  }
   if (!emitDts.empty()) return EmitDts(emitDts);
 
   if (data.empty()) {
@@ -126,6 +153,18 @@ int main(int argc, char** argv) {
   }
   if (!cdn.empty()) Zarvo::Settings::SetOverride("cdn_root", cdn);
   if (!logUrl.empty()) Zarvo::Settings::SetOverride("log_url", logUrl);
+  if (!logLevel.empty()) Zarvo::Settings::SetOverride("log_level", logLevel);
+  for (const auto& warning : Zarvo::Settings::Warnings()) eng::Log::Warning("settings: " + warning);
+  // Every value is checked now: a setting that cannot work stops the start with its reason (the
+  // checks of keys and versions belong to the version check's layer).
+  Zarvo::ConnectSettingsChecks();
+  if (!Zarvo::Settings::Validate(error)) {
+    std::cerr << "zarvo-host: " << error << "\n";
+    return 2;
+  }
+  const std::string level = Zarvo::Settings::Get("log_level", "info");
+  eng::Log::set_threshold(level == "error" ? eng::LogType::Error : level == "warning" ? eng::LogType::Warning
+                                                                                      : eng::LogType::Log);
 
   const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (headless || !display) {

@@ -40,6 +40,7 @@ bool Settings::LoadFile(const std::string& path, std::string& error) {
       return false;
     }
     for (auto& [key, value] : json.items()) {
+      if (!IsKnown(key)) Warnings().push_back(path + ": unknown setting \"" + key + "\" (docs/settings.md lists them)");
       if (value.is_string()) values[key] = value.get<std::string>();
       else if (value.is_boolean()) values[key] = value.get<bool>() ? "true" : "false";
       else if (value.is_number()) values[key] = value.dump();

@@ -14,9 +14,15 @@
 //   version_check_attempts     tries of "app_version.txt" before the restart offer (6)
 //   version_check_retry_delay  seconds before its first retry, doubled for each later one (1)
 //   channel_*            behaviour of the desktop channel plug-in
+//   app_version          the app's version name (dotted numbers; default the build's)
+//   cdn_query            the query of content requests: timestamp, version or none
+//   log_level            the lowest kind of log line written: info, warning or error
+// docs/settings.md describes each; KnownKeys() lists them with what each takes, and Validate()
+// checks every value at start.
 // Keys are lower case with '_'. Values are texts; secrets are never logged (see IsSecret). Main thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,6 +52,22 @@ class Settings {
   static std::vector<std::string> SecretValues();
   // The environment variable read for `key`: "ZARVO_" + key upper-cased.
   static std::string EnvName(const std::string& key);
+
+  // The keys the host reads, with what each takes; a name ending in '*' is a family of keys.
+  struct Key {
+    const char* name;
+    const char* takes;
+  };
+  static const std::vector<Key>& KnownKeys();
+  static bool IsKnown(const std::string& key);
+  // Checks every value set against what its key takes: false with `error` for the first that
+  // cannot be used (a bad manifest_public_key is refused here, not at the first update).
+  static bool Validate(std::string& error);
+  // The reason `value` cannot serve a key that takes `takes`, for the kinds only a higher layer
+  // can check ("public key", "dotted numbers"); empty when it can. Set by the top layer.
+  static std::function<std::string(const std::string& takes, const std::string& value)> valueCheck;
+  // One warning per key of a settings file that the host does not read.
+  static std::vector<std::string>& Warnings();
 
   // Writes the values that Global holds (server addresses) into Global.
   static void ApplyToGlobal();

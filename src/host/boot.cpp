@@ -18,6 +18,8 @@
 #include "script/script_module_loader.h"
 #include "sdk/sdk_event_handle.h"
 #include "sound/sound_channel.h"
+#include "version/app_version.h"
+#include "version/signature.h"
 #include "version/version_manager.h"
 
 namespace Zarvo {
@@ -49,6 +51,20 @@ void ConfigurePlatform(const std::vector<std::string>& argv) {
   channel::Plugin::Configure(c);
 }
 
+void ConnectSettingsChecks() {
+  Settings::valueCheck = [](const std::string& takes, const std::string& value) -> std::string {
+    std::string error;
+    if (takes == "public key") {
+      VerifySignature(value, "", std::string(64, '\0'), error);
+      return error.find("not an Ed25519 key") != std::string::npos ? "is not an Ed25519 public key (PEM or 64 hex digits)"
+                                                                   : "";
+    }
+    if (takes == "dotted numbers")
+      return ParseAppVersionFile(value, error) && value.find('|') == std::string::npos ? "" : "must be dotted numbers (1.2.0)";
+    return {};
+  };
+}
+
 void ConnectLayers() {
   Loom::onWorkerFailure = [](const std::string& message) { Logger::Inst().ReportError(message); };
   Logger::resourceVersion = [] {
@@ -74,6 +90,7 @@ void ConnectLayers() {
   };
   VersionManager::onEnterGame = [] { Main::Inst().InitJs(); };
   ContentIndex::Set(VersionManager::InstPtr());
+  ConnectSettingsChecks();
 }
 
 void CreateBootScene() {

@@ -14,6 +14,8 @@ void ConfigurePlatform(const std::vector<std::string>& argv);
 // UI set-up, the boot screens, the version check as content index, the script start). Every
 // call sets the same; App's first use and the boot scene make it.
 void ConnectLayers();
+// Only the settings' checks of keys and versions (the app checks its settings before the rest).
+void ConnectSettingsChecks();
 // Creates the boot scene (after ConnectLayers): an object "Main" with Main, an object "SdkEventHandle" with
 // SdkEventHandle. The engine starts both before the first frame.
 void CreateBootScene();

@@ -13,6 +13,11 @@ std::string LogObject::ToJson() const {
   j["uid"] = uid;
   j["version"] = version;
   j["resVersion"] = resVersion;
+  for (const auto& [name, value] : {std::pair<const char*, const std::string*>{"utc", &utc}, {"zone", &zone},
+                                    {"session", &session}, {"device", &device}, {"os", &os},
+                                    {"repeats", &repeats}}) {
+    if (!value->empty()) j[name] = *value;
+  }
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -23,6 +28,22 @@ std::string LogObject::Now() {
   char text[32];
   const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return std::string(text, n);
+}
+
+}  // namespace Zarvo
+
+namespace Zarvo {
+
+void LogObject::SetMoment(long long when) {
+  const std::time_t t = std::time_t(when);
+  std::tm utcTm{}, localTm{};
+  gmtime_r(&t, &utcTm);
+  localtime_r(&t, &localTm);
+  char text[32];
+  utc.assign(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utcTm));
+  // "+0100" -> "+01:00"
+  std::string offset(text, std::strftime(text, sizeof text, "%z", &localTm));
+  zone = offset.size() == 5 ? offset.substr(0, 3) + ":" + offset.substr(3) : offset;
 }
 
 }  // namespace Zarvo

@@ -11,7 +11,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "base/singleton.h"
 #include "log/log_object.h"
@@ -39,13 +41,32 @@ class Logger : public Singleton<Logger> {
   void ReportError(const std::string& error);
 
   // The report record for `error` as the main thread would post it now (time = now).
-  LogObject MakeReport(const std::string& error, std::string time = LogObject::Now()) const;
+  LogObject MakeReport(const std::string& error, std::string time = LogObject::Now(), long long when = 0) const;
+
+  // Sends the reports queued in the data folder by earlier runs (once; Init calls it).
+  void SendQueued();
+  // The reports queued now (file paths, oldest first).
+  static std::vector<std::string> Queued();
+
+  static constexpr int kBurst = 5;
+  static constexpr double kWindowSeconds = 60;
+  static constexpr size_t kQueued = 64;
+  // The session id of this run.
+  static const std::string& Session();
 
   // Reports posted so far in this run (for inspection).
   int reportsPosted() const { return _posted; }
 
  private:
-  void Post(const std::string& error, const std::string& time);
+  void Post(const std::string& error, const std::string& time, long long when);
+  void Send(const std::string& body, const std::string& queuedFile);
+  static void Queue(const std::string& body);
+  struct Burst {
+    double start = 0;
+    int count = 0, held = 0;
+  };
+  std::unordered_map<std::string, Burst> _bursts;  // main thread only
+  bool _sentQueued = false;
 
   std::mutex _tempLock;                  // guards _temp
   std::unordered_set<std::string> _temp;  // messages the hook has reported; never cleared

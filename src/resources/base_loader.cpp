@@ -1,12 +1,15 @@
 #include "resources/base_loader.h"
 
 #include <cctype>
+#include <cstdio>
+#include <unordered_set>
 #include <ctime>
 #include <iomanip>
 #include <locale>
 #include <sstream>
 
 #include "base/global.h"
+#include "base/settings.h"
 #include "base/timer.h"
 #include "base/web_limits.h"
 #include "platform/engine/archive.h"
@@ -223,6 +226,8 @@ eng::Task BaseLoader::LoadWeb() {
   } else if (!_loadAb) {
     _download = req;
     LoadComplete();
+  } else if (StaleOnServer(req->bytes())) {
+    LoadFail(LoadFailType::CheckCrcFail);  // retried: the server may be put right meanwhile
   } else {
     Opened opened = Opened::Refused;
     co_await OpenArchive(self, eng::Archive::LoadFromMemoryAsync(req->bytes(), ContentIndex::Current().GetCrc(_asset->realUrl)),
@@ -237,6 +242,24 @@ eng::Task BaseLoader::LoadWeb() {
     }
   }
   req->Dispose();
+}
+
+bool BaseLoader::StaleOnServer(const std::vector<uint8_t>& bytes) const {
+  const uint32_t expected = ContentIndex::Current().GetCrc(_asset->realUrl);
+  const auto header = eng::Archive::ReadHeader(bytes);
+  if (expected == 0 || !header || header->crc == expected) return false;
+  // An archive of another release under this url (a CDN's old copy, an upload out of order):
+  // said once per url and run, with the url, as an error, so that it reaches the report
+  // collector; the retries that follow stay quiet.
+  static std::unordered_set<std::string> told;  // main thread only
+  if (told.insert(_serverUrl).second) {
+    char text[96];
+    std::snprintf(text, sizeof text, " has checksum %08x, the manifest lists %08x", unsigned(header->crc),
+                  unsigned(expected));
+    eng::Log::Error("stale archive on the content server: " + _serverUrl + text +
+                    " (an old copy in a cache, or an upload out of order)");
+  }
+  return true;
 }
 
 void BaseLoader::LoadComplete() {
@@ -299,6 +322,15 @@ std::shared_ptr<eng::Archive> BaseLoader::archive() const {
 }
 
 std::string BaseLoader::WithTimeStamp(const std::string& url) {
+  // The setting cdn_query: "timestamp" (the default) makes every request a new key for the
+  // CDN; "version" keys everything but the version files by the release's version text, so that
+  // a CDN may cache each release's files; "none" leaves caching to the CDN's own rules.
+  const std::string mode = Settings::Get("cdn_query", "timestamp");
+  if (mode == "none") return url;
+  const bool versionFile = url.ends_with("/version.txt") || url.ends_with("/app_version.txt") ||
+                           url == "version.txt" || url == "app_version.txt";
+  const std::string release = mode == "version" && !versionFile ? ContentIndex::Current().ResourceVersion() : "";
+  if (!release.empty()) return url + "?v=" + PercentEncode(release);
   // The local date and time in the locale's general form; escaped, since it holds spaces and
   // slashes that a URL cannot carry as they are.
   std::time_t now = std::time(nullptr);

@@ -69,6 +69,9 @@ class BaseLoader : public PoolBase {
   // Saves downloaded bytes to the local cache in the background (the base LoadComplete does, for
   // the download it completes).
   virtual void SaveToLocal(const std::vector<uint8_t>& bytes);
+  // True when the downloaded `bytes` are an archive whose header checksum is not the manifest's
+  // (logged once per url and run).
+  bool StaleOnServer(const std::vector<uint8_t>& bytes) const;
   // Stops the transfer in flight (the load then ends as a failure of kind Abort); nothing when
   // no transfer runs.
   virtual void Abort();
@@ -87,7 +90,9 @@ class BaseLoader : public PoolBase {
   // The archive in the record's data, or null.
   std::shared_ptr<eng::Archive> archive() const;
 
-  // The address of a download: the server url, "?" and the local date and time.
+  // The address of a download: the server url, "?" and the local date and time; with the
+  // setting cdn_query "version" the release's version text instead ("?v=..."; the version
+  // files keep the time), with "none" no query.
   static std::string WithTimeStamp(const std::string& url);
 
  protected:

@@ -25,6 +25,8 @@ class ContentIndex {
   virtual uint32_t GetCrc(const std::string& realUrl) const = 0;
   // Whether a download of `url` goes into the cache.
   virtual bool CachesDownload(const std::string& url) const = 0;
+  // The resource version the check has settled on ("" until it has one).
+  virtual std::string ResourceVersion() const { return {}; }
 
   // The index the loaders ask: the one set, else the empty index.
   static const ContentIndex& Current();

@@ -62,7 +62,8 @@ void JsLoader::EvalTs(std::any) {
 
 void JsLoader::Eval() {
   const auto* text = _asset->data.get<std::string>();
-  ScriptEnv().Eval(text ? *text : std::string(), "chunk");
+  // Named by its url, so that script stacks say where: "res/js/lander:42:7".
+  ScriptEnv().Eval(text ? *text : std::string(), _asset->url);
   BaseLoader::LoadComplete();
 }
 

@@ -86,6 +86,7 @@ class VersionManager : public Singleton<VersionManager>, public ContentIndex {
   // itself once the cache agrees with it (a copy saved by the download would claim the new
   // version before the comparison has run, and a kill then would keep stale archives for good).
   bool CachesDownload(const std::string& url) const override { return url != _Version; }
+  std::string ResourceVersion() const override { return resVersion; }
 
   // --- the steps of the comparison, public so they can be driven one by one ---
   // Fills the current table from `entries`; with `oldEntries`, builds the old table and

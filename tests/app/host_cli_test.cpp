@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <regex>
+#include <sstream>
 #include <cstdio>
 #include <string>
 
@@ -65,6 +67,8 @@ TEST_F(HostCliTest, RefusesBadFlagsAndUnusableFolders) {
   const std::vector<Case> cases = {
       {"--no-such-flag", "no-such-flag"},
       {"--frames -3", "frames"},
+      {"--frames 0", "above 0"},
+      {"--seconds x", "seconds"},
       {"--frames 3 --seconds 1", "excludes"},
       {"--assets " + assets() + "/missing --data " + data(), "is not a folder"},
       {"--assets " + assets() + " --data " + data() + "/missing", "is not a folder"},
@@ -73,9 +77,20 @@ TEST_F(HostCliTest, RefusesBadFlagsAndUnusableFolders) {
   };
   for (auto& c : cases) {
     auto r = RunHost("--headless " + c.args);
-    EXPECT_NE(r.code, 0) << c.args;
+    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.output;
+    // One short line, not a page of ranges.
+    EXPECT_LT(r.output.size(), 200u) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
   }
+}
+
+TEST_F(HostCliTest, VersionAndHelpEndAtOnceWithExitCodeZero) {
+  auto r = RunHost("--version");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output, "zarvo-host 1.0.0\n");
+  r = RunHost("--help");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("--frames"), std::string::npos) << r.output;
 }
 
 TEST_F(HostCliTest, RefusesABrokenSettingsFile) {
@@ -83,6 +98,41 @@ TEST_F(HostCliTest, RefusesABrokenSettingsFile) {
   auto r = RunHost("--headless --assets " + assets() + " --data " + data() + " --frames 2");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.output.find("settings.json is not a JSON object"), std::string::npos) << r.output;
+}
+
+TEST_F(HostCliTest, ABadSettingStopsTheStartWithItsNameAndAnUnknownOneIsWarnedAbout) {
+  WriteFile(dir.path() / "bad.json", "{\"manifest_public_key\": \"not a key\"}");
+  auto r = RunHost("--headless --assets " + assets() + " --data " + data() + " --frames 2 --settings " +
+                   (dir.path() / "bad.json").string());
+  EXPECT_EQ(r.code, 2) << r.output;
+  EXPECT_NE(r.output.find("setting manifest_public_key"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("not an Ed25519 public key"), std::string::npos) << r.output;
+  WriteFile(dir.path() / "typo.json", "{\"cnd_root\": \"http://127.0.0.1:1/res/\"}");
+  r = RunHost("--headless --assets " + assets() + " --data " + data() + " --frames 2 --settings " +
+              (dir.path() / "typo.json").string());
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("unknown setting \"cnd_root\""), std::string::npos) << r.output;
+}
+
+TEST_F(HostCliTest, LogFileLinesCarryTheirUtcTimeAndTheLogLevelHoldsBackLowerOnes) {
+  const auto all = (dir.path() / "all.log").string(), errors = (dir.path() / "errors.log").string();
+  auto r = RunHost("--headless --assets " + assets() + " --data " + data() + " --frames 5 --log-file " + all);
+  ASSERT_EQ(r.code, 0) << r.output;
+  const std::string text = ReadFile(all);
+  ASSERT_NE(text.find("[Log]"), std::string::npos) << text;
+  std::istringstream lines(text);
+  int stamped = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" [Log] ") == std::string::npos && line.find(" [Warning] ") == std::string::npos) continue;
+    EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \[)"))) << line;
+    ++stamped;
+  }
+  EXPECT_GT(stamped, 0);
+  r = RunHost("--headless --assets " + assets() + " --data " + data() + " --frames 5 --log-level error --log-file " +
+              errors);
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(ReadFile(errors).find("[Log]"), std::string::npos) << ReadFile(errors);
+  EXPECT_EQ(RunHost("--log-level loud").code, 2);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Content delivery end to end: updates, a server that is down or comes up late, broken and
 // foreign-signed content, and the same content from another web server.
+#include <sstream>
+
 #include "e2e/e2e_fixture.h"
 
 namespace zarvo::e2e {
@@ -175,17 +177,28 @@ TEST_F(BootE2eTest, AManifestSignedByAnotherKeyStopsTheVersionCheck) {
   EXPECT_EQ(CachedArchives().size(), kGameArchives.size());
 }
 
-TEST_F(BootE2eTest, TheSameContentServedByNginxWithGzipAndCachingHeadersBootsAlike) {
+// The origin as deploy/nginx.conf serves it (docs/operations.md), with the host keying its
+// requests by the release (cdn_query "version"): gzip, the version files always asked again,
+// everything else cacheable for a year under its release's key, the history never served.
+TEST_F(BootE2eTest, TheSameContentServedByTheDeployedNginxConfigBootsAlike) {
   const fs::path nginx = "/usr/sbin/nginx";
   if (!fs::exists(nginx)) GTEST_SKIP() << "nginx is not installed (./run setup installs it)";
   Pack("1.0.1");
   port = FreePort(dir.path());
   ASSERT_FALSE(port.empty());
+  WriteFile(content() / ".zarvo-releases/000001/release.json", "{}");  // as publish keeps it
 
-  // As a studio's CDN would serve it: gzip for every type, long-lived caching, ETags.
-  const auto conf = dir.path() / "nginx.conf";
+  auto origin = ReadFile(fs::path(ZARVO_DEMO_DIR).parent_path() / "deploy/nginx.conf");
+  ASSERT_FALSE(origin.empty());
+  for (const auto& [name, value] : {std::pair<std::string, std::string>{"@LISTEN@", "127.0.0.1:" + port},
+                                    {"@ORIGIN@", content().string()}}) {
+    for (size_t at = origin.find(name); at != std::string::npos; at = origin.find(name, at))
+      origin.replace(at, name.size(), value);
+  }
   const auto d = dir.path().string();
+  WriteFile(dir.path() / "origin.conf", origin);
   fs::create_directories(dir.path() / "nginx-tmp");
+  const auto conf = dir.path() / "nginx.conf";
   WriteFile(conf, "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + d +
                       "/nginx.pid;\nerror_log " + d + "/nginx-error.log;\n"
                       "events { worker_connections 64; }\n"
@@ -195,19 +208,29 @@ TEST_F(BootE2eTest, TheSameContentServedByNginxWithGzipAndCachingHeadersBootsAli
                       "  fastcgi_temp_path " + d + "/nginx-tmp;\n"
                       "  uwsgi_temp_path " + d + "/nginx-tmp;\n"
                       "  scgi_temp_path " + d + "/nginx-tmp;\n"
-                      "  default_type application/octet-stream;\n"
-                      "  gzip on; gzip_types *; gzip_min_length 0; gzip_vary on;\n"
-                      "  server {\n    listen 127.0.0.1:" + port + ";\n"
-                      "    location /res/ { alias " + content().string() + "/;\n"
-                      "      add_header Cache-Control \"public, max-age=31536000\"; etag on; }\n"
-                      "  }\n}\n");
+                      "  include " + d + "/origin.conf;\n}\n");
   Child web;
   ASSERT_TRUE(web.Start({nginx.string(), "-c", conf.string(), "-p", d}, dir.path() / "nginx.out"));
   ASSERT_TRUE(WaitFor([&] {
     return RunToEnd({"/usr/bin/curl", "-sf", "-o", "/dev/null", cdn() + "version.txt"},
                     dir.path() / "curl.out") == 0;
-  })) << ReadFile(dir.path() / "nginx.out");
+  })) << ReadFile(dir.path() / "nginx.out") << ReadFile(dir.path() / "nginx-error.log");
+  // The headers each kind of file gets.
+  auto headers = [&](const std::string& path) {
+    RunToEnd({"/usr/bin/curl", "-s", "-o", "/dev/null", "-D", (dir.path() / "headers").string(), cdn() + path},
+             dir.path() / "curl.out");
+    return ReadFile(dir.path() / "headers");
+  };
+  EXPECT_NE(headers("version.txt?2026").find("Cache-Control: no-cache"), std::string::npos) << headers("version.txt");
+  EXPECT_NE(headers("app_version.txt").find("Cache-Control: no-cache"), std::string::npos);
+  EXPECT_NE(headers("res/js/core.qvx?v=1.0.1").find("Cache-Control: public, max-age=31536000, immutable"),
+            std::string::npos)
+      << headers("res/js/core.qvx?v=1.0.1");
+  EXPECT_NE(headers("res/js/core.qvx?12%2F25").find("Cache-Control: no-cache"), std::string::npos);
+  EXPECT_NE(headers(".zarvo-releases/000001/release.json").find(" 404"), std::string::npos);
 
+  settings = dir.path() / "settings.json";
+  WriteFile(settings, "{\"cdn_query\": \"version\"}");
   int code = -1;
   auto log = RunHost("3", &code);
   EXPECT_EQ(code, 0) << log;
@@ -220,10 +243,20 @@ TEST_F(BootE2eTest, TheSameContentServedByNginxWithGzipAndCachingHeadersBootsAli
   EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
   EXPECT_EQ(Count(log, "[Error]"), 0u) << log;
   EXPECT_EQ(CachedArchives().size(), kGameArchives.size());
-  const auto access = ReadFile(dir.path() / "nginx-access.log");
-  // The host asks for gzip and busts caches between it and the server with a query.
-  EXPECT_EQ(Count(access, "GET /res/res/js/core.qvx?"), 1u) << access;
-  EXPECT_EQ(Count(access, ".qvx?"), kGameArchives.size()) << access;
+  // The host's requests (the test's own header checks above were curl's).
+  auto hostRequests = [&] {
+    std::istringstream lines(ReadFile(dir.path() / "nginx-access.log"));
+    std::string out;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("curl/") == std::string::npos) out += line + "\n";
+    return out;
+  };
+  const auto access = hostRequests();
+  // Every archive and the manifest under the release's key; the version text under a time stamp.
+  EXPECT_EQ(Count(access, "GET /res/res/js/core.qvx?v=1.0.1 "), 1u) << access;
+  EXPECT_EQ(Count(access, ".qvx?v=1.0.1 "), kGameArchives.size()) << access;
+  EXPECT_EQ(Count(access, "GET /res/vs.bytes?v=1.0.1 "), 1u) << access;
+  EXPECT_EQ(Count(access, "GET /res/version.txt?v="), 0u) << access;
   {
     const size_t line = access.find("GET /res/res/js/core.qvx?");
     ASSERT_NE(line, std::string::npos);
@@ -237,7 +270,7 @@ TEST_F(BootE2eTest, TheSameContentServedByNginxWithGzipAndCachingHeadersBootsAli
   log = RunHost("3", &code);
   EXPECT_EQ(code, 0) << log;
   EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
-  EXPECT_EQ(Count(ReadFile(dir.path() / "nginx-access.log"), ".qvx?"), kGameArchives.size());
+  EXPECT_EQ(Count(hostRequests(), ".qvx?"), kGameArchives.size());
 }
 
 }  // namespace

@@ -252,6 +252,15 @@ TEST_F(BootE2eTest, TheChatsShopLinkOpensTheShopPanelOverTheLobbyOnScreen) {
   EXPECT_FALSE(beacon[0] > 230 && beacon[1] > 230 && beacon[2] > 230)
       << beacon[0] << "," << beacon[1] << "," << beacon[2];
   EXPECT_GT(std::max({beacon[0], beacon[1], beacon[2]}), 150);
+  // The panel is opaque: below its offer, over the chat's lines, only its own colour (#1A1030).
+  int other = 0;
+  for (int x = 480; x < 820; ++x) {
+    const auto p = at(x, 360);
+    if (std::abs(p[0] - 0x1A) > 3 || std::abs(p[1] - 0x10) > 3 || std::abs(p[2] - 0x30) > 3) ++other;
+  }
+  EXPECT_EQ(other, 0) << "the chat shows through the shop panel";
+  if (const char* keep = std::getenv("ZARVO_SCREENSHOT_DIR"))
+    fs::copy_file(picture, fs::path(keep) / "e2e-lobby-shop.png", fs::copy_options::overwrite_existing);
 }
 
 TEST_F(BootE2eTest, TheScriptsCallTheDemoServersJsonEndpoints) {

@@ -55,12 +55,17 @@ inline size_t Count(const std::string& text, const std::string& needle) {
   return n;
 }
 
-// Every regular file under `root`, by its path relative to root, with its bytes.
+// Every regular file under `root`, by its path relative to root, with its bytes. The error
+// reports waiting in the data folder for the collector (".reports/") are not the cache.
 inline std::map<std::string, std::string> FilesUnder(const fs::path& root) {
   std::map<std::string, std::string> out;
   if (!fs::exists(root)) return out;
-  for (auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = ReadFile(e.path());
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = fs::relative(e.path(), root).generic_string();
+    if (rel.rfind(".reports/", 0) == 0) continue;
+    out[rel] = ReadFile(e.path());
+  }
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <ctime>
 #include <regex>
 #include <set>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "platform/engine/thread_pool.h"
 #include "sdk/sdk_event_handle.h"
 #include "support/host_fixture.h"
+#include "support/process.h"
 #include "version/version_manager.h"
 
 using namespace Zarvo;
@@ -48,8 +51,28 @@ TEST_F(LoggerTest, TheExactBodyReachesTheReportServer) {
   const std::string body = server.bodies()[0];
   const std::string time = nlohmann::json::parse(body)["time"];
   EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << time;
+  // The five members first, as they always were; then when in UTC, the local offset, the run,
+  // the device and its system.
+  const auto json = nlohmann::json::parse(body);
+  const std::string utc = json["utc"], zone = json["zone"], session = json["session"];
+  EXPECT_TRUE(std::regex_match(utc, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << utc;
+  EXPECT_TRUE(std::regex_match(zone, std::regex(R"([+-]\d\d:\d\d)"))) << zone;
+  EXPECT_TRUE(std::regex_match(session, std::regex("[0-9a-f]{16}"))) << session;
+  EXPECT_EQ(session, Logger::Session());
+  const std::string device = json["device"], os = json["os"];
+  EXPECT_EQ(device.rfind("desktop (", 0), 0u) << device;
+  EXPECT_FALSE(os.empty());
   EXPECT_EQ(body, "{\"time\":\"" + time +
-                      "\",\"msg\":\"plain failure\",\"uid\":\"\",\"version\":\"1.0.0\",\"resVersion\":\"\"}");
+                      "\",\"msg\":\"plain failure\",\"uid\":\"\",\"version\":\"1.0.0\",\"resVersion\":\"\","
+                      "\"utc\":\"" + utc + "\",\"zone\":\"" + zone + "\",\"session\":\"" + session +
+                      "\",\"device\":\"" + device + "\",\"os\":\"" + os + "\"}");
+  // The UTC time is the local time's moment.
+  std::tm local{};
+  strptime(time.c_str(), "%Y-%m-%d %H:%M:%S", &local);
+  local.tm_isdst = -1;
+  std::tm back{};
+  strptime(utc.c_str(), "%Y-%m-%dT%H:%M:%SZ", &back);
+  EXPECT_LE(std::abs(std::difftime(std::mktime(&local), timegm(&back))), 1.0) << time << " vs " << utc;
 }
 
 TEST_F(LoggerTest, QuotesAndLineBreaksAreEscapedAndReadBackUnchanged) {
@@ -67,7 +90,8 @@ TEST_F(LoggerTest, QuotesAndLineBreaksAreEscapedAndReadBackUnchanged) {
   const size_t t = body.find("\"time\""), m = body.find("\"msg\""), u = body.find("\"uid\""),
                v = body.find("\"version\""), r = body.find("\"resVersion\"");
   EXPECT_TRUE(t < m && m < u && u < v && v < r) << body;
-  EXPECT_EQ(keys.size(), 5u);
+  EXPECT_LT(r, body.find("\"utc\"")) << body;
+  EXPECT_EQ(keys.size(), 10u);
   for (auto& [key, value] : json.items()) EXPECT_TRUE(value.is_string()) << key;
 }
 
@@ -109,6 +133,7 @@ TEST_F(LoggerTest, WhatTheHookReports) {
       {LogType::Error, "archive res/ui: CRC Mismatch (expected 1)", false},
       {LogType::Exception, "CRC Mismatch", false},
       {LogType::Error, "crc mismatch in lower case", true},
+      {LogType::Error, "stale archive on the content server: http://cdn/res/res/a.qvx has checksum 1", true},
   };
   size_t expected = 0;
   for (const auto& c : cases) {
@@ -123,7 +148,9 @@ TEST_F(LoggerTest, WhatTheHookReports) {
   EXPECT_EQ(msgs, (std::multiset<std::string>{"[Error]an error\n[Stack]the stack",
                                             "[Assert]an assert\n[Stack]the stack",
                                             "[Exception]an exception\n[Stack]the stack",
-                                            "[Error]crc mismatch in lower case\n[Stack]the stack"}));
+                                            "[Error]crc mismatch in lower case\n[Stack]the stack",
+                                            "[Error]stale archive on the content server: http://cdn/res/res/a.qvx "
+                                            "has checksum 1\n[Stack]the stack"}));
 }
 
 TEST_F(LoggerTest, AMessageIsReportedOnceWhateverItsStack) {
@@ -194,16 +221,58 @@ TEST_F(LoggerTest, ASecretSettingNeverReachesAReport) {
   EXPECT_EQ(reports[0]["msg"], "decrypt with *** failed; ***; from http://cdn.test/res/");
 }
 
-TEST_F(LoggerTest, AnUndeliverableReportIsTriedByTheHttpLayerThenLost) {
+TEST_F(LoggerTest, AnUndeliverableReportIsQueuedAndSentAtTheNextStart) {
   server.set_status(500);
   Logger::Inst().ReportError("server is down");
-  // Three tries of the same body, then nothing more: the report is not stored or resent.
+  // Three tries of the same body by the HTTP layer, then it waits in the data folder.
   const auto reports = WaitReports(3);
   ASSERT_EQ(reports.size(), 3u);
   for (auto& r : reports) EXPECT_EQ(r["msg"], "server is down");
+  ASSERT_TRUE(StepUntil([] { return Logger::Queued().size() == 1; }));
   for (int i = 0; i < 60; ++i) StepUntil([] { return false; }, 1);
   EXPECT_EQ(server.count(), 3u);
   EXPECT_EQ(Logger::Inst().reportsPosted(), 1);
+  const std::string queued = zarvo::test::ReadFile(Logger::Queued()[0]);
+  EXPECT_EQ(nlohmann::json::parse(queued)["msg"], "server is down");
+
+  // The next start, with the collector back: the queued report goes, and leaves the queue.
+  server.set_status(200);
+  RestartEngine();
+  Global::LocalRoot = data().string() + "/";
+  Global::LogUrl = server.Url();
+  App::Inst().Run();
+  ASSERT_TRUE(StepUntil([&] { return server.count() == 4; }));
+  EXPECT_EQ(server.bodies()[3], queued);
+  ASSERT_TRUE(StepUntil([] { return Logger::Queued().empty(); }));
+}
+
+TEST_F(LoggerTest, TheQueueIsBoundedAndDropsTheOldestFirst) {
+  Global::LogUrl = "http://127.0.0.1:" + std::to_string(zarvo::test::FreeLoopbackPort()) + "/report";  // nobody
+  const int total = int(Logger::kQueued) + 3;
+  for (int i = 0; i < total; ++i) {
+    Logger::Inst().ReportError("lost " + std::to_string(100 + i));
+    // One at a time, so that the queue's order is the reports' order.
+    const std::string text = "lost " + std::to_string(100 + i);
+    ASSERT_TRUE(StepUntil([&] {
+      const auto files = Logger::Queued();
+      return !files.empty() && nlohmann::json::parse(zarvo::test::ReadFile(files.back()))["msg"] == text;
+    })) << i;
+    EXPECT_LE(Logger::Queued().size(), Logger::kQueued);
+  }
+  const auto files = Logger::Queued();
+  ASSERT_EQ(files.size(), Logger::kQueued);
+  EXPECT_EQ(nlohmann::json::parse(zarvo::test::ReadFile(files.front()))["msg"], "lost 103");
+  EXPECT_EQ(nlohmann::json::parse(zarvo::test::ReadFile(files.back()))["msg"], "lost " + std::to_string(100 + total - 1));
+}
+
+TEST_F(LoggerTest, RepeatsOfOneTextAreHeldBackBeyondABurst) {
+  for (int i = 0; i < 3 * Logger::kBurst; ++i) Logger::Inst().ReportError("the same failure");
+  Logger::Inst().ReportError("another failure");
+  const auto reports = WaitReports(Logger::kBurst + 1);
+  ASSERT_EQ(reports.size(), size_t(Logger::kBurst + 1));
+  int same = 0;
+  for (auto& r : reports) same += r["msg"] == "the same failure";
+  EXPECT_EQ(same, Logger::kBurst);
 }
 
 TEST_F(LoggerTest, NoReportAddressMeansNoPost) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "base/global.h"
+#include "base/settings.h"
 #include "base/timer.h"
 #include "platform/engine/time.h"
 #include "resources/asset_holders.h"
 #include "resources/base_loader.h"
+#include "resources/content_index.h"
 #include "resources/loaders.h"
 #include "resources/resources_fixture.h"
 
@@ -72,6 +74,46 @@ TEST_F(LoadManagerTest, DownloadAddsTimeStampQueryAndReachesTheCache) {
   EXPECT_FALSE(server.LastQuery("notes.txt").empty());
   ASSERT_TRUE(StepUntil([&] { return LocalExists("notes.txt"); }));
   EXPECT_EQ(Local("notes.txt"), "from the server");
+}
+
+// The setting cdn_query: the time stamp (default), the release's version text (the version
+// files keep the time stamp, or they would never change at a CDN), or nothing.
+TEST_F(LoadManagerTest, TheQueryOfADownloadFollowsTheCdnQuerySetting) {
+  // A content index that lists nothing and has settled on the release "rel 7".
+  struct ReleaseIndex final : ContentIndex {
+    bool hasVer(const std::string&) const override { return false; }
+    bool LoadFromStreaming(const std::string&) const override { return false; }
+    bool IsInvalid(const std::string&) const override { return false; }
+    uint32_t GetCrc(const std::string&) const override { return 0; }
+    bool CachesDownload(const std::string&) const override { return true; }
+    std::string ResourceVersion() const override { return "rel 7"; }
+  };
+  ContentIndex::Set(std::make_shared<ReleaseIndex>());
+  struct Case {
+    const char* mode;
+    const char* file;
+    std::string query;  // "*": a time stamp (not empty, not the version)
+  };
+  const Case cases[] = {
+      {"timestamp", "a.txt", "*"},     {"version", "b.txt", "v=rel%207"}, {"version", "version.txt", "*"},
+      {"version", "app_version.txt", "*"}, {"none", "c.txt", ""},          {"none", "version.txt", ""},
+  };
+  for (const auto& c : cases) {
+    Settings::Set("cdn_query", c.mode);
+    const std::string file = std::string(c.mode) + "/" + c.file;
+    server.Put(file, "x");
+    lm().LoadTxt(file);
+    ASSERT_TRUE(StepUntilFinished(file)) << file;
+    ASSERT_EQ(server.Hits(file), 1) << file;
+    if (c.query == "*") {
+      EXPECT_FALSE(server.LastQuery(file).empty()) << file;
+      EXPECT_EQ(server.LastQuery(file).find("v="), std::string::npos) << file;
+    } else {
+      EXPECT_EQ(server.LastQuery(file), c.query) << file;
+    }
+  }
+  Settings::Reset();
+  ContentIndex::Set(nullptr);
 }
 
 TEST_F(LoadManagerTest, SevenRequestsRunSixAtOnceAndTheSeventhStartsWhenOneEnds) {

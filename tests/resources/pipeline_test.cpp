@@ -124,6 +124,20 @@ TEST_F(PipelineTest, DownloadedArchiveWithWrongChecksumNeverReachesTheCache) {
   EXPECT_FALSE(LocalExists("res/a.qvx"));
   EXPECT_FALSE(lm().GetAsset("res/a")->IsFinish());
   lm().CancelLoad("res/a");
+  // Said once, with the url and both checksums, as an error (the report hook takes errors);
+  // the engine's own checksum line, which reports never carry, does not come at all.
+  size_t stale = 0;
+  for (const auto& line : logs()) {
+    if (line.text.find("stale archive on the content server") == std::string::npos) continue;
+    ++stale;
+    EXPECT_EQ(line.type, eng::LogType::Error);
+    EXPECT_NE(line.text.find(server.base() + "res/a.qvx"), std::string::npos) << line.text;
+    char crcs[64];
+    std::snprintf(crcs, sizeof crcs, "%08x, the manifest lists %08x", unsigned(CrcOf(other)), unsigned(CrcOf(good)));
+    EXPECT_NE(line.text.find(crcs), std::string::npos) << line.text;
+  }
+  EXPECT_EQ(stale, 1u);
+  EXPECT_FALSE(Logged(eng::LogType::Error, "CRC Mismatch"));
 }
 
 TEST_F(PipelineTest, CurrentBuiltinCopyIsUsedWithoutWritingTheCache) {

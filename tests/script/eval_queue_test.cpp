@@ -33,6 +33,17 @@ class EvalQueueTest : public ScriptTest {
   }
 };
 
+// A module is evaluated under its url: stacks of its code name the module, line and column.
+TEST_F(EvalQueueTest, StacksOfAModulesCodeNameTheModule) {
+  PutModule("res/js/core", Marker("core"));
+  PutModule("res/js/lander", "var x = 1;\nglobalThis.where = function () {\n  return new Error('here').stack;\n};\n" +
+                                 Marker("lander"));
+  LoadGame();
+  ASSERT_TRUE(StepUntil([&] { return Order() == "core,lander"; }));
+  const std::string stack = Eval("globalThis.where()");
+  EXPECT_NE(stack.find("res/js/lander:3:10"), std::string::npos) << stack;
+}
+
 TEST_F(EvalQueueTest, LanderArrivingFirstWaitsForCore) {
   PutModule("res/js/core", Marker("core"));
   PutModule("res/js/lander", Marker("lander"));

@@ -93,3 +93,26 @@ TEST_F(DemoScriptsTest, TheChatLogKeepsTheNewestLinesAsOneLineMarkupEach) {
 }
 
 }  // namespace
+
+namespace {
+
+// `DEMO_PACK_ARGS="--version 2" ./run demo` as docs/publishing.md gives it: the words reach
+// zarvo-pack content as separate arguments. Runs the script's own pack step on a small copy.
+TEST(RunDemoPackTest, PackArgumentsFromTheEnvironmentAreSplitIntoWords) {
+  TempDir tmp;
+  zarvo::test::WriteFile(tmp.path() / "content/config/demo.json", "{}");
+  const fs::path build = fs::path(ZARVO_PACK_BIN).parent_path().parent_path().parent_path();
+  std::string out;
+  const int code = RunProgram({"/bin/bash", "-c",
+                               "source \"$1\"; BUILD_DIR=$2 DEMO_OUT=$3 DEMO_CONTENT=$4 "
+                               "DEMO_PACK_ARGS='--version 2 --app-version 1.4.0' pack_demo",
+                               "bash", (fs::path(ZARVO_SOURCE_DIR) / "run").string(), build.string(),
+                               (tmp.path() / "demo").string(), (tmp.path() / "content").string()},
+                              tmp.path() / "run.log", out);
+  ASSERT_EQ(code, 0) << out;
+  EXPECT_EQ(ReadFile(tmp.path() / "demo/content/version.txt"), "2");
+  EXPECT_EQ(ReadFile(tmp.path() / "demo/content/app_version.txt"), "1.4.0");
+  EXPECT_TRUE(fs::exists(tmp.path() / "demo/content/res/js/lander.qvx")) << out;
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "binding/binding_fixture.h"
 #include "platform/engine/archive.h"
@@ -194,6 +195,68 @@ TEST_F(PackScriptsTest, UiPackageSourcesBecomeArchivesAndTheBackgroundAtlasesThe
   EXPECT_EQ(Pack({"--ui", (game / "ui").string()}), 1) << output;
   EXPECT_NE(output.find("the package name \"../up\" cannot name an archive"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(out / "res/up.qvx"));
+}
+
+}  // namespace
+
+namespace {
+
+// Without the host's declarations every host name is unknown: the refusal says where they come from.
+TEST_F(PackScriptsTest, ScriptsWithoutTheHostsDeclarationsGetAHint) {
+  WriteFile(game / "src/main.ts", kGoodMain);
+  std::vector<std::string> argv = {ZARVO_PACK_BIN, "content", src.string(), "-o", out.string(),
+                                   "--scripts", game.string(), "--tsc", tsc.string()};
+  EXPECT_EQ(RunProgram(argv, tmp.path() / "pack.log", output), 1) << output;
+  EXPECT_NE(output.find("TS2304"), std::string::npos) << output;
+  EXPECT_NE(output.find("hint: "), std::string::npos) << output;
+  EXPECT_NE(output.find("zarvo-host --emit-dts"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+
+namespace {
+
+// The source maps stay beside the release (never in the manifest, never in an archive), and
+// symbolicate maps a report's script position back to the TypeScript line and column.
+TEST_F(PackScriptsTest, SourceMapsStayBesideTheReleaseAndSymbolicateMapsAReportToTheSource) {
+  const std::string ts =
+      "type Pair = { a: number, b: number };\n"
+      "\n"
+      "function sum(p: Pair): number {\n"
+      "  const total: number = p.a + p.b;\n"
+      "  throw new Error('boom ' + total);\n"
+      "}\n"
+      "(globalThis as unknown as { run: () => number }).run = () => sum({ a: 1, b: 2 });\n";
+  WriteFile(game / "src/Lobby.ts", ts);
+  ASSERT_EQ(Pack({"--json"}), 0) << output;
+  EXPECT_TRUE(fs::exists(out / ".zarvo-sourcemaps/res/js/lobby.js.map"));
+  const std::string manifest = ReadFile(out / "vs.bytes");
+  for (const auto& e : Zarvo::ReadManifest(manifest).entries) EXPECT_EQ(e.path.find(".map"), std::string::npos) << e.path;
+  const std::string js = Asset("res/js/lobby.qvx");
+  EXPECT_EQ(js.find("sourceMappingURL"), std::string::npos) << js;
+  // Where the host would report the throw: its line and column in the packed JavaScript.
+  const size_t at = js.find("throw new Error");
+  ASSERT_NE(at, std::string::npos) << js;
+  const int line = int(std::count(js.begin(), js.begin() + at, '\n')) + 1;
+  const int column = int(at - (js.rfind('\n', at) == std::string::npos ? 0 : js.rfind('\n', at) + 1)) + 1;
+  const std::string position = "res/js/lobby:" + std::to_string(line) + ":" + std::to_string(column);
+  const nlohmann::json report = {{"time", "2026-12-25 18:00:00"},
+                                 {"msg", "[Exception]Error: boom 3\n[Stack]Error: boom 3\n    at sum (" + position + ")"},
+                                 {"uid", ""}, {"version", "1.0.0"}, {"resVersion", "1"}};
+  WriteFile(tmp.path() / "report.json", report.dump() + "\n" + report.dump() + "\n");  // as a collector logs them
+  ASSERT_EQ(RunProgram({ZARVO_PACK_BIN, "symbolicate", (tmp.path() / "report.json").string(), "--maps", out.string(),
+                        "--json"},
+                       tmp.path() / "sym.log", output),
+            0)
+      << output;
+  const size_t json = output.find('[');
+  ASSERT_NE(json, std::string::npos) << output;
+  const auto mapped = nlohmann::json::parse(output.substr(json, output.rfind(']') - json + 1));
+  ASSERT_EQ(mapped.size(), 2u);
+  EXPECT_NE(mapped[0]["msg"].get<std::string>().find("at sum (src/Lobby.ts:5:3 (" + position + "))"),
+            std::string::npos)
+      << mapped[0]["msg"];
 }
 
 }  // namespace

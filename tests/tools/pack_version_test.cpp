@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "platform/engine/archive.h"
@@ -226,6 +227,186 @@ TEST_F(PackTest, InspectListsAManifestsEntriesInFileOrder) {
   WriteFile(tmp.path() / "bad.bytes", WriteManifest({{"res/a", 1, 1}, {"res/a", 2, 2}}));
   EXPECT_EQ(Pack("inspect " + Root("bad.bytes")), 1);
   EXPECT_NE(output.find("twice"), std::string::npos) << output;
+}
+
+}  // namespace
+
+namespace {
+
+// Every file below `root` with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (auto& f : fs::recursive_directory_iterator(root))
+    if (f.is_regular_file()) files[fs::relative(f.path(), root).generic_string()] = ReadFile(f.path());
+  return files;
+}
+
+// A refused pack, whatever input it refuses, leaves the previous output exactly as it was.
+TEST_F(PackTest, ARefusedPackLeavesTheOutputAsItWas) {
+  Sources();
+  ASSERT_EQ(Pack("keygen -o " + Root("key.pem")), 0) << output;
+  ASSERT_EQ(Pack("content " + src.str() + " -o " + Root("out") + " --version 5 --key " + Root("key.pem")), 0)
+      << output;
+  const auto before = Snapshot(tmp.path() / "out");
+  ASSERT_TRUE(before.count("vs.bytes.sig"));
+  WriteFile(tmp.path() / "notakey.pem", "just text");
+  WriteFile(tmp.path() / "game.apk", "package");
+  struct Case {
+    std::string args;
+    int code;
+    const char* message;
+  };
+  const std::string pack = "content " + src.str() + " -o " + Root("out") + " ";
+  const Case cases[] = {
+      {pack + "--key " + Root("notakey.pem"), 1, "notakey.pem"},
+      {pack + "--key " + Root("key.pem.pub"), 1, "key.pem.pub"},  // the public half
+      {pack + "--key " + Root("missing.pem"), 1, "cannot read the key"},
+      {pack + "--app-version banana", 2, "dotted numbers"},
+      {pack + "--package " + Root("game.apk"), 2, "--package needs --app-version"},
+      {pack + "--package " + Root("missing.apk") + " --app-version 1.0", 1, "cannot read the package"},
+      {pack + "--version 'two words'", 2, "one word"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Pack(c.args), c.code) << c.args << "\n" << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.args << "\n" << output;
+    EXPECT_EQ(Snapshot(tmp.path() / "out"), before) << c.args;
+  }
+  // Names a URL cannot carry as they are are refused before anything is written.
+  for (const char* name : {"we ird#1.txt", "res/js/a+b.js", "config/half%20.json", "res/ui/été.png", "q?.txt"}) {
+    TempDir s;
+    WriteFile(s.path() / name, "x");
+    WriteFile(s.path() / "fine.txt", "y");
+    EXPECT_EQ(Pack("content " + s.str() + " -o " + Root("out")), 1) << name;
+    EXPECT_NE(output.find("cannot travel in a URL"), std::string::npos) << name << "\n" << output;
+    EXPECT_EQ(Snapshot(tmp.path() / "out"), before) << name;
+  }
+  // Asset names inside a folder archive never travel in a URL: any name is fine there.
+  WriteFile(src.path() / "res/ui/Main.qvx/with space.png", "x");
+  EXPECT_EQ(Pack("content " + src.str() + " -o " + Root("out")), 0) << output;
+}
+
+TEST_F(PackTest, KeygenKeepsAnExistingKeyUnlessForced) {
+  ASSERT_EQ(Pack("keygen -o " + Root("key.pem")), 0) << output;
+  const std::string key = ReadFile(Root("key.pem")), pub = ReadFile(Root("key.pem.pub"));
+  EXPECT_EQ(Pack("keygen -o " + Root("key.pem")), 1);
+  EXPECT_NE(output.find("exists"), std::string::npos) << output;
+  EXPECT_NE(output.find("--force"), std::string::npos) << output;
+  EXPECT_EQ(ReadFile(Root("key.pem")), key);
+  EXPECT_EQ(ReadFile(Root("key.pem.pub")), pub);
+  // Only the public half left over is refused too: it may be the one apps hold.
+  fs::remove(Root("key.pem"));
+  EXPECT_EQ(Pack("keygen -o " + Root("key.pem")), 1) << output;
+  EXPECT_FALSE(fs::exists(Root("key.pem")));
+  ASSERT_EQ(Pack("keygen -o " + Root("key.pem") + " --force"), 0) << output;
+  EXPECT_NE(ReadFile(Root("key.pem.pub")), pub);
+}
+
+TEST_F(PackTest, InspectOfAFolderSaysSo) {
+  Sources();
+  ASSERT_EQ(Pack("content " + src.str() + " -o " + Root("out")), 0) << output;
+  EXPECT_EQ(Pack("inspect " + Root("out")), 1) << output;
+  EXPECT_NE(output.find("is a folder"), std::string::npos) << output;
+  EXPECT_NE(output.find("vs.bytes"), std::string::npos) << output;
+}
+
+// A content root changed by hand (an archive rebuilt, the manifest redone) is a new release:
+// the manifest verb writes a new version text beside the manifest, and signs with --key.
+TEST_F(PackTest, HandEditsWithArchiveAndManifestGiveANewVersionText) {
+  Sources();
+  ASSERT_EQ(Pack("keygen -o " + Root("key.pem")), 0) << output;
+  const std::string publicHex = output.substr(0, 64);
+  ASSERT_EQ(Pack("content " + src.str() + " -o " + Root("out") + " --version 3 --key " + Root("key.pem")), 0)
+      << output;
+  const fs::path out = tmp.path() / "out";
+  WriteFile(tmp.path() / "core/core.js", "console.log('core, by hand');");
+  ASSERT_EQ(Pack("archive " + (tmp.path() / "core").string() + " -o " + (out / "res/js/core.qvx").string()), 0)
+      << output;
+  ASSERT_EQ(Pack("manifest " + out.string() + " -o " + (out / "vs.bytes").string() + " --key " + Root("key.pem")),
+            0)
+      << output;
+  const std::string version = ReadFile(out / "version.txt");
+  EXPECT_NE(version, "3");
+  EXPECT_EQ(version.size(), 8u) << version;
+  std::string error;
+  EXPECT_TRUE(VerifySignature(publicHex, ReadFile(out / "vs.bytes"), ReadFile(out / "vs.bytes.sig"), error))
+      << error;
+  const auto manifest = ReadManifest(ReadFile(out / "vs.bytes"));
+  ASSERT_TRUE(manifest.ok);
+  const std::string core = ReadFile(out / "res/js/core.qvx");
+  const auto header = eng::Archive::ReadHeader(std::vector<uint8_t>(core.begin(), core.end()));
+  ASSERT_TRUE(header);
+  bool listed = false;
+  for (auto& e : manifest.entries) {
+    if (e.path != "res/js/core") continue;
+    EXPECT_EQ(e.crc, header->crc);
+    listed = true;
+  }
+  EXPECT_TRUE(listed);
+  // A signed root is not re-listed without the key: the old signature would no longer match.
+  EXPECT_EQ(Pack("manifest " + out.string() + " -o " + (out / "vs.bytes").string() + " --version 4"), 2) << output;
+  EXPECT_NE(output.find("--key"), std::string::npos) << output;
+  EXPECT_EQ(ReadFile(out / "version.txt"), version);
+  // A chosen version text.
+  ASSERT_EQ(Pack("manifest " + out.string() + " -o " + (out / "vs.bytes").string() + " --version 4 --key " +
+                 Root("key.pem")),
+            0)
+      << output;
+  EXPECT_EQ(ReadFile(out / "version.txt"), "4");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PackTest, EveryVerbHasHelpAndTheCommandLineKeepsTheUsualConventions) {
+  ASSERT_EQ(Pack("--help"), 0) << output;
+  std::vector<std::string> verbs;
+  for (size_t at = output.find("Subcommands:"); at != std::string::npos;) {
+    at = output.find("\n  ", at);
+    if (at == std::string::npos) break;
+    at += 3;
+    verbs.push_back(output.substr(at, output.find(' ', at) - at));
+  }
+  EXPECT_GE(verbs.size(), 9u) << output;
+  for (const auto& verb : verbs) {
+    EXPECT_EQ(Pack(verb + " --help"), 0) << verb << "\n" << output;
+    EXPECT_NE(output.find("Usage:"), std::string::npos) << verb;
+    EXPECT_NE(output.find(verb), std::string::npos) << verb;
+  }
+  ASSERT_EQ(Pack("--version"), 0);
+  EXPECT_EQ(output, "zarvo-pack 1.0.0\n");
+  struct Case {
+    std::string args;
+    const char* message;
+  };
+  const Case usage[] = {
+      {"", "zarvo-pack"},
+      {"frobnicate", "unknown verb frobnicate"},
+      {"content", "SRC is required"},
+      {"content " + src.str(), "--out is required"},
+      {"content " + src.str() + " -o x --no-such-flag", "no-such-flag"},
+      {"serve " + src.str() + " --port 70000", "--port"},
+      {"serve " + src.str() + " --port=ten", "--port"},
+      {"keygen", "--out is required"},
+  };
+  for (const auto& c : usage) {
+    EXPECT_EQ(Pack(c.args), 2) << c.args << "\n" << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.args << "\n" << output;
+  }
+  // --opt=value, and --json outcomes a script can read.
+  Sources();
+  ASSERT_EQ(Pack("content " + src.str() + " --out=" + Root("out") + " --version=9 --json"), 0) << output;
+  const auto doc = nlohmann::json::parse(output);
+  EXPECT_EQ(doc["version"], "9");
+  EXPECT_EQ(doc["archives"], 3);
+  EXPECT_EQ(doc["signed"], false);
+  bool listed = false;
+  for (const auto& f : doc["files"]) listed = listed || (f["path"] == "res/js/core.qvx" && f["size"] > 0);
+  EXPECT_TRUE(listed) << output;
+  ASSERT_EQ(Pack("keygen --out=" + Root("k.pem") + " --json"), 0) << output;
+  const auto key = nlohmann::json::parse(output);
+  EXPECT_EQ(key["publicKey"].get<std::string>().size(), 64u);
+  EXPECT_EQ(key["publicKeyFile"], Root("k.pem") + ".pub");
 }
 
 }  // namespace

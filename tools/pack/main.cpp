@@ -1,5 +1,9 @@
 // zarvo-pack: the project's content tool (archives, manifests, version files, UI packages,
-// inspection, a development content server).
+// inspection, publishing to a content origin, a development content server). The one file that
+// knows the command-line library: each verb says what it takes (verb.h), this turns it into a
+// subcommand.
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <iostream>
 
@@ -12,23 +16,65 @@ std::vector<Verb>& Verbs() {
 }
 }  // namespace pack
 
-static void Usage() {
+int main(int argc, char** argv) {
+  CLI::App app{"zarvo-pack: the Zarvo content tool"};
+  app.set_version_flag("--version", std::string("zarvo-pack ") + ZARVO_VERSION);
+  app.require_subcommand(1);
+  app.fallthrough(false);
   auto verbs = pack::Verbs();
   std::sort(verbs.begin(), verbs.end(), [](auto& a, auto& b) { return a.name < b.name; });
-  std::cerr << "usage: zarvo-pack VERB ARGS...\n";
-  for (auto& v : verbs) std::cerr << "  " << v.usage << "\n      " << v.summary << "\n";
-}
-
-int main(int argc, char** argv) {
-  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-    Usage();
-    return argc < 2 ? 2 : 0;
+  std::vector<std::pair<CLI::App*, const pack::Verb*>> subs;
+  std::vector<pack::Options> defined(verbs.size());
+  for (size_t i = 0; i < verbs.size(); ++i) {
+    CLI::App* sub = app.add_subcommand(verbs[i].name, verbs[i].summary);
+    verbs[i].define(defined[i]);
+    for (const auto& item : defined[i].items()) {
+      CLI::Option* opt = nullptr;
+      switch (item.kind) {
+        case pack::Options::Item::Kind::Positional:
+        case pack::Options::Item::Kind::Text:
+          opt = sub->add_option(item.names, *item.text, item.help);
+          if (item.kind == pack::Options::Item::Kind::Positional) opt->type_name("");
+          break;
+        case pack::Options::Item::Kind::Flag:
+          opt = sub->add_flag(item.names, *item.flag, item.help);
+          break;
+        case pack::Options::Item::Kind::Number:
+          opt = sub->add_option(item.names, *item.number, item.help)
+                    ->check(CLI::Range(item.min, item.max, "from " + std::to_string(item.min) + " to " +
+                                                              std::to_string(item.max)));
+          break;
+      }
+      if (item.required) opt->required();
+    }
+    subs.emplace_back(sub, &verbs[i]);
   }
-  const std::string name = argv[1];
-  for (auto& v : pack::Verbs()) {
-    if (v.name == name) return v.run(std::vector<std::string>(argv + 2, argv + argc));
+  if (argc > 1 && argv[1][0] != '-' &&
+      std::none_of(verbs.begin(), verbs.end(), [&](auto& v) { return v.name == argv[1]; })) {
+    std::cerr << "zarvo-pack: unknown verb " << argv[1] << " (zarvo-pack --help lists them)\n";
+    return 2;
   }
-  std::cerr << "zarvo-pack: unknown verb " << name << "\n";
-  Usage();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::string verb;
+    for (auto& [sub, v] : subs)
+      if (sub->parsed()) verb = v->name;
+    if (verb.empty()) {
+      std::cerr << "zarvo-pack: " << e.what() << "\n\n" << app.help();
+    } else {
+      std::cerr << "zarvo-pack " << verb << ": " << e.what() << " (zarvo-pack " << verb << " --help)\n";
+    }
+    return 2;
+  }
+  for (auto& [sub, v] : subs)
+    if (sub->parsed()) return v->run();
+  std::cerr << app.help();
   return 2;
 }

@@ -33,17 +33,18 @@ int Fail(const std::string& why) {
   return 1;
 }
 
-int RunArchive(const std::vector<std::string>& args) {
+struct {
   std::string src, out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
-    else if (src.empty() && !args[i].empty() && args[i][0] != '-') src = args[i];
-    else src.clear(), out.clear(), i = args.size();
-  }
-  if (src.empty() || out.empty()) {
-    std::cerr << "zarvo-pack archive: usage: zarvo-pack archive SRC_DIR -o OUT.qvx\n";
-    return 2;
-  }
+} a;
+
+void DefineArchive(pack::Options& o) {
+  o.Positional("SRC_DIR", &a.src, "the folder whose files become the archive's assets");
+  o.Text("-o,--out", &a.out, "the archive to write (OUT.qvx)", true);
+}
+
+int RunArchive() {
+  const std::string& src = a.src;
+  const std::string& out = a.out;
   std::error_code ec;
   if (!fs::is_directory(src, ec)) return Fail(src + " is not a folder");
   std::vector<std::pair<std::string, fs::path>> files;
@@ -77,4 +78,4 @@ int RunArchive(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZARVO_PACK_VERB(archive, "archive SRC_DIR -o OUT.qvx", "pack every file of a folder into one archive", RunArchive);
+ZARVO_PACK_VERB(archive, "pack every file of a folder into one archive", DefineArchive, RunArchive);

@@ -23,11 +23,15 @@
 #include <iostream>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
+#include "pack_content.h"
 #include "pack_files.h"
 #include "pack_manifest_io.h"
 #include "pack_scripts.h"
 #include "platform/engine/archive.h"
 #include "verb.h"
+#include "version/app_version.h"
 #include "version/signature.h"
 
 namespace fs = std::filesystem;
@@ -151,140 +155,232 @@ bool Plan(const fs::path& src, const std::vector<pack::CompiledSource>& compiled
   return true;
 }
 
-int RunContent(const std::vector<std::string>& args) {
-  std::string src, out, version, appVersion = "0.0.0", key, package;
-  pack::ScriptOptions scripts;
-  std::string uiSources;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const bool hasValue = i + 1 < args.size();
-    if (args[i] == "-o" && hasValue) out = args[++i];
-    else if (args[i] == "--version" && hasValue) version = args[++i];
-    else if (args[i] == "--app-version" && hasValue) appVersion = args[++i];
-    else if (args[i] == "--key" && hasValue) key = args[++i];
-    else if (args[i] == "--package" && hasValue) package = args[++i];
-    else if (args[i] == "--scripts" && hasValue) scripts.project = args[++i];
-    else if (args[i] == "--types" && hasValue) scripts.types = args[++i];
-    else if (args[i] == "--tsc" && hasValue) scripts.tsc = args[++i];
-    else if (args[i] == "--node" && hasValue) scripts.node = args[++i];
-    else if (args[i] == "--ui" && hasValue) uiSources = args[++i];
-    else if (src.empty() && args[i].rfind("-", 0) != 0) src = args[i];
-    else {
-      std::cerr << "zarvo-pack content: unexpected argument " << args[i] << "\n";
-      return 2;
-    }
-  }
-  if (src.empty() || out.empty()) {
-    std::cerr << "zarvo-pack content: SRC and -o OUT are required\n";
-    return 2;
-  }
-  std::error_code ec;
-  if (!fs::is_directory(src, ec)) {
-    std::cerr << "zarvo-pack content: " << src << " is not a folder\n";
-    return 1;
-  }
-  // OUT is emptied first, so only a folder this command made (or an empty one) is accepted.
-  if (fs::exists(out, ec)) {
-    if (!fs::is_directory(out, ec) ||
-        (!fs::is_empty(out, ec) && !fs::exists(fs::path(out) / kMarker, ec))) {
-      std::cerr << "zarvo-pack content: " << out
-                << " exists and was not made by zarvo-pack content; refusing to empty it\n";
-      return 1;
-    }
-  }
-  if (scripts.project.empty() && (!scripts.types.empty() || !scripts.tsc.empty())) {
-    std::cerr << "zarvo-pack content: --types and --tsc go with --scripts DIR\n";
-    return 2;
-  }
-  std::string error;
-  // The scripts compile before anything is written: a type error leaves OUT as it was.
-  pack::ScratchDir scratch;
-  std::vector<pack::CompiledSource> compiled;
-  if (!scripts.project.empty() && !pack::CompileScripts(scripts, scratch, compiled, error)) {
-    std::cerr << "zarvo-pack content: " << error << "\n";
-    return 1;
-  }
-  const size_t scriptCount = compiled.size();
-  if (!uiSources.empty() && !pack::CompileUiSources(uiSources, scratch, compiled, error)) {
-    std::cerr << "zarvo-pack content: " << error << "\n";
-    return 1;
-  }
-  Build build;
-  if (!Plan(src, compiled, build, error)) {
-    std::cerr << "zarvo-pack content: " << error << "\n";
-    return 1;
-  }
-  std::string privatePem, packageBytes;
-  if (!key.empty() && !pack::ReadWhole(key, privatePem)) {
-    std::cerr << "zarvo-pack content: cannot read the key " << key << "\n";
-    return 1;
-  }
-  if (!package.empty() && !pack::ReadWhole(package, packageBytes)) {
-    std::cerr << "zarvo-pack content: cannot read the package " << package << "\n";
-    return 1;
-  }
+// A name that goes into a URL as it is: the host requests it without escaping, and a CDN or a
+// bucket may treat anything else ('#', '?', '%', '+', spaces, non-ASCII letters) as a
+// separator, an escape or another name.
+bool UrlSafe(const std::string& path) {
+  return !path.empty() && std::all_of(path.begin(), path.end(), [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '~' || c == '/';
+  });
+}
 
-  fs::remove_all(out, ec);
-  fs::create_directories(out, ec);
-  const fs::path root(out);
-  bool ok = pack::WriteWhole(root / kMarker, "made by zarvo-pack content\n");
+constexpr const char* kUrlSafeHint = "letters, digits, '-', '_', '.', '~' and '/'";
+
+bool CheckUrls(const Build& build, std::string& error) {
   for (const auto& [archive, assets] : build.archives) {
-    const auto bytes = eng::Archive::Write(assets);
-    ok = ok && pack::WriteWhole(root / (archive + ".qvx"), std::string(bytes.begin(), bytes.end()));
+    if (!UrlSafe(archive)) {
+      const auto one = build.sourceOf.find(archive);
+      const std::string from = one != build.sourceOf.end() && !one->second.empty() ? one->second : archive + ".qvx";
+      error = from + ": the name cannot travel in a URL as it is (use " + kUrlSafeHint + ")";
+      return false;
+    }
   }
   for (const auto& [url, file] : build.plain) {
-    std::string bytes;
-    ok = ok && pack::ReadWhole(file, bytes) && pack::WriteWhole(root / url, bytes);
+    if (!UrlSafe(url)) {
+      error = url + ": the name cannot travel in a URL as it is (use " + kUrlSafeHint + ")";
+      return false;
+    }
   }
+  return true;
+}
+
+}  // namespace
+
+namespace pack {
+
+bool ReplaceFolder(const fs::path& out, const std::map<std::string, std::string>& files, const char* marker,
+                   std::string& error) {
+  // Written into a sibling folder first, then swapped in: a failed write leaves OUT as it was.
+  std::error_code ec;
+  const fs::path target = fs::absolute(out, ec).lexically_normal();
+  const fs::path staging = target.string() + ".zarvo-new", old = target.string() + ".zarvo-old";
+  fs::remove_all(staging, ec);
+  fs::remove_all(old, ec);
+  bool ok = pack::WriteWhole(staging / marker, "made by zarvo-pack content\n");
+  for (const auto& [path, bytes] : files) ok = ok && pack::WriteWhole(staging / path, bytes);
   if (!ok) {
-    std::cerr << "zarvo-pack content: cannot write into " << out << "\n";
+    fs::remove_all(staging, ec);
+    error = "cannot write into " + staging.string();
+    return false;
+  }
+  if (fs::exists(target, ec)) {
+    fs::rename(target, old, ec);
+    if (ec) {
+      fs::remove_all(staging, ec);
+      error = "cannot replace " + out.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  fs::rename(staging, target, ec);
+  if (ec) {
+    const std::string why = ec.message();
+    std::error_code back;
+    fs::rename(old, target, back);
+    fs::remove_all(staging, back);
+    error = "cannot replace " + out.string() + ": " + why;
+    return false;
+  }
+  fs::remove_all(old, ec);
+  return true;
+}
+
+}  // namespace pack
+
+namespace pack {
+
+void DefineContentArgs(Options& o, ContentArgs& a) {
+  o.Text("--version", &a.version, "the version text (default: the manifest's checksum)");
+  o.Text("--app-version", &a.appVersion, "the app version in app_version.txt (dotted numbers; default 0.0.0)");
+  o.Text("--package", &a.package, "the installation package (game.apk); needs --app-version");
+  o.Text("--key", &a.key, "the private key that signs the manifest (KEY.pem)");
+  o.Text("--scripts", &a.scripts, "a TypeScript project (DIR/tsconfig.json) compiled into res/js/ first");
+  o.Text("--types", &a.types, "the host's declarations (zarvo-host --emit-dts FILE) the scripts are checked against");
+  o.Text("--tsc", &a.tsc, "npm's TypeScript compiler (typescript/bin/tsc)");
+  o.Text("--node", &a.node, "the Node.js program that runs it (default: node on PATH)");
+  o.Text("--ui", &a.ui, "UI package sources (DIR/*.ui.json) compiled into res/ui/");
+}
+
+int MakeRelease(const char* verb, const ContentArgs& a, PackedRelease& release) {
+  const std::string &src = a.src, &key = a.key, &package = a.package, &uiSources = a.ui;
+  std::string version = a.version, appVersion = a.appVersion;
+  pack::ScriptOptions scripts;
+  scripts.project = a.scripts;
+  scripts.types = a.types;
+  scripts.tsc = a.tsc;
+  scripts.node = a.node;
+  auto usage = [verb](const std::string& why) {
+    std::cerr << "zarvo-pack " << verb << ": " << why << "\n";
+    return 2;
+  };
+  auto fail = [verb](const std::string& why) {
+    std::cerr << "zarvo-pack " << verb << ": " << why << "\n";
     return 1;
+  };
+  if (!version.empty() && !pack::UsableVersionText(version))
+    return usage("--version takes one word of printable ASCII (at most 64 characters), not \"" + version + "\"");
+  if (!package.empty() && appVersion.empty())
+    return usage("--package needs --app-version: the app version the package installs");
+  std::string error;
+  if (appVersion.empty()) appVersion = "0.0.0";
+  if (!Zarvo::ParseAppVersionFile(appVersion, error))
+    return usage("--app-version takes dotted numbers such as 1.2.0, not \"" + appVersion + "\"");
+  if (scripts.project.empty() && (!scripts.types.empty() || !scripts.tsc.empty()))
+    return usage("--types and --tsc go with --scripts DIR");
+  std::error_code ec;
+  if (!fs::is_directory(src, ec)) return fail(src + " is not a folder");
+  std::string privatePem, packageBytes;
+  if (!key.empty()) {
+    if (!pack::ReadWhole(key, privatePem)) return fail("cannot read the key " + key);
+    std::string probe;
+    if (!Zarvo::SignBytes(privatePem, "zarvo-pack key check", probe, error)) return fail(key + ": " + error);
+  }
+  if (!package.empty() && !pack::ReadWhole(package, packageBytes)) return fail("cannot read the package " + package);
+  pack::ScratchDir scratch;
+  std::vector<pack::CompiledSource> compiled;
+  if (!scripts.project.empty() && !pack::CompileScripts(scripts, scratch, compiled, error, &release.sourceMaps)) {
+    if (scripts.types.empty() && error.find("TS2304") != std::string::npos)
+      error += "\nhint: the host's globals (host, require, console, timers) are declared by "
+               "`zarvo-host --emit-dts zarvo.d.ts`; pass that file as --types zarvo.d.ts";
+    return fail(error);
+  }
+  release.compiledScripts = compiled.size();
+  if (!uiSources.empty() && !pack::CompileUiSources(uiSources, scratch, compiled, error)) return fail(error);
+  Build build;
+  if (!Plan(src, compiled, build, error) || !CheckUrls(build, error)) return fail(error);
+
+  for (const auto& [archive, assets] : build.archives) {
+    const auto bytes = eng::Archive::Write(assets);
+    release.files[archive + ".qvx"] = std::string(bytes.begin(), bytes.end());
+  }
+  for (const auto& [url, file] : build.plain) {
+    if (!pack::ReadWhole(file, release.files[url])) return fail("cannot read " + file.string());
   }
   std::vector<Zarvo::ManifestEntry> entries;
-  if (!pack::CollectEntries(root, entries, error)) {
-    std::cerr << "zarvo-pack content: " << error << "\n";
-    return 1;
-  }
+  if (!pack::EntriesOf(release.files, entries, error)) return fail(error);
   const std::string manifest = Zarvo::WriteManifest(entries);
-  if (version.empty()) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08x",
-                  unsigned(crc32(0L, reinterpret_cast<const Bytef*>(manifest.data()), uInt(manifest.size()))));
-    version = hex;
-  }
+  release.version = version.empty() ? pack::ManifestVersion(manifest) : version;
   std::string appLine = appVersion;
   if (!packageBytes.empty()) {
     appLine += "|" + std::to_string(packageBytes.size()) + "|" + Sha256Hex(packageBytes);
-    ok = ok && pack::WriteWhole(root / "game.apk", packageBytes);
+    release.files["game.apk"] = packageBytes;
   }
-  ok = ok && pack::WriteWhole(root / "vs.bytes", manifest) &&
-       pack::WriteWhole(root / "version.txt", version) &&
-       pack::WriteWhole(root / "app_version.txt", appLine);
+  release.files["vs.bytes"] = manifest;
+  release.files["version.txt"] = release.version;
+  release.files["app_version.txt"] = appLine;
   if (!privatePem.empty()) {
     std::string signature;
-    if (!Zarvo::SignBytes(privatePem, manifest, signature, error)) {
-      std::cerr << "zarvo-pack content: " << key << ": " << error << "\n";
+    if (!Zarvo::SignBytes(privatePem, manifest, signature, error)) return fail(key + ": " + error);
+    release.files["vs.bytes.sig"] = signature;
+    release.signedManifest = true;
+  }
+  release.archives = build.archives.size();
+  release.plainFiles = build.plain.size();
+  return 0;
+}
+
+}  // namespace pack
+
+namespace {
+
+struct {
+  pack::ContentArgs content;
+  std::string out;
+  bool json = false;
+} a;
+
+void DefineContent(pack::Options& o) {
+  o.Positional("SRC", &a.content.src, "the source tree, laid out like the urls");
+  o.Text("-o,--out", &a.out, "the content root to write (replaced; only a folder this command made)", true);
+  pack::DefineContentArgs(o, a.content);
+  o.Flag("--json", &a.json, "print the outcome as JSON");
+}
+
+int RunContent() {
+  const std::string& out = a.out;
+  // OUT is replaced, so only a folder this command made (or an empty one) is accepted.
+  std::error_code ec;
+  if (fs::exists(out, ec)) {
+    if (!fs::is_directory(out, ec) ||
+        (!fs::is_empty(out, ec) && !fs::exists(fs::path(out) / kMarker, ec))) {
+      std::cerr << "zarvo-pack content: " << out << " exists and was not made by zarvo-pack content; refusing to "
+                << "empty it\n";
       return 1;
     }
-    ok = ok && pack::WriteWhole(root / "vs.bytes.sig", signature);
   }
-  if (!ok) {
-    std::cerr << "zarvo-pack content: cannot write into " << out << "\n";
+  // Every input is checked, and the whole release made, before anything is written: a failed
+  // pack leaves OUT as it was.
+  pack::PackedRelease release;
+  if (const int rc = pack::MakeRelease("content", a.content, release)) return rc;
+  std::string error;
+  auto files = release.files;
+  for (const auto& [rel, map] : release.sourceMaps) files[std::string(pack::kSourceMapFolder) + "/" + rel] = map;
+  if (!pack::ReplaceFolder(out, files, kMarker, error)) {
+    std::cerr << "zarvo-pack content: " << error << "\n";
     return 1;
   }
-  std::cout << out << ": version " << version << ", " << build.archives.size() << " archives, "
-            << build.plain.size() << " plain files" << (privatePem.empty() ? "" : ", signed");
-  if (scriptCount) std::cout << ", " << scriptCount << " compiled scripts";
-  if (!uiSources.empty()) std::cout << ", UI packages from " << uiSources;
+  if (a.json) {
+    nlohmann::ordered_json doc;
+    doc["out"] = out;
+    doc["version"] = release.version;
+    doc["archives"] = release.archives;
+    doc["plainFiles"] = release.plainFiles;
+    doc["signed"] = release.signedManifest;
+    doc["compiledScripts"] = release.compiledScripts;
+    doc["files"] = nlohmann::ordered_json::array();
+    for (const auto& [path, bytes] : release.files) doc["files"].push_back({{"path", path}, {"size", bytes.size()}});
+    std::cout << doc.dump(2) << "\n";
+    return 0;
+  }
+  std::cout << out << ": version " << release.version << ", " << release.archives << " archives, "
+            << release.plainFiles << " plain files" << (release.signedManifest ? ", signed" : "");
+  if (release.compiledScripts) std::cout << ", " << release.compiledScripts << " compiled scripts";
+  if (!a.content.ui.empty()) std::cout << ", UI packages from " << a.content.ui;
   std::cout << "\n";
   return 0;
 }
 
 }  // namespace
 
-ZARVO_PACK_VERB(content,
-                "content SRC -o OUT [--version TEXT] [--app-version TEXT] [--package FILE] [--key KEY.pem]\n"
-                "          [--scripts DIR [--types FILE.d.ts] [--tsc FILE] [--node FILE]] [--ui DIR]",
-                "a whole content root: archives for res/, plain files, vs.bytes, version.txt, "
-                "app_version.txt, and vs.bytes.sig with a key; --scripts compiles a TypeScript "
-                "project (strict, against --types) into res/js/ first; --ui compiles DIR/*.ui.json into res/ui/",
-                RunContent);
+ZARVO_PACK_VERB(content, "make a whole content root (archives, plain files, manifest, version files)",
+                DefineContent, RunContent);

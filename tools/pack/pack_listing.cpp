@@ -2,6 +2,7 @@
 // version, checksum (the CRC-32 the manifest lists), size, and every asset with its kind and
 // size, in archive order. An archive that fails its own checksum or does not read is reported
 // and the exit code is 1.
+#include <filesystem>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -48,17 +49,24 @@ int InspectArchive(const std::string& file, std::vector<uint8_t> bytes, bool jso
   return 0;
 }
 
-int RunInspect(const std::vector<std::string>& args) {
+struct {
   std::string file;
   bool json = false;
-  for (auto& a : args) {
-    if (a == "--json") json = true;
-    else if (file.empty() && !a.empty() && a[0] != '-') file = a;
-    else file = "\n";
-  }
-  if (file.empty() || file == "\n") {
-    std::cerr << "zarvo-pack inspect: usage: zarvo-pack inspect FILE [--json]\n";
-    return 2;
+} a;
+
+void DefineInspect(pack::Options& o) {
+  o.Positional("FILE", &a.file, "an archive (.qvx) or a version manifest (vs.bytes)");
+  o.Flag("--json", &a.json, "print it as JSON");
+}
+
+int RunInspect() {
+  const std::string& file = a.file;
+  const bool json = a.json;
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    std::cerr << "zarvo-pack inspect: " << file << " is a folder; inspect reads one file (an archive, or "
+              << "a manifest such as " << (std::filesystem::path(file) / "vs.bytes").string() << ")\n";
+    return 1;
   }
   std::string bytes;
   if (!pack::ReadWhole(file, bytes)) {
@@ -84,6 +92,4 @@ int RunInspect(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZARVO_PACK_VERB(inspect, "inspect FILE [--json]", "list what a content file holds (archives: assets, kinds, sizes, checksum; "
-                "version manifests: entries in file order)",
-                RunInspect);
+ZARVO_PACK_VERB(inspect, "list what an archive or a version manifest holds", DefineInspect, RunInspect);

@@ -28,6 +28,63 @@ bool ArchiveChecksum(const std::string& bytes, uint32_t& crc, std::string& error
   return true;
 }
 
+bool EntryOf(const std::string& rel, const std::string& bytes, Zarvo::ManifestEntry& e, std::string& error) {
+  if (bytes.size() > 0xffffffffull) {
+    error = rel + " is larger than 4 GiB";
+    return false;
+  }
+  e.size = uint32_t(bytes.size());
+  if (rel.find("res/") != std::string::npos) {
+    if (!rel.ends_with(".qvx")) {
+      error = rel + ": a path holding \"res/\" names an archive and must end in .qvx";
+      return false;
+    }
+    e.path = rel.substr(0, rel.size() - 4);
+    if (std::any_of(e.path.begin(), e.path.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+      error = rel + ": archives are stored under lower-case paths";
+      return false;
+    }
+    std::string why;
+    if (!ArchiveChecksum(bytes, e.crc, why)) {
+      error = rel + ": " + why;
+      return false;
+    }
+  } else {
+    e.path = rel;
+    e.crc = uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
+  }
+  if (!Zarvo::IsSafeResourcePath(e.path)) {
+    error = rel + ": not a path the host accepts";
+    return false;
+  }
+  return true;
+}
+
+bool EntriesOf(const std::map<std::string, std::string>& files, std::vector<Zarvo::ManifestEntry>& entries,
+               std::string& error) {
+  entries.clear();
+  for (const auto& [rel, bytes] : files) {
+    if (IsVersionFile(rel)) continue;
+    Zarvo::ManifestEntry e;
+    if (!EntryOf(rel, bytes, e, error)) return false;
+    entries.push_back(std::move(e));
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+  return true;
+}
+
+bool UsableVersionText(const std::string& text) {
+  return !text.empty() && text.size() <= 64 &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; });
+}
+
+std::string ManifestVersion(const std::string& manifest) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08x",
+                unsigned(crc32(0L, reinterpret_cast<const Bytef*>(manifest.data()), uInt(manifest.size()))));
+  return hex;
+}
+
 bool CollectEntries(const fs::path& root, std::vector<Zarvo::ManifestEntry>& entries,
                     std::string& error) {
   entries.clear();
@@ -54,30 +111,7 @@ bool CollectEntries(const fs::path& root, std::vector<Zarvo::ManifestEntry>& ent
       return false;
     }
     Zarvo::ManifestEntry e;
-    e.size = uint32_t(bytes.size());
-    if (rel.find("res/") != std::string::npos) {
-      if (!rel.ends_with(".qvx")) {
-        error = rel + ": a path holding \"res/\" names an archive and must end in .qvx";
-        return false;
-      }
-      e.path = rel.substr(0, rel.size() - 4);
-      if (std::any_of(e.path.begin(), e.path.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
-        error = rel + ": archives are stored under lower-case paths";
-        return false;
-      }
-      std::string why;
-      if (!ArchiveChecksum(bytes, e.crc, why)) {
-        error = rel + ": " + why;
-        return false;
-      }
-    } else {
-      e.path = rel;
-      e.crc = uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
-    }
-    if (!Zarvo::IsSafeResourcePath(e.path)) {
-      error = rel + ": not a path the host accepts";
-      return false;
-    }
+    if (!EntryOf(rel, bytes, e, error)) return false;
     entries.push_back(std::move(e));
   }
   if (ec) {

@@ -69,27 +69,20 @@ std::string Visible(const std::string& text) {
   return out;
 }
 
-int RunRichText(const std::vector<std::string>& args) {
+struct {
   bool wholeLine = false, json = false;
-  std::optional<std::string> text;
-  for (const auto& a : args) {
-    if (a == "--whole-line") {
-      wholeLine = true;
-    } else if (a == "--json") {
-      json = true;
-    } else if (!text && (a.empty() || a[0] != '-' || a == "-")) {
-      text = a;
-    } else {
-      std::cerr << "zarvo-pack richtext: unexpected argument " << a
-                << "\nusage: zarvo-pack richtext [--whole-line] [--json] TEXT\n";
-      return 2;
-    }
-  }
-  if (!text) {
-    std::cerr << "zarvo-pack richtext: no text given\n"
-                 "usage: zarvo-pack richtext [--whole-line] [--json] TEXT\n";
-    return 2;
-  }
+  std::string text;
+} a;
+
+void DefineRichText(pack::Options& o) {
+  o.Positional("TEXT", &a.text, "the markup (a text starting with '-' goes after --)");
+  o.Flag("--whole-line", &a.wholeLine, "analyse the text as one line");
+  o.Flag("--json", &a.json, "print the records as JSON");
+}
+
+int RunRichText() {
+  const bool wholeLine = a.wholeLine, json = a.json;
+  const std::optional<std::string> text = a.text;
 
   const gui::TextFormat base;
   GRichTextAnalysisList records;
@@ -178,5 +171,4 @@ int RunRichText(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZARVO_PACK_VERB(richtext, "richtext [--whole-line] [--json] TEXT",
-                "print the analysis records of a rich text markup", RunRichText);
+ZARVO_PACK_VERB(richtext, "print the analysis records of a rich text markup", DefineRichText, RunRichText);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
@@ -89,7 +90,8 @@ ScratchDir::~ScratchDir() {
 }
 
 bool CompileScripts(const ScriptOptions& options, const ScratchDir& scratch,
-                    std::vector<CompiledSource>& out, std::string& error) {
+                    std::vector<CompiledSource>& out, std::string& error,
+                    std::map<std::string, std::string>* sourceMaps) {
   std::error_code ec;
   const fs::path project = fs::absolute(options.project, ec);
   const fs::path config = project / "tsconfig.json";
@@ -128,7 +130,7 @@ bool CompileScripts(const ScriptOptions& options, const ScratchDir& scratch,
         {"noEmit", false},
         {"declaration", false},
         {"emitDeclarationOnly", false},
-        {"sourceMap", false},
+        {"sourceMap", true},
         {"inlineSourceMap", false},
         {"composite", false},
         {"incremental", false}}},
@@ -154,9 +156,41 @@ bool CompileScripts(const ScriptOptions& options, const ScratchDir& scratch,
     return false;
   }
   std::vector<CompiledSource> compiled;
-  for (auto it = fs::recursive_directory_iterator(outDir, ec); !ec && it != fs::end(it); it.increment(ec)) {
-    if (!it->is_regular_file() || it->path().extension() != ".js") continue;
-    compiled.push_back({"res/js/" + fs::relative(it->path(), outDir).generic_string(), it->path()});
+  const fs::path projectDir = fs::absolute(options.project).lexically_normal();
+  std::vector<fs::path> outputs;
+  for (auto it = fs::recursive_directory_iterator(outDir, ec); !ec && it != fs::end(it); it.increment(ec))
+    if (it->is_regular_file()) outputs.push_back(it->path());
+  for (const fs::path& file : outputs) {
+    const std::string rel = "res/js/" + fs::relative(file, outDir).generic_string();
+    if (file.extension() == ".map") {
+      // Sources named from the project's folder, whatever the scratch folder was.
+      std::string text;
+      ReadWhole(file, text);
+      auto map = nlohmann::json::parse(text, nullptr, false);
+      if (!map.is_object()) continue;
+      if (map.contains("sources")) {
+        for (auto& source : map["sources"]) {
+          const fs::path full = (file.parent_path() / source.get<std::string>()).lexically_normal();
+          source = full.lexically_relative(projectDir).generic_string();
+        }
+      }
+      map.erase("sourceRoot");
+      map["file"] = fs::path(rel).stem().generic_string();
+      // Under the module's name as the host has it (archive paths are lower case).
+      std::string key = rel;
+      for (auto& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+      if (sourceMaps) (*sourceMaps)[key] = map.dump();
+      continue;
+    }
+    if (file.extension() != ".js") continue;
+    // The output without its "//# sourceMappingURL=" line: players get the same bytes as without maps.
+    std::string js;
+    ReadWhole(file, js);
+    if (const size_t at = js.rfind("//# sourceMappingURL="); at != std::string::npos && (at == 0 || js[at - 1] == '\n')) {
+      js.erase(at);
+      WriteWhole(file, js);
+    }
+    compiled.push_back({rel, file});
   }
   if (ec || compiled.empty()) {
     error = "the scripts in " + options.project.string() + " gave no JavaScript";

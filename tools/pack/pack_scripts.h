@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,8 +44,12 @@ class ScratchDir {
 
 // Compiles the project into `scratch`; the outputs stay there for as long as `scratch` lives.
 // False with `error` (the compiler's messages on a type error) when nothing may be packed.
+// `sourceMaps` (when given) gets each output's source map by its path beside the output
+// ("res/js/lobby.js.map"), its sources named from the project's folder ("src/lobby.ts"); the
+// outputs themselves carry no reference to a map (the maps are kept, never shipped).
 bool CompileScripts(const ScriptOptions& options, const ScratchDir& scratch,
-                    std::vector<CompiledSource>& out, std::string& error);
+                    std::vector<CompiledSource>& out, std::string& error,
+                    std::map<std::string, std::string>* sourceMaps = nullptr);
 
 // The UI package sources of `folder` (each `*.ui.json`, compiled like `zarvo-pack ui`) into
 // `scratch`, as content sources: the package NAME becomes the archive res/ui/<name>.qvx (its

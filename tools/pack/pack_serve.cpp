@@ -1,7 +1,16 @@
 // zarvo-pack serve: a development content server on 127.0.0.1. Serves a content root (as made by
 // `zarvo-pack content`) under /res/, so the host's cdn_root is http://127.0.0.1:PORT/res/.
-// The query string (the host's time stamp) is ignored; every request is logged to stdout.
+// The query string (the host's time stamp) is ignored; every request is logged to stdout with its
+// status and the bytes sent, after the transfer compression the client accepts (gzip or brotli,
+// named on the line).
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <iostream>
@@ -12,35 +21,42 @@
 
 namespace {
 
-int RunServe(const std::vector<std::string>& args) {
+// Binds the port as the server will (SO_REUSEADDR only) to learn why it cannot be had.
+bool PortFree(int port, std::string& why) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (sock < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  int yes = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  if (!ok) why = errno == EADDRINUSE ? "the port is in use by another program" : std::strerror(errno);
+  ::close(sock);
+  return ok;
+}
+
+struct {
   std::string dir, mount = "/res/", portFile;
   int port = 8800;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--port" && i + 1 < args.size()) {
-      try {
-        port = std::stoi(args[++i]);
-      } catch (...) {
-        port = -1;
-      }
-      if (port < 0 || port > 65535) {
-        std::cerr << "zarvo-pack serve: --port takes a number from 0 to 65535\n";
-        return 2;
-      }
-    } else if (args[i] == "--mount" && i + 1 < args.size()) {
-      mount = args[++i];
-    } else if (args[i] == "--port-file" && i + 1 < args.size()) {
-      portFile = args[++i];
-    } else if (dir.empty() && args[i].rfind("-", 0) != 0) {
-      dir = args[i];
-    } else {
-      std::cerr << "zarvo-pack serve: unexpected argument " << args[i] << "\n";
-      return 2;
-    }
-  }
-  if (dir.empty()) {
-    std::cerr << "zarvo-pack serve: DIR is required\n";
-    return 2;
-  }
+} a;
+
+void DefineServe(pack::Options& o) {
+  o.Positional("DIR", &a.dir, "the content root to serve");
+  o.Number("--port", &a.port, "the port on 127.0.0.1 (0: any free port; default 8800)", 0, 65535);
+  o.Text("--mount", &a.mount, "the path it is served under (default /res/)");
+  o.Text("--port-file", &a.portFile, "write the port into this file once listening");
+}
+
+int RunServe() {
+  const std::string& dir = a.dir;
+  const std::string& portFile = a.portFile;
+  std::string mount = a.mount;
+  int port = a.port;
   if (mount.empty() || mount.front() != '/') mount = "/" + mount;
   if (mount.back() != '/') mount += '/';
   std::error_code ec;
@@ -49,6 +65,12 @@ int RunServe(const std::vector<std::string>& args) {
     return 1;
   }
   httplib::Server server;
+  // Only SO_REUSEADDR (a restart may bind while old connections linger), never SO_REUSEPORT:
+  // with it a second server on the same port starts and takes half of the connections.
+  server.set_socket_options([](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   // The mount point refuses paths that leave the folder (".." segments) by itself.
   if (!server.set_mount_point(mount, dir)) {
     std::cerr << "zarvo-pack serve: cannot serve " << dir << "\n";
@@ -60,17 +82,27 @@ int RunServe(const std::vector<std::string>& args) {
   // Requests are served on several threads: each line goes out in one write, so that two
   // lines never interleave.
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    // The bytes that went out: after transfer compression, which is then named.
+    const std::string encoding = res.get_header_value("Content-Encoding");
     const std::string line = req.method + " " + req.path + " " + std::to_string(res.status) + " " +
-                             std::to_string(res.body.size()) + "\n";
+                             std::to_string(res.body.size()) + (encoding.empty() ? "" : " " + encoding) + "\n";
     std::cout << line << std::flush;
   });
+  if (port != 0) {
+    std::string why;
+    if (!PortFree(port, why)) {
+      std::cerr << "zarvo-pack serve: cannot listen on 127.0.0.1:" << port << ": " << why << "\n";
+      return 1;
+    }
+  }
+  const int asked = port;
   if (port == 0) {
     port = server.bind_to_any_port("127.0.0.1");
   } else if (!server.bind_to_port("127.0.0.1", port)) {
     port = -1;
   }
   if (port <= 0) {
-    std::cerr << "zarvo-pack serve: cannot listen on 127.0.0.1\n";
+    std::cerr << "zarvo-pack serve: cannot listen on 127.0.0.1:" << asked << "\n";
     return 1;
   }
   if (!portFile.empty() && !pack::WriteWhole(portFile, std::to_string(port) + "\n")) {
@@ -83,5 +115,4 @@ int RunServe(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZARVO_PACK_VERB(serve, "serve DIR [--port N] [--mount /res/] [--port-file FILE]",
-                "development content server on 127.0.0.1 (port 0: any free port)", RunServe);
+ZARVO_PACK_VERB(serve, "development content server on 127.0.0.1 (port 0: any free port)", DefineServe, RunServe);

@@ -7,21 +7,20 @@
 
 namespace {
 
-int RunSign(const std::vector<std::string>& args) {
+struct {
   std::string file, key, out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--key" && i + 1 < args.size()) key = args[++i];
-    else if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
-    else if (file.empty() && args[i].rfind("-", 0) != 0) file = args[i];
-    else {
-      std::cerr << "zarvo-pack sign: unexpected argument " << args[i] << "\n";
-      return 2;
-    }
-  }
-  if (file.empty() || key.empty()) {
-    std::cerr << "zarvo-pack sign: FILE and --key KEY are required\n";
-    return 2;
-  }
+} a;
+
+void DefineSign(pack::Options& o) {
+  o.Positional("FILE", &a.file, "the file to sign");
+  o.Text("--key", &a.key, "the private key (KEY.pem)", true);
+  o.Text("-o,--out", &a.out, "where the signature goes (default FILE.sig)");
+}
+
+int RunSign() {
+  const std::string& file = a.file;
+  const std::string& key = a.key;
+  std::string out = a.out;
   if (out.empty()) out = file + ".sig";
   std::string bytes, pem, signature, error;
   if (!pack::ReadWhole(file, bytes)) {
@@ -45,5 +44,4 @@ int RunSign(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZARVO_PACK_VERB(sign, "sign FILE --key KEY.pem [-o FILE.sig]",
-                "Ed25519 signature of FILE (64 raw bytes), by default into FILE.sig", RunSign);
+ZARVO_PACK_VERB(sign, "Ed25519 signature of a file (64 raw bytes), by default into FILE.sig", DefineSign, RunSign);

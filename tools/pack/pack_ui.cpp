@@ -6,20 +6,20 @@
 #include "pack_ui_compiler.h"
 #include "verb.h"
 
-static int RunUi(const std::vector<std::string>& args) {
+namespace {
+
+struct {
   std::string source, out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
-    else if (source.empty()) source = args[i];
-    else {
-      std::cerr << "zarvo-pack ui: unexpected argument " << args[i] << "\n";
-      return 2;
-    }
-  }
-  if (source.empty() || out.empty()) {
-    std::cerr << "zarvo-pack ui: usage: zarvo-pack ui SOURCE.json -o OUT(.bytes|.qvx)\n";
-    return 2;
-  }
+} a;
+
+void DefineUi(pack::Options& o) {
+  o.Positional("SOURCE", &a.source, "the package source (SOURCE.ui.json; pictures relative to it)");
+  o.Text("-o,--out", &a.out, "the package to write (OUT.bytes, or OUT.qvx for an archive)", true);
+}
+
+int RunUi() {
+  const std::string& source = a.source;
+  const std::string& out = a.out;
   std::ifstream in(source, std::ios::binary);
   if (!in) {
     std::cerr << "zarvo-pack ui: cannot read " << source << "\n";
@@ -43,4 +43,6 @@ static int RunUi(const std::vector<std::string>& args) {
   return 0;
 }
 
-ZARVO_PACK_VERB(ui, "ui SOURCE.json -o OUT(.bytes|.qvx)", "compile a UI package source into a package", RunUi);
+}  // namespace
+
+ZARVO_PACK_VERB(ui, "compile a UI package source into a package", DefineUi, RunUi);

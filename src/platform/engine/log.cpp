@@ -3,7 +3,10 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -25,7 +28,29 @@ struct LogState {
   int nextId = 1;
   FILE* file = nullptr;
   bool quiet = false;
+  int threshold = 0;  // Severity() of the lowest kind written
 };
+
+int Severity(LogType type) {
+  switch (type) {
+    case LogType::Log: return 0;
+    case LogType::Warning: return 1;
+    default: return 2;
+  }
+}
+
+// "2026-12-25T18:50:00.123Z"
+std::string UtcStamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+  const int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm utc{};
+  gmtime_r(&secs, &utc);
+  char text[40];
+  const size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  std::snprintf(text + n, sizeof text - n, ".%03dZ", ms);
+  return text;
+}
 
 LogState& State() {
   static LogState state;
@@ -50,13 +75,14 @@ void Log::Write(LogType type, std::string_view text, std::string_view stack) {
   std::vector<Entry> targets;
   {
     std::lock_guard guard(s.lock);
-    if (!s.quiet || type != LogType::Log) {
+    const bool written = Severity(type) >= s.threshold;
+    if (written && (!s.quiet || type != LogType::Log)) {
       std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), int(text.size()), text.data());
       if (!stack.empty() && type == LogType::Exception)
         std::fprintf(stderr, "%.*s\n", int(stack.size()), stack.data());
     }
-    if (s.file) {
-      std::fprintf(s.file, "[%s] %.*s\n", LogTypeName(type), int(text.size()), text.data());
+    if (s.file && written) {
+      std::fprintf(s.file, "%s [%s] %.*s\n", UtcStamp().c_str(), LogTypeName(type), int(text.size()), text.data());
       if (!stack.empty()) std::fprintf(s.file, "%.*s\n", int(stack.size()), stack.data());
       std::fflush(s.file);
     }
@@ -109,10 +135,17 @@ void Log::set_quiet(Quiet quiet) {
   s.quiet = quiet == Quiet::Yes;
 }
 
+void Log::set_threshold(LogType lowest) {
+  auto& s = State();
+  std::lock_guard guard(s.lock);
+  s.threshold = Severity(lowest);
+}
+
 void Log::Reset() {
   auto& s = State();
   std::lock_guard guard(s.lock);
   s.listeners.clear();
+  s.threshold = 0;
   if (s.file) std::fclose(s.file);
   s.file = nullptr;
 }

@@ -42,6 +42,11 @@ class Log {
   // keep stderr quiet with Quiet::Yes.
   enum class Quiet { No, Yes };
   static void set_quiet(Quiet quiet);
+  // Lines below this kind (by severity: Log < Warning < Error, Assert and Exception) go neither
+  // to stderr nor to the file; listeners still get every line. Default Log: all.
+  static void set_threshold(LogType lowest);
+  // Each line of the file starts with its UTC time, ISO 8601 with milliseconds
+  // ("2026-12-25T18:50:00.123Z [Error] ...").
 
   // Forgets every listener and closes the file; a fresh process's state.
   static void Reset();

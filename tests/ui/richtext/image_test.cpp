@@ -215,7 +215,7 @@ TEST_F(RichTextScreenshotTest, ChatPanelShowsStyledLinesEmotesImagesAndLinks) {
   ASSERT_TRUE(gui::Renderer::SaveLastFrame(shot.string()));
   EXPECT_GT(std::filesystem::file_size(shot), 1000u);
   if (const char* dir = std::getenv("ZARVO_SCREENSHOT_DIR")) {
-    std::filesystem::copy_file(shot, std::filesystem::path(dir) / "chat_panel.png",
+    std::filesystem::copy_file(shot, std::filesystem::path(dir) / "chat-panel.png",
                                std::filesystem::copy_options::overwrite_existing);
   }
 }
