@@ -346,7 +346,11 @@ void Transition::Advance(float dt) {
 void Transition::UpdateAll(float dt) {
   auto active = Active();  // callbacks may start or stop transitions, or dispose owners
   for (Transition* t : active)
-    if (std::find(Active().begin(), Active().end(), t) != Active().end()) t->Advance(dt);
+    if (std::find(Active().begin(), Active().end(), t) != Active().end()) {
+      // A hook or the end callback may let go of the component and its transitions.
+      auto keep = t->weak_from_this().lock();
+      t->Advance(dt);
+    }
 }
 
 void Transition::StopAll() { Active().clear(); }

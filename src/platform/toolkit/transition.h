@@ -71,7 +71,7 @@ struct TransitionItem {
   static TransitionItem Instant(float time, int childIndex, TransitionAction action, TweenValue to = {});
 };
 
-class Transition {
+class Transition : public std::enable_shared_from_this<Transition> {
  public:
   Transition(Component* owner, std::string name);
   ~Transition();

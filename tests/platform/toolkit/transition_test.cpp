@@ -253,6 +253,23 @@ TEST_F(TransitionTest, StoppingToTheEndLeavesTheLastItemsValueWhateverTheirOrder
   EXPECT_FLOAT_EQ(box->alpha(), 0);
 }
 
+TEST_F(TransitionTest, AHookMayDropTheComponentAndItsTransition) {
+  t->AddItem(Move(0, 1, 0, 100));
+  auto last = TransitionItem::Instant(0.5f, 0, TransitionAction::Visible);
+  last.label = "drop";
+  t->AddItem(last);
+  t->AddItem(TransitionItem::Instant(0.5f, 0, TransitionAction::Grayed));
+  std::weak_ptr<gui::Transition> weak = t;
+  t->SetHook("drop", [&] {
+    owner.reset();
+    t.reset();
+  });
+  weak.lock()->Play();
+  Run(1.0f);
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(owner, nullptr);
+}
+
 TEST_F(TransitionTest, AutoPlaysWhenItsComponentJoinsTheStage) {
   t->AddItem(Move(0, 1, 0, 100));
   t->autoPlay = true;
