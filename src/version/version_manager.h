@@ -25,6 +25,7 @@
 #include "platform/engine/task.h"
 #include "version/manifest.h"
 #include "version/version_object.h"
+#include "version/version_table.h"
 
 namespace Zarvo {
 
@@ -38,7 +39,7 @@ class VersionManager : public Singleton<VersionManager> {
   // waits version_check_retry_delay seconds of game time, each later one twice as long.
   static constexpr int DefaultAttempts = 6;
   static constexpr float DefaultRetryDelay = 1.0f;
-  using Table = std::unordered_map<std::string, VersionObject>;
+  using Table = VersionTable;
 
   static inline const std::string _AppVersion = "app_version.txt";
   static inline const std::string _Version = "version.txt";
@@ -79,6 +80,8 @@ class VersionManager : public Singleton<VersionManager> {
   // Fills the current table from `entries`; with `oldEntries`, builds the old table and
   // compares (see the .cpp). Both are moved from. Main thread.
   void ApplyManifest(std::vector<ManifestEntry> entries, std::vector<ManifestEntry>* oldEntries);
+  // The same from manifests as read (ReadManifestBody): the table keeps their bodies.
+  void ApplyReadManifests(ManifestBody current, ManifestBody* old);
   // The worker's job: deletes the cached file of every path in the old table (an archive as
   // path + ".qvx", a plain file under its path), drops the old table; then, with `newVersion`
   // (the new manifest is cached), deletes "vs1.bytes" and writes `newVersion` as the cached
