@@ -1,9 +1,11 @@
 // The load manager's per-frame release step over 1,000, 10,000 and 100,000 watched records,
 // against a bare walk over the same number of records; and cached-archive loads through the whole pipeline (source
 // decision, file read on a worker, checksum, typed completion, handler; completion limit
-// raised), against reading and checksumming the same files directly.
+// raised), against reading and checksumming the same files directly on the same worker pool
+// (one job per file, as the pipeline's reads run), and, as a second peer, on one thread.
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -159,6 +161,24 @@ void BM_CachedArchiveLoadsThroughThePipeline(benchmark::State& state) {
   StopEngine();
 }
 
+void BM_ReadAndChecksumOnTheWorkers(benchmark::State& state) {
+  ArchiveSet set;
+  std::atomic<size_t> ok{0};
+  for (auto _ : state) {
+    ok = 0;
+    for (size_t i = 0; i < set.urls.size(); ++i)
+      eng::ThreadPool::Submit([&, i] {
+        std::vector<uint8_t> bytes;
+        FileUtils::ReadAllBytes((set.folder.root / "data" / (set.urls[i] + ".qvx")).string(), bytes);
+        if (eng::Crc32(std::span(bytes).subspan(eng::Archive::HeaderSize)) == set.manifest[i].crc) ++ok;
+      });
+    eng::ThreadPool::Drain();
+    if (ok != set.urls.size()) state.SkipWithError("a file did not check");
+  }
+  state.SetItemsProcessed(state.iterations() * kArchives);
+  eng::ThreadPool::Reset();
+}
+
 void BM_ReadAndChecksumTheSameFiles(benchmark::State& state) {
   ArchiveSet set;
   for (auto _ : state) {
@@ -178,10 +198,12 @@ void BM_ReadAndChecksumTheSameFiles(benchmark::State& state) {
 BENCHMARK(BM_FrameStepWatched)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareWalkRecords)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedArchiveLoadsThroughThePipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAndChecksumOnTheWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadAndChecksumTheSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   return bench::RunWithRatios(argc, argv,
                               {{"BM_FrameStepWatched", "BM_BareWalkRecords"},
+                               {"BM_CachedArchiveLoadsThroughThePipeline/real_time", "BM_ReadAndChecksumOnTheWorkers/real_time"},
                                {"BM_CachedArchiveLoadsThroughThePipeline/real_time", "BM_ReadAndChecksumTheSameFiles/real_time"}});
 }
