@@ -5,7 +5,9 @@
 //   int main(int argc, char** argv) { return bench::RunWithRatios(argc, argv, {{"BM_Ours", "BM_Peer"}}); }
 //
 // The rate of a benchmark is its items_per_second counter (set with state.SetItemsProcessed);
-// a Ratio may name another counter (a memory figure, say) and its unit.
+// a Ratio may name another counter (a memory figure, say) and its unit. Run with repetitions
+// (./run bench gives --benchmark_repetitions), a benchmark's figure is the median of its
+// repetitions; the other aggregates (mean, spread) are printed but give no ratio.
 // When ZARVO_BENCH_OUT names a file, each ratio is also appended to it as one tab-separated row
 // (program, ours, our figure, peer, peer figure, ratio, unit); ./run bench turns the rows into
 // docs/bench.md.
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,10 +39,21 @@ class RateCollector : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (auto& r : runs) {
       if (r.error_occurred) continue;
-      for (auto& [name, counter] : r.counters) counters[r.benchmark_name()][name] = counter.value;
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name != "median") continue;
+        medians_.insert(name);
+        for (auto& [counter, value] : r.counters) counters[name][counter] = value.value;
+      } else if (!medians_.count(name)) {
+        // A single run, or a repetition before the median arrives (the median replaces it).
+        for (auto& [counter, value] : r.counters) counters[name][counter] = value.value;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
+
+ private:
+  std::set<std::string> medians_;
 };
 
 inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {

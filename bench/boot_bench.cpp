@@ -8,8 +8,15 @@
 // - Peak memory: the process's peak resident set after 10,000 frames of the lobby (fixed 16 ms
 //   steps, frames back to back).
 //
-// The peer is the same binary with the same built-in assets and no game: no content server, so
-// the update screen stays up and no script runs.
+// The peer of the two start rows (the floor) is what any host of a scripted game does before
+// its first frame: this program started again as a process with --floor, which brings up V8 (a
+// platform, an isolate, a context, one script run) and SDL's offscreen video with a software
+// renderer (one cleared frame presented), says so on standard error and ends. The demo runs
+// with the channel's start-up delay at 0, so nothing in its start is a deliberate wait.
+//
+// The peer of the memory rows is the same host binary with the same built-in assets and no
+// game: no content server, so the update screen stays up and no script runs. Memory is sampled
+// over the whole run from /proc (resident, anonymous, proportional), besides the peak.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,15 +29,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <SDL.h>
+#include <libplatform/libplatform.h>
+#include <v8.h>
 
 #include "bench_ratio.h"
 #include "support/child.h"
@@ -41,6 +54,51 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLobbyFrames = 10000;
+constexpr const char* kFloorReady = "floor: ready";
+std::string g_self;  // this program, for the floor runs
+
+// The floor (see the top): V8 and SDL brought up as a host would, then the end.
+int RunFloor() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  v8::V8::InitializeICU();
+  std::unique_ptr<v8::Platform> platform = v8::platform::NewDefaultPlatform();
+  v8::V8::InitializePlatform(platform.get());
+  v8::V8::Initialize();
+  v8::Isolate::CreateParams params;
+  params.array_buffer_allocator = v8::ArrayBuffer::Allocator::NewDefaultAllocator();
+  v8::Isolate* isolate = v8::Isolate::New(params);
+  int result = 0;
+  {
+    v8::Isolate::Scope isolateScope(isolate);
+    v8::HandleScope handles(isolate);
+    v8::Local<v8::Context> context = v8::Context::New(isolate);
+    v8::Context::Scope contextScope(context);
+    const char* source = "var lines = []; for (var i = 0; i < 100; i++) lines.push('line ' + i); lines.length";
+    v8::Local<v8::Script> script =
+        v8::Script::Compile(context, v8::String::NewFromUtf8(isolate, source).ToLocalChecked()).ToLocalChecked();
+    result = script->Run(context).ToLocalChecked()->Int32Value(context).FromMaybe(0);
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 2;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1136, 640,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+  if (!renderer) return 3;
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderPresent(renderer);
+  std::fprintf(stderr, "%s (%d)\n", kFloorReady, result);
+  std::fflush(stderr);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  isolate->Dispose();
+  v8::V8::Dispose();
+  v8::V8::DisposePlatform();
+  delete params.array_buffer_allocator;
+  return result == 100 ? 0 : 4;
+}
 
 std::string ReadText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -163,6 +221,8 @@ struct World {
         if (text != value.get<std::string>()) moved[key] = text;
       }
     }
+    // No deliberate wait in the measured starts.
+    moved["channel_init_delay"] = 0;
     settings = root / "settings.json";
     WriteText(settings, moved.dump());
     for (int i = 0; i < 250; ++i) {
@@ -243,6 +303,37 @@ void TimeRuns(benchmark::State& state, bool game) {
 }
 
 void BM_DemoStartToFirstFrame(benchmark::State& state) { TimeRuns(state, true); }
+
+// The floor as a process: to its end, and to its ready line.
+void BM_FloorStartToEnd(benchmark::State& state) {
+  auto& w = TheWorld();
+  for (auto _ : state) {
+    Child floor;
+    const auto start = Clock::now();
+    if (!floor.Start({g_self, "--floor"}, w.root / "floor.out") || floor.Wait(std::chrono::seconds(60)) != 0) {
+      state.SkipWithError(("the floor run failed: " + ReadText(w.root / "floor.out")).c_str());
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FloorStartToReady(benchmark::State& state) {
+  auto& w = TheWorld();
+  for (auto _ : state) {
+    Child floor;
+    const auto start = Clock::now();
+    if (!floor.Start({g_self, "--floor"}, w.root / "floor.out", zarvo::test::ChildSetup{.pipeStderr = true}) ||
+        !floor.ReadUntil(kFloorReady, std::chrono::seconds(60))) {
+      state.SkipWithError("the floor never got ready");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    floor.Wait(std::chrono::seconds(60));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
 void BM_NoGameStartToFirstFrame(benchmark::State& state) { TimeRuns(state, false); }
 
 void BM_DemoStartToEnterGame(benchmark::State& state) {
@@ -269,11 +360,39 @@ void PeakRss(benchmark::State& state, bool game) {
   const std::vector<std::string> frames = {"--frames", std::to_string(kLobbyFrames), "--fixed-dt", "0.016",
                                            "--unpaced", "--log-file", (w.root / "rss.log").string()};
   long peakKb = 0;
+  // /proc/<pid>/smaps_rollup every 100 ms: resident, anonymous and proportional (PSS) sizes.
+  struct Sample {
+    double seconds, rssKb, anonKb, pssKb;
+  };
+  std::vector<Sample> samples;
   for (auto _ : state) {
     fs::remove(w.root / "rss.log");
     auto args = game ? w.DemoArgs(frames) : w.NoGameArgs(frames);
     Child host;
-    if (!host.Start(args, w.root / "rss.out") || host.Wait(std::chrono::seconds(600), &peakKb) != 0) {
+    samples.clear();
+    if (!host.Start(args, w.root / "rss.out")) {
+      state.SkipWithError("the frames run did not start");
+      return;
+    }
+    const auto start = Clock::now();
+    while (!host.Ended() && Clock::now() - start < std::chrono::seconds(600)) {
+      std::ifstream rollup("/proc/" + std::to_string(host.pid()) + "/smaps_rollup");
+      Sample sample{std::chrono::duration<double>(Clock::now() - start).count(), 0, 0, 0};
+      std::string key;
+      double kb = 0;
+      std::string unit;
+      while (rollup >> key) {
+        if (key == "Rss:" || key == "Anonymous:" || key == "Pss:") {
+          rollup >> kb >> unit;
+          (key == "Rss:" ? sample.rssKb : key == "Pss:" ? sample.pssKb : sample.anonKb) = kb;
+        } else {
+          rollup.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        }
+      }
+      if (sample.rssKb > 0) samples.push_back(sample);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (host.Wait(std::chrono::seconds(60), &peakKb) != 0) {
       state.SkipWithError("the frames run failed");
       return;
     }
@@ -289,26 +408,47 @@ void PeakRss(benchmark::State& state, bool game) {
     }
   }
   state.counters["peak_rss_mb"] = double(peakKb) / 1024.0;
+  double anon = 0, pss = 0, firstHalf = 0, secondHalf = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    anon = std::max(anon, samples[i].anonKb);
+    pss = std::max(pss, samples[i].pssKb);
+    (i < samples.size() / 2 ? firstHalf : secondHalf) = std::max(i < samples.size() / 2 ? firstHalf : secondHalf, samples[i].rssKb);
+  }
+  state.counters["peak_anon_mb"] = anon / 1024.0;
+  state.counters["peak_pss_mb"] = pss / 1024.0;
+  state.counters["samples"] = double(samples.size());
+  if (!samples.empty()) state.counters["run_s"] = samples.back().seconds;
+  // Flatness: how much more the second half of the run held at its most than the first half.
+  if (firstHalf > 0) state.counters["late_growth_pct"] = (secondHalf - firstHalf) / firstHalf * 100.0;
 }
 
 void BM_DemoLobbyPeakRss(benchmark::State& state) { PeakRss(state, true); }
 void BM_NoGamePeakRss(benchmark::State& state) { PeakRss(state, false); }
 
-BENCHMARK(BM_NoGameStartToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DemoStartToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DemoStartToEnterGame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NoGamePeakRss)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_DemoLobbyPeakRss)->Iterations(1)->Unit(benchmark::kSecond);
+// Starts: the median of ten single runs each. Memory: one long run each.
+BENCHMARK(BM_FloorStartToEnd)->UseManualTime()->Iterations(1)->Repetitions(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorStartToReady)->UseManualTime()->Iterations(1)->Repetitions(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoGameStartToFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoStartToFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoStartToEnterGame)->UseManualTime()->Iterations(1)->Repetitions(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoGamePeakRss)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DemoLobbyPeakRss)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  g_self = fs::canonical("/proc/self/exe").string();
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--floor") return RunFloor();
   const int rc = bench::RunWithRatios(
       argc, argv,
       std::vector<bench::Ratio>{
-          {"BM_DemoStartToFirstFrame", "BM_NoGameStartToFirstFrame"},
-          {"BM_DemoStartToEnterGame", "BM_NoGameStartToFirstFrame"},
+          {"BM_DemoStartToFirstFrame", "BM_FloorStartToEnd"},
+          {"BM_DemoStartToEnterGame", "BM_FloorStartToReady"},
+          {"BM_NoGameStartToFirstFrame", "BM_FloorStartToEnd"},
           {"BM_DemoLobbyPeakRss", "BM_NoGamePeakRss", "peak_rss_mb", "MiB peak RSS"},
+          {"BM_DemoLobbyPeakRss", "BM_NoGamePeakRss", "peak_anon_mb", "MiB peak anonymous"},
+          {"BM_DemoLobbyPeakRss", "BM_NoGamePeakRss", "peak_pss_mb", "MiB peak PSS"},
       });
   return rc;
 }

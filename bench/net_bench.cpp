@@ -1,24 +1,30 @@
 // The game-server connection and HTTP under load, each beside its peer and its limit in one run.
 //
-// Stream: a loopback peer writes kStreamBytes as fast as it can; the receiver is
+// Stream: a loopback peer writes kStreamBytes (256 MiB) as fast as it can; the receiver is
 //   - ours into the scripts: SocketManager, drained by Timer every frame into a script's
-//     onReceive that adds up the byte lengths (frames run back to back, unpaced);
+//     onReceive that adds up the byte lengths and closes the connection at the last byte
+//     (frames run back to back, unpaced; the host only watches the connection end);
 //   - ours into the host: the same, with a C++ onReceive (the host's drain alone);
 //   - Node.js's `net` module receiving the same stream on the same machine (the peer);
 //   - a bare blocking recv loop (the limit).
 // Each is timed from the start of the connect to the last byte; items are bytes.
 //
-// Small GETs: kGets requests of a 16-byte body from one loopback HTTP server, kInFlight at a
-// time; ours through HttpManager::Get (frames back to back), against Node.js's fetch.
+// Small GETs: kGets requests of a 16-byte body from nginx on loopback (keep-alive), kInFlight
+// at a time; ours through HttpManager::Get (frames back to back), against Node.js's fetch
+// (warmed by as many requests first, outside the timing).
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,7 +42,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr size_t kStreamBytes = size_t(64) << 20;
+constexpr size_t kStreamBytes = size_t(256) << 20;
 constexpr int kGets = 400;
 constexpr int kInFlight = 20;
 
@@ -111,7 +117,8 @@ void StreamIntoSocketManager(benchmark::State& state, bool script) {
   if (script) {
     env = jsb::Env::Create(std::make_shared<NoFiles>());
     env->Eval("var host = require('host'); var total = 0; var sm = host.Zarvo.SocketManager.Inst;"
-              "sm.onReceive = b => { total += b.byteLength; };");
+              "sm.onReceive = b => { total += b.byteLength; if (total >= " + std::to_string(kStreamBytes) +
+              ") sm.Close(); };");
   }
   auto& sm = Zarvo::SocketManager::Inst();
   size_t total = 0;
@@ -122,13 +129,21 @@ void StreamIntoSocketManager(benchmark::State& state, bool script) {
     if (script) env->Eval("total = 0;");
     const auto start = Clock::now();
     sm.Connect("127.0.0.1", peer.port());
-    for (;;) {
-      eng::Engine::Frame(0.001f);
-      const size_t got = script ? size_t(std::stoull(env->EvalToString("total"))) : total;
-      if (got >= kStreamBytes) break;
+    if (script) {
+      // The script closes the connection at its last byte; the peer never closes first (it
+      // waits for the receiver after its last byte).
+      bool opened = false;
+      for (;;) {
+        eng::Engine::Frame(0.001f);
+        if (sm.connected()) opened = true;
+        else if (opened) break;
+      }
+    } else {
+      while (total < kStreamBytes) eng::Engine::Frame(0.001f);
     }
     const auto end = Clock::now();
     sm.Close();
+    if (script && std::stoull(env->EvalToString("total")) < kStreamBytes) state.SkipWithError("the stream ended short");
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kStreamBytes));
@@ -161,7 +176,7 @@ void BM_StreamIntoNodeNet(benchmark::State& state) {
 }
 
 void BM_StreamIntoBareRecv(benchmark::State& state) {
-  std::vector<char> buf(1 << 16);
+  std::vector<char> buf(1 << 20);
   for (auto _ : state) {
     StreamPeer peer;
     const auto start = Clock::now();
@@ -173,7 +188,8 @@ void BM_StreamIntoBareRecv(benchmark::State& state) {
     ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     size_t got = 0;
     while (got < kStreamBytes) {
-      const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+      // Whole buffers per call: the fewest system calls one reader can make.
+      const ssize_t n = ::recv(fd, buf.data(), std::min(buf.size(), kStreamBytes - got), MSG_WAITALL);
       if (n <= 0) break;
       got += size_t(n);
     }
@@ -185,34 +201,79 @@ void BM_StreamIntoBareRecv(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kStreamBytes));
 }
 
-// A loopback HTTP server with one small answer.
+// nginx on a free loopback port with one small answer (keep-alive, as a CDN serves). Empty
+// url() when nginx is not installed or does not start.
 class SmallServer {
  public:
   SmallServer() {
-    _http.Get("/small", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("0123456789abcdef", "text/plain");
-    });
-    _http.set_keep_alive_timeout(1);
-    _http.set_tcp_nodelay(true);  // no delayed-ACK stalls between small answers
-    _port = _http.bind_to_any_port("127.0.0.1");
-    _thread = std::thread([this] { _http.listen_after_bind(); });
-    while (!_http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    namespace fs = std::filesystem;
+    if (!fs::exists("/usr/sbin/nginx")) return;
+    _dir = fs::temp_directory_path() / ("zarvo-bench-nginx-" + std::to_string(::getpid()));
+    fs::create_directories(_dir / "tmp");
+    std::ofstream(_dir / "small") << "0123456789abcdef";
+    _port = FreePort();
+    const std::string d = _dir.string();
+    std::ofstream(_dir / "nginx.conf")
+        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << d << "/nginx.pid;\n"
+        << "error_log " << d << "/error.log;\nevents { worker_connections 256; }\n"
+        << "http {\n  access_log off;\n  client_body_temp_path " << d << "/tmp;\n"
+        << "  proxy_temp_path " << d << "/tmp;\n  fastcgi_temp_path " << d << "/tmp;\n"
+        << "  uwsgi_temp_path " << d << "/tmp;\n  scgi_temp_path " << d << "/tmp;\n"
+        << "  keepalive_requests 100000;\n  default_type text/plain;\n"
+        << "  server {\n    listen 127.0.0.1:" << _port << ";\n    location = /small { alias " << d
+        << "/small; }\n  }\n}\n";
+    _pid = ::fork();
+    if (_pid == 0) {
+      const std::string conf = d + "/nginx.conf";
+      ::execl("/usr/sbin/nginx", "nginx", "-c", conf.c_str(), "-p", d.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Up when it accepts a connection.
+    for (int i = 0; i < 500 && !_up; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      addr.sin_port = htons(uint16_t(_port));
+      _up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+      ::close(fd);
+      if (!_up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
   ~SmallServer() {
-    _http.stop();
-    _thread.join();
+    if (_pid > 0) {
+      ::kill(_pid, SIGTERM);
+      ::waitpid(_pid, nullptr, 0);
+    }
+    std::error_code ec;
+    if (!_dir.empty()) std::filesystem::remove_all(_dir, ec);
   }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/small"; }
-  int port() const { return _port; }
+  std::string url() const { return _up ? "http://127.0.0.1:" + std::to_string(_port) + "/small" : std::string(); }
 
  private:
-  httplib::Server _http;
+  static int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+  }
+  std::filesystem::path _dir;
   int _port = 0;
-  std::thread _thread;
+  pid_t _pid = -1;
+  bool _up = false;
 };
 
 void BM_SmallGetsHttpManager(benchmark::State& state) {
   SmallServer server;
+  if (server.url().empty()) {
+    state.SkipWithError("nginx did not start");
+    return;
+  }
   eng::Engine::Start({});
   Zarvo::Loom::Initialize();
   Zarvo::Timer::Inst();
@@ -240,15 +301,23 @@ void BM_SmallGetsHttpManager(benchmark::State& state) {
 
 void BM_SmallGetsNodeFetch(benchmark::State& state) {
   SmallServer server;
+  if (server.url().empty()) {
+    state.SkipWithError("nginx did not start");
+    return;
+  }
   for (auto _ : state) {
+    // A warm-up round of the same requests first (connections, the fetch module, the JIT),
+    // then the timed round.
     const std::string script =
         "const url = \"" + server.url() + "\"; const total = " + std::to_string(kGets) +
-        "; const inFlight = " + std::to_string(kInFlight) + "; let started = 0, done = 0;"
-        "const t0 = process.hrtime.bigint();"
-        "function next() { if (started >= total) return; started++;"
-        " fetch(url).then(r => r.text()).then(() => { done++;"
-        "  if (done === total) console.log(String(process.hrtime.bigint() - t0)); else next(); }); }"
-        "for (let i = 0; i < inFlight; i++) next();";
+        "; const inFlight = " + std::to_string(kInFlight) + ";"
+        "function round(then) { let started = 0, done = 0;"
+        " function next() { if (started >= total) return; started++;"
+        "  fetch(url).then(r => r.text()).then(() => { done++;"
+        "   if (done === total) then(); else next(); }); }"
+        " for (let i = 0; i < inFlight; i++) next(); }"
+        "round(() => { const t0 = process.hrtime.bigint();"
+        " round(() => console.log(String(process.hrtime.bigint() - t0))); });";
     const std::string out = RunNode(script);
     if (out.empty()) {
       state.SkipWithError("node did not run");

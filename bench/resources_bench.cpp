@@ -1,9 +1,11 @@
-// The load manager's per-frame release step over 10,000 watched records, against a bare walk
-// over the same number of records; and cached-archive loads through the whole pipeline (source
+// The load manager's per-frame release step over 1,000, 10,000 and 100,000 watched records,
+// against a bare walk over the same number of records; and cached-archive loads through the whole pipeline (source
 // decision, file read on a worker, checksum, typed completion, handler; completion limit
-// raised), against reading and checksumming the same files directly.
+// raised), against reading and checksumming the same files directly on the same worker pool
+// (one job per file, as the pipeline's reads run), and, as a second peer, on one thread.
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -24,7 +26,6 @@ using namespace Zarvo;
 
 namespace {
 
-constexpr int kWatched = 10000;
 constexpr int kArchives = 200;
 constexpr size_t kArchiveText = 16 * 1024;
 
@@ -64,15 +65,23 @@ void Write(const fs::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-bool AllFinished(const std::vector<std::string>& urls) {
-  for (auto& u : urls) {
-    auto* r = LoadManager::Inst().GetAsset(u);
+// Whether every load of `urls` has finished; `from` is the first not yet seen finished, so each
+// url is looked at until it finishes and not after (the set-up stays linear in the count).
+bool AllFinished(const std::vector<std::string>& urls, size_t& from) {
+  for (; from < urls.size(); ++from) {
+    auto* r = LoadManager::Inst().GetAsset(urls[from]);
     if (!r || !r->IsFinish()) return false;
   }
   return true;
 }
 
-void BM_FrameStepTenThousandWatched(benchmark::State& state) {
+bool AllFinished(const std::vector<std::string>& urls) {
+  size_t from = 0;
+  return AllFinished(urls, from);
+}
+
+void BM_FrameStepWatched(benchmark::State& state) {
+  const int kWatched = int(state.range(0));
   Folder f;
   StartEngine(f);
   std::vector<std::string> urls;
@@ -86,7 +95,8 @@ void BM_FrameStepTenThousandWatched(benchmark::State& state) {
     lm.LoadTxt(u, {}, 30);
     lm.AddRef(u, "holder");  // referenced: watched, never free
   }
-  while (!AllFinished(urls)) eng::Engine::Frame(1.0f / 60.0f);
+  size_t from = 0;
+  while (!AllFinished(urls, from)) eng::Engine::Frame(1.0f / 60.0f);
   if (lm.ClearListCount() != kWatched) state.SkipWithError("records not watched");
   for (auto _ : state) lm.FrameStep();
   state.SetItemsProcessed(state.iterations() * kWatched);
@@ -95,7 +105,8 @@ void BM_FrameStepTenThousandWatched(benchmark::State& state) {
 }
 
 // The least any release step must do: look at each watched record once.
-void BM_BareWalkTenThousandRecords(benchmark::State& state) {
+void BM_BareWalkRecords(benchmark::State& state) {
+  const int kWatched = int(state.range(0));
   struct Rec {
     int32_t clearTime = 30;
     int32_t state = 3;
@@ -150,6 +161,24 @@ void BM_CachedArchiveLoadsThroughThePipeline(benchmark::State& state) {
   StopEngine();
 }
 
+void BM_ReadAndChecksumOnTheWorkers(benchmark::State& state) {
+  ArchiveSet set;
+  std::atomic<size_t> ok{0};
+  for (auto _ : state) {
+    ok = 0;
+    for (size_t i = 0; i < set.urls.size(); ++i)
+      eng::ThreadPool::Submit([&, i] {
+        std::vector<uint8_t> bytes;
+        FileUtils::ReadAllBytes((set.folder.root / "data" / (set.urls[i] + ".qvx")).string(), bytes);
+        if (eng::Crc32(std::span(bytes).subspan(eng::Archive::HeaderSize)) == set.manifest[i].crc) ++ok;
+      });
+    eng::ThreadPool::Drain();
+    if (ok != set.urls.size()) state.SkipWithError("a file did not check");
+  }
+  state.SetItemsProcessed(state.iterations() * kArchives);
+  eng::ThreadPool::Reset();
+}
+
 void BM_ReadAndChecksumTheSameFiles(benchmark::State& state) {
   ArchiveSet set;
   for (auto _ : state) {
@@ -166,13 +195,15 @@ void BM_ReadAndChecksumTheSameFiles(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FrameStepTenThousandWatched)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareWalkTenThousandRecords)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameStepWatched)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareWalkRecords)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedArchiveLoadsThroughThePipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAndChecksumOnTheWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadAndChecksumTheSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   return bench::RunWithRatios(argc, argv,
-                              {{"BM_FrameStepTenThousandWatched", "BM_BareWalkTenThousandRecords"},
+                              {{"BM_FrameStepWatched", "BM_BareWalkRecords"},
+                               {"BM_CachedArchiveLoadsThroughThePipeline/real_time", "BM_ReadAndChecksumOnTheWorkers/real_time"},
                                {"BM_CachedArchiveLoadsThroughThePipeline/real_time", "BM_ReadAndChecksumTheSameFiles/real_time"}});
 }

@@ -1,5 +1,6 @@
 // Rich text, in one run:
-//  - a 40-line chat text with spans, links and emotes assigned to a rich text field 400 wide
+//  - a chat text of 1, 10 and 100 KB (lines with spans, links and emotes; 40 lines are about
+//    5 KB) assigned to a rich text field 400 wide
 //    (height auto-size: character mode, every character measured) and laid out, per
 //    assignment, against the same characters set as plain text on the toolkit's text field
 //    (the floor: one text, one layout);
@@ -20,23 +21,34 @@
 
 namespace {
 
-std::string ChatText() {
+// The number of chat lines whose markup makes `bytes` bytes or just over.
+int ChatLines(size_t bytes) {
+  size_t size = 0;
+  int lines = 0;
+  while (size < bytes) {
+    size += 120 + 2 * std::to_string(lines).size();  // one line's markup, as ChatText writes it
+    ++lines;
+  }
+  return lines;
+}
+
+std::string ChatText(int lines) {
   std::string text;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < lines; ++i) {
     text += "<font color='#FFCC00'>[Player" + std::to_string(i) + "]</font> ";
     text += "selling <a type='item' params='" + std::to_string(1000 + i) +
             "'>[Dragon Sword]</a> cheap<face>smile</face> pm me";
-    if (i + 1 < 40) text += "<br>";
+    if (i + 1 < lines) text += "<br>";
   }
   return text;
 }
 
 // The characters a reader sees of ChatText, as plain lines.
-std::string ChatPlain() {
+std::string ChatPlain(int lines) {
   std::string text;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < lines; ++i) {
     text += "[Player" + std::to_string(i) + "] selling [Dragon Sword] cheap pm me";
-    if (i + 1 < 40) text += "\n";
+    if (i + 1 < lines) text += "\n";
   }
   return text;
 }
@@ -49,7 +61,8 @@ void BM_ChatAssignAndLayout(benchmark::State& state) {
     auto field = gui::New<Zarvo::ZRichTextField>();
     field->set_autoSize(gui::AutoSizeType::Height);
     field->SetSize(400, 0);
-    const std::string texts[2] = {ChatText(), ChatText() + " "};
+    const int lines = ChatLines(size_t(state.range(0)) * 1024);
+    const std::string texts[2] = {ChatText(lines), ChatText(lines) + " "};
     int n = 0;
     for (auto _ : state) {
       field->set_text(texts[n++ & 1]);  // a different text each time: analysed and laid out
@@ -69,7 +82,7 @@ void BM_ChatPlainTextFloor(benchmark::State& state) {
     gui::TextField field;
     field.set_autoSize(gui::AutoSizeType::Height);
     field.SetSize(400, 0);
-    const std::string plain = ChatPlain();
+    const std::string plain = ChatPlain(ChatLines(size_t(state.range(0)) * 1024));
     const std::string texts[2] = {plain, plain + " "};
     int n = 0;
     for (auto _ : state) {
@@ -102,13 +115,15 @@ void AnalyseHostile(benchmark::State& state, bool jit, const std::string& text) 
   Zarvo::MarkupPattern::UseJit = jit;
   gui::TextFormat format;
   Zarvo::GRichTextAnalysisList list;
+  const uint64_t gaveUpBefore = Zarvo::GRichTextFieldUtil::GaveUpCount();
   for (auto _ : state) {
     Zarvo::GRichTextFieldUtil::analysisText(text, list, format, true);
     benchmark::DoNotOptimize(list.data());
   }
-  // Texts given up on (and shown as plain text) per analysis.
-  state.counters["gave_up"] = static_cast<double>(Zarvo::GRichTextFieldUtil::GaveUpCount()) /
-                              static_cast<double>(state.iterations());
+  // Texts given up on (and shown as plain text) per analysis, in this run.
+  state.counters["gave_up"] =
+      static_cast<double>(Zarvo::GRichTextFieldUtil::GaveUpCount() - gaveUpBefore) /
+      static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
   Zarvo::GRichTextFieldUtil::clearAnalysisDatas(list);
   Zarvo::MarkupPattern::UseJit = true;
@@ -132,8 +147,8 @@ void BM_HostileScanFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-BENCHMARK(BM_ChatAssignAndLayout)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChatPlainTextFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatAssignAndLayout)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatPlainTextFloor)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileAnalysisJit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileAnalysisInterpreter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileScanFloor)->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,10 @@
-// Reading and comparing a 200,000-entry version manifest (the boot's step between "vs.bytes has
-// arrived" and "compared"), against inflating the same bytes alone, which any reader must do.
+// Reading and comparing two version manifests of 20,000, 200,000 and 1,000,000 entries (the
+// boot's step between "vs.bytes has arrived" and "compared"), against inflating the same bytes
+// alone, which any reader must do.
 #include <zlib.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,15 +15,16 @@
 
 namespace {
 
-constexpr int kEntries = 200000;
-
 struct Manifests {
   std::string oldBytes, newBytes;
 };
 
-// Old and new manifests of a large game: one path in ten changed, one in fifty dropped.
-const Manifests& Make() {
-  static const Manifests m = [] {
+// Old and new manifests of a large game: one path in ten changed, one in fifty dropped. Written
+// once per size, outside the measured loops.
+const Manifests& Make(int kEntries) {
+  static std::map<int, Manifests> made;
+  if (auto it = made.find(kEntries); it != made.end()) return it->second;
+  return made[kEntries] = [kEntries] {
     std::vector<Zarvo::ManifestEntry> old, now;
     old.reserve(kEntries);
     for (int i = 0; i < kEntries; ++i) {
@@ -36,17 +39,20 @@ const Manifests& Make() {
     std::sort(now.begin(), now.end(), byPath);
     return Manifests{Zarvo::WriteManifest(old), Zarvo::WriteManifest(now)};
   }();
-  return m;
 }
 
+// What the check does with the two manifests (VersionManager::OnNewBytes).
 void BM_ReadAndCompareManifests(benchmark::State& state) {
-  const auto& m = Make();
+  const int kEntries = int(state.range(0));
+  const auto& m = Make(kEntries);
   eng::Engine::Start({});
+  std::string error;
   for (auto _ : state) {
-    auto current = Zarvo::ReadManifest(m.newBytes);
-    auto old = Zarvo::ReadManifest(m.oldBytes);
+    Zarvo::ManifestBody current, old;
+    if (!Zarvo::ReadManifestBody(m.newBytes, current, error) || !Zarvo::ReadManifestBody(m.oldBytes, old, error))
+      state.SkipWithError(error.c_str());
     Zarvo::VersionManager vm;
-    vm.ApplyManifest(std::move(current.entries), &old.entries);
+    vm.ApplyReadManifests(std::move(current), &old);
     benchmark::DoNotOptimize(vm.GetCrc("res/area3/item_3"));
   }
   state.SetItemsProcessed(state.iterations() * 2 * kEntries);
@@ -54,19 +60,24 @@ void BM_ReadAndCompareManifests(benchmark::State& state) {
 }
 
 void BM_InflateManifestsOnly(benchmark::State& state) {
-  const auto& m = Make();
-  std::string body, error;
+  const int kEntries = int(state.range(0));
+  const auto& m = Make(kEntries);
+  std::string error;
   for (auto _ : state) {
-    Zarvo::InflateManifest(m.newBytes, body, error);
-    benchmark::DoNotOptimize(body.data());
-    Zarvo::InflateManifest(m.oldBytes, body, error);
-    benchmark::DoNotOptimize(body.data());
+    // Into new buffers, both held to the end, as any reader comparing the two must hold them.
+    std::string newBody, oldBody;
+    Zarvo::InflateManifest(m.newBytes, newBody, error);
+    Zarvo::InflateManifest(m.oldBytes, oldBody, error);
+    benchmark::DoNotOptimize(newBody.data());
+    benchmark::DoNotOptimize(oldBody.data());
   }
   state.SetItemsProcessed(state.iterations() * 2 * kEntries);
 }
 
+// The entries as strings (ReadManifest, as zarvo-pack reads them).
 void BM_ReadManifestsOnly(benchmark::State& state) {
-  const auto& m = Make();
+  const int kEntries = int(state.range(0));
+  const auto& m = Make(kEntries);
   for (auto _ : state) {
     auto current = Zarvo::ReadManifest(m.newBytes);
     auto old = Zarvo::ReadManifest(m.oldBytes);
@@ -76,13 +87,12 @@ void BM_ReadManifestsOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * kEntries);
 }
 
-BENCHMARK(BM_ReadManifestsOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAndCompareManifests)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InflateManifestsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadManifestsOnly)->Arg(20000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndCompareManifests)->Arg(20000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateManifestsOnly)->Arg(20000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Make();  // written once, outside the measured loops
   return bench::RunWithRatios(argc, argv, {{"BM_ReadAndCompareManifests", "BM_InflateManifestsOnly"}});
 }

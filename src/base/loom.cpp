@@ -1,6 +1,7 @@
 #include "base/loom.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "platform/engine/engine.h"
@@ -26,11 +27,9 @@ void Loom::Initialize() {
       initialized = false;
       maxThreads = 8;
       hooked = false;
-      {
-        std::lock_guard guard(_actionsLock);
-        _actions.clear();
-        _actionCount = 0;
-      }
+      FreeItems(_actions.exchange(nullptr));
+      FreeItems(_carried);
+      _carried = nullptr;
       std::lock_guard guard(_delayedLock);
       _delayed.clear();
       _delayedCount = 0;
@@ -65,9 +64,12 @@ void Loom::QueueOnMainThread(Action action, std::any param, float time) {
   // The app is ending (or never made its queue): the item has nobody to run it.
   if (!_current.load()) return;
   if (time == 0) {
-    std::lock_guard guard(_actionsLock);
-    _actions.push_back({std::move(action), std::move(param)});
-    _actionCount = _actions.size();
+    QueuedItem* queued = TakeSpare();
+    new (queued->storage) NoDelayedQueueItem{std::move(action), std::move(param)};
+    QueuedItem* head = _actions.load(std::memory_order_relaxed);
+    do {
+      queued->next = head;
+    } while (!_actions.compare_exchange_weak(head, queued, std::memory_order_release, std::memory_order_relaxed));
   } else {
     std::lock_guard guard(_delayedLock);
     _delayed.push_back({eng::Time::time() + time, std::move(action), std::move(param), ++_seq});
@@ -102,29 +104,91 @@ void Loom::RunAction(const std::function<void()>& action) {
   --numThreads;
 }
 
-void Loom::OnFrame() {
-  if (_actionCount.load() > 0) {
-    {
-      std::lock_guard guard(_actionsLock);
-      _currentActions.clear();
-      _currentActions.swap(_actions);
-      _actionCount = 0;
+thread_local Loom::SpareStock Loom::_stock;
+
+void Loom::GiveSpare(QueuedItem* first, QueuedItem* last) {
+  first->last = last;
+  // Pushed whole; producers only ever take the whole list, so no item is seen twice.
+  QueuedItem* head = _spare.load(std::memory_order_relaxed);
+  do {
+    last->next = head;
+  } while (!_spare.compare_exchange_weak(head, first, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void Loom::FreeItems(QueuedItem* list) {
+  if (!list) return;
+  QueuedItem* last = list;
+  for (QueuedItem* q = list; q; q = q->next) {
+    q->item().~NoDelayedQueueItem();
+    last = q;
+  }
+  GiveSpare(list, last);
+}
+
+Loom::QueuedItem* Loom::TakeSpare() {
+  if (!_stock.items) {
+    QueuedItem* taken = _spare.exchange(nullptr, std::memory_order_acquire);
+    if (taken) {
+      // The last item of all: from list to list handed back, one step per list.
+      QueuedItem* last = taken->last;
+      while (last->next) last = last->next->last;
+      _stock.items = taken;
+      _stock.last = last;
     }
-    for (size_t i = 0; i < _currentActions.size(); ++i) {
+  }
+  if (QueuedItem* q = _stock.items) {
+    _stock.items = q->next;
+    if (!_stock.items) _stock.last = nullptr;
+    q->next = nullptr;
+    return q;
+  }
+  // None spare: a run of new ones, kept for good (the storage of the most items ever queued at
+  // once is all that is ever made).
+  constexpr size_t kRun = 64;
+  auto* run = new QueuedItem[kRun];
+  for (size_t i = 1; i + 1 < kRun; ++i) run[i].next = &run[i + 1];
+  _stock.items = &run[1];
+  _stock.last = &run[kRun - 1];
+  return &run[0];
+}
+
+Loom::SpareStock::~SpareStock() {
+  if (items) GiveSpare(items, last);
+}
+
+void Loom::OnFrame() {
+  if (_carried || _actions.load(std::memory_order_relaxed)) {
+    // Everything queued so far, taken at once and turned oldest first, after what an earlier
+    // drain left.
+    QueuedItem* taken = _actions.exchange(nullptr, std::memory_order_acquire);
+    QueuedItem* batch = nullptr;
+    while (taken) {
+      QueuedItem* next = taken->next;
+      taken->next = batch;
+      batch = taken;
+      taken = next;
+    }
+    if (_carried) {
+      QueuedItem* last = _carried;
+      while (last->next) last = last->next;
+      last->next = batch;
+      batch = _carried;
+      _carried = nullptr;
+    }
+    QueuedItem* const first = batch;
+    for (QueuedItem* current = first; current; current = current->next) {
       try {
-        _currentActions[i].action(_currentActions[i].param);
+        current->item().action(std::move(current->item().param));
       } catch (...) {
         // The error goes on to the engine log; the rest of the batch stays queued, ahead of
         // anything queued since, and runs at the next drain. Nothing queued is lost.
-        std::lock_guard guard(_actionsLock);
-        _actions.insert(_actions.begin(), std::make_move_iterator(_currentActions.begin() + i + 1),
-                        std::make_move_iterator(_currentActions.end()));
-        _actionCount = _actions.size();
-        _currentActions.clear();
+        _carried = current->next;
+        current->next = nullptr;
+        FreeItems(first);
         throw;
       }
     }
-    _currentActions.clear();
+    FreeItems(first);
   }
   if (_delayedCount.load() > 0) {
     const float now = eng::Time::time();
@@ -158,8 +222,12 @@ void Loom::OnFrame() {
 }
 
 size_t Loom::pendingCount() {
-  std::lock_guard guard(_actionsLock);
-  return _actions.size();
+  // Main thread: the drain, the only one to take items off, is not running. Producers only
+  // push new heads, so the list below the head read here stays as it is.
+  size_t n = 0;
+  for (const QueuedItem* q = _actions.load(std::memory_order_acquire); q; q = q->next) ++n;
+  for (const QueuedItem* q = _carried; q; q = q->next) ++n;
+  return n;
 }
 
 size_t Loom::delayedCount() {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -76,15 +77,41 @@ class Loom : public eng::Component {
   static inline std::atomic<Loom*> _current{nullptr};
   static inline int _seq = 0;
 
-  // The two pending lists live as long as the process, not as long as the component: a worker
-  // that queues its completion while the app shuts down must never lock freed memory.
-  static inline std::mutex _actionsLock;  // guards _actions
-  static inline std::vector<NoDelayedQueueItem> _actions;
+  // An immediate item in a list linked through `next`. Its storage is reused: a run item goes
+  // back to _spare, and a producer takes all the spare ones at once into its own stock.
+  // One cache line each, made in runs of adjacent lines, so a drain reads them in few steps.
+  struct alignas(64) QueuedItem {
+    alignas(NoDelayedQueueItem) unsigned char storage[sizeof(NoDelayedQueueItem)];
+    QueuedItem* next = nullptr;
+    // In _spare, on the first item of each list handed back: that list's last item, whose
+    // `next` is the first item of the list handed back before it.
+    QueuedItem* last = nullptr;
+    NoDelayedQueueItem& item() { return *std::launder(reinterpret_cast<NoDelayedQueueItem*>(storage)); }
+  };
+  static QueuedItem* TakeSpare();
+  // Ends the items of a list and hands their storage back to _spare (main thread).
+  static void FreeItems(QueuedItem* list);
+  // Hands the list first..last back to _spare.
+  static void GiveSpare(QueuedItem* first, QueuedItem* last);
+  static inline std::atomic<QueuedItem*> _spare{nullptr};
+  // A thread's stock of spare storage; what is left when the thread ends goes back to _spare.
+  struct SpareStock {
+    QueuedItem* items = nullptr;
+    QueuedItem* last = nullptr;
+    ~SpareStock();
+  };
+  static thread_local SpareStock _stock;
+
+  // The pending lists live as long as the process, not as long as the component: a worker
+  // that queues its completion while the app shuts down must never touch freed memory.
+  // Immediate items: a lock-free list, newest first, that producers push onto one at a time
+  // and the drain takes whole with one exchange, so the order of the pushes is the order run.
+  static inline std::atomic<QueuedItem*> _actions{nullptr};
+  // The rest of a batch after an item threw, oldest first: run before anything queued since.
+  static inline QueuedItem* _carried = nullptr;  // main thread only
   static inline std::mutex _delayedLock;  // guards _delayed
   static inline std::vector<DelayedQueueItem> _delayed;
-  static inline std::atomic<size_t> _actionCount{0};
   static inline std::atomic<size_t> _delayedCount{0};
-  std::vector<NoDelayedQueueItem> _currentActions;  // main thread only
   std::vector<DelayedQueueItem> _currentDelayed;    // main thread only
 };
 

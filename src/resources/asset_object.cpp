@@ -1,6 +1,8 @@
 #include "resources/asset_object.h"
 
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <exception>
 
 #include "platform/engine/log.h"
@@ -42,6 +44,7 @@ void AssetObject::OnFinish(bool success) {
   if (success) {
     state = AssetState::Success;
     _loadTime = eng::Time::time();
+    ++_expiryChanges;
   } else {
     state = AssetState::Fail;
   }
@@ -102,12 +105,16 @@ void AssetObject::AddRef(const std::string& key) {
 }
 
 void AssetObject::RemoveRef(const std::string& key) {
-  if (_refDic.erase(key) && _refDic.empty()) _unRefTime = eng::Time::time();
+  if (_refDic.erase(key) && _refDic.empty()) {
+    _unRefTime = eng::Time::time();
+    ++_expiryChanges;
+  }
 }
 
 void AssetObject::ClearRef() {
   _refDic.clear();
   _unRefTime = eng::Time::time();
+  ++_expiryChanges;
 }
 
 bool AssetObject::IsFree() const {
@@ -116,6 +123,17 @@ bool AssetObject::IsFree() const {
   if (_unRefTime > 0) return (now - _unRefTime) > float(clearTime);
   if (!_refDic.empty()) return false;
   return (now - _loadTime) > float(LoadManager::ClearLoadTime);
+}
+
+float AssetObject::FreeFrom() const {
+  constexpr float never = std::numeric_limits<float>::infinity();
+  if (clearTime < 1 || state != AssetState::Success) return never;
+  float from;
+  if (_unRefTime > 0) from = _unRefTime + float(clearTime);
+  else if (!_refDic.empty()) return never;
+  else from = _loadTime + float(LoadManager::ClearLoadTime);
+  // One step earlier: a frame at this time is checked in full.
+  return std::nextafter(from, -never);
 }
 
 void AssetObject::OnClear() {

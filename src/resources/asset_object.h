@@ -98,6 +98,13 @@ class AssetObject {
   void RemoveRef(const std::string& key);
   void ClearRef();
   bool IsFree() const;
+  // The frame time before which IsFree() stays false while the record does not change in a way
+  // that counts as an expiry change (see ExpiryChanges); infinity while only such a change can
+  // make it free.
+  float FreeFrom() const;
+  // How many times a record changed so that it may be free sooner than its FreeFrom said: a
+  // reference dropped, a load finished, a new clear time.
+  static uint64_t ExpiryChanges() { return _expiryChanges; }
   // state None, payload emptied (not released: ClearAsset releases), unreferenced time unset.
   void OnClear();
 
@@ -114,6 +121,7 @@ class AssetObject {
   std::unordered_map<std::string, bool> _refDic;
   float _unRefTime = -1;
   float _loadTime = -1;
+  static inline uint64_t _expiryChanges = 0;
 
   // The load manager's bookkeeping: a record is in at most one list and has at most one load in
   // flight.

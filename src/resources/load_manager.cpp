@@ -76,6 +76,7 @@ void LoadManager::Load(const std::string& url, AssetType type, ResHandler handle
   }
   std::shared_ptr<AssetObject> record = Record(url);
   if (record) {
+    if (record->clearTime != clearTime) ++AssetObject::_expiryChanges;
     record->clearTime = clearTime;
     if (handler && std::find(record->onFinish.begin(), record->onFinish.end(), handler) == record->onFinish.end())
       record->onFinish.push_back(std::move(handler));
@@ -299,8 +300,24 @@ static const bool kLoadFrameStep =
     Timer::AddLateStep([] { LoadCbLimitYield::LimitCount = Config::LoadCallbackLimit; });
 
 void LoadManager::FrameStep() {
+  // Each watched record's FreeFrom, kept beside the list: while no record has changed in a way
+  // that can bring its release sooner, a record is looked at only once its time has come.
+  // Records that change during the step (hooks) make the next step a whole one.
+  const float now = eng::Time::time();
+  const uint64_t changes = AssetObject::ExpiryChanges();
+  const bool whole = _clearDue.size() != _clearList.size() || _clearDueChanges != changes;
   size_t kept = 0;
   for (size_t i = 0; i < _clearList.size(); ++i) {
+    // A hook may have added records: they are looked at in full.
+    if (_clearDue.size() < _clearList.size()) _clearDue.resize(_clearList.size(), -std::numeric_limits<float>::infinity());
+    if (!whole && now < _clearDue[i]) {
+      if (kept != i) {
+        _clearList[kept] = std::move(_clearList[i]);
+        _clearDue[kept] = _clearDue[i];
+      }
+      ++kept;
+      continue;
+    }
     if (_clearList[i]->IsFree()) {
       std::shared_ptr<AssetObject> record = _clearList[i];  // hooks may touch the list
       record->_watched = false;
@@ -315,10 +332,16 @@ void LoadManager::FrameStep() {
       ClearAsset(*record);
       continue;
     }
-    if (kept != i) _clearList[kept] = std::move(_clearList[i]);
+    _clearDue[i] = _clearList[i]->FreeFrom();
+    if (kept != i) {
+      _clearList[kept] = std::move(_clearList[i]);
+      _clearDue[kept] = _clearDue[i];
+    }
     ++kept;
   }
   _clearList.resize(kept);
+  _clearDue.resize(kept);
+  _clearDueChanges = changes;
 }
 
 void LoadManager::Init() {

@@ -133,6 +133,8 @@ class LoadManager : public Singleton<LoadManager> {
   std::vector<std::shared_ptr<BaseLoader>> _loading;
   std::deque<std::shared_ptr<AssetObject>> _retryList;
   std::vector<std::shared_ptr<AssetObject>> _clearList;
+  std::vector<float> _clearDue;  // FrameStep's: each watched record's FreeFrom
+  uint64_t _clearDueChanges = 0;  // AssetObject::ExpiryChanges when _clearDue was made
 };
 
 // A frame task's wait for its turn in the per-frame budget of load completions.

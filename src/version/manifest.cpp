@@ -3,7 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <optional>
 
 namespace Zarvo {
 
@@ -27,19 +29,28 @@ void PutU32(std::string& out, uint32_t v) {
 }  // namespace
 
 bool IsSafeResourcePath(std::string_view path) {
-  if (path.empty() || path.size() > 0xffff || path.front() == '/') return false;
+  if (path.empty() || path.size() > 0xffff) return false;
+  // One pass: each segment ends at a '/' or at the end; a leading '/' is an empty segment.
+  // Bytes are looked up in a table: 0 plain, 1 '/', 2 refused.
+  static constexpr auto kKind = [] {
+    std::array<uint8_t, 256> kind{};
+    for (int c = 0; c < 0x20; ++c) kind[c] = 2;
+    kind[0x7f] = kind['\\'] = kind[':'] = 2;
+    kind['/'] = 1;
+    return kind;
+  }();
+  const auto* p = reinterpret_cast<const unsigned char*>(path.data());
+  const size_t n = path.size();
   size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view segment = path.substr(start, end - start);
-    if (segment.empty() || segment == "." || segment == "..") return false;
-    start = end + 1;
+  for (size_t i = 0;; ++i) {
+    const uint8_t kind = i == n ? 1 : kKind[p[i]];
+    if (kind == 0) continue;
+    if (kind == 2) return false;
+    const size_t len = i - start;
+    if (len == 0 || (p[start] == '.' && (len == 1 || (len == 2 && p[start + 1] == '.')))) return false;
+    if (i == n) return true;
+    start = i + 1;
   }
-  for (unsigned char c : path) {
-    if (c < 0x20 || c == 0x7f || c == '\\' || c == ':') return false;
-  }
-  return true;
 }
 
 bool InflateManifest(std::string_view bytes, std::string& body, std::string& error) {
@@ -73,65 +84,81 @@ bool InflateManifest(std::string_view bytes, std::string& body, std::string& err
   return true;
 }
 
-ManifestReadResult ReadManifest(std::string_view bytes) {
-  ManifestReadResult r;
-  std::string body;
-  if (!InflateManifest(bytes, body, r.error)) return r;
-  const auto* p = reinterpret_cast<const unsigned char*>(body.data());
-  const size_t n = body.size();
-  if (n < 4) {
-    r.error = "truncated: no entry count";
-    return r;
-  }
+bool ReadManifestBody(std::string_view bytes, ManifestBody& out, std::string& error) {
+  out.rows.clear();
+  out.sorted = true;
+  if (!InflateManifest(bytes, out.bytes, error)) return false;
+  auto refuse = [&](std::string why) {
+    error = std::move(why);
+    out.bytes.clear();
+    out.rows.clear();
+    return false;
+  };
+  const auto* p = reinterpret_cast<const unsigned char*>(out.bytes.data());
+  const size_t n = out.bytes.size();
+  if (n < 4) return refuse("truncated: no entry count");
   const uint32_t count = U32(p);
   // Each entry takes at least 10 bytes; a count beyond that is a truncated body, found below
   // without first reserving room for it.
-  r.entries.reserve(std::min<size_t>(count, (n - 4) / 10));
-  std::vector<std::string_view> paths;
-  paths.reserve(r.entries.capacity());
+  out.rows.reserve(std::min<size_t>(count, (n - 4) / 10));
+  const std::string_view body(out.bytes);
+  std::string_view previous;
+  std::optional<std::string_view> twice;  // reported once the whole body has been read
   size_t at = 4;
   for (uint32_t i = 0; i < count; ++i) {
-    if (n - at < 2) {
-      r.error = "truncated at entry " + std::to_string(i) + " of " + std::to_string(count);
-      r.entries.clear();
-      return r;
-    }
+    if (n - at < 2) return refuse("truncated at entry " + std::to_string(i) + " of " + std::to_string(count));
     const size_t len = size_t(p[at]) | size_t(p[at + 1]) << 8;
     at += 2;
-    if (n - at < len + 8) {
-      r.error = "truncated at entry " + std::to_string(i) + " of " + std::to_string(count);
-      r.entries.clear();
-      return r;
+    if (n - at < len + 8) return refuse("truncated at entry " + std::to_string(i) + " of " + std::to_string(count));
+    const std::string_view path = body.substr(at, len);
+    if (!IsSafeResourcePath(path))
+      return refuse("entry " + std::to_string(i) + " has a path that is not a safe relative path");
+    if (path == kAppVersion) return refuse(std::string("lists \"") + kAppVersion + "\"");
+    // A path listed twice, in sorted rows: the same path as the one before.
+    if (out.sorted && i > 0) {
+      const int order = path.compare(previous);
+      if (order == 0 && !twice) twice = path;
+      if (order < 0) out.sorted = false;
     }
-    std::string_view path(body.data() + at, len);
-    at += len;
-    if (!IsSafeResourcePath(path)) {
-      r.error = "entry " + std::to_string(i) + " has a path that is not a safe relative path";
-      r.entries.clear();
-      return r;
-    }
-    if (path == kAppVersion) {
-      r.error = std::string("lists \"") + kAppVersion + "\"";
-      r.entries.clear();
-      return r;
-    }
-    paths.push_back(path);
-    ManifestEntry e;
-    e.path.assign(path);
-    e.crc = U32(p + at);
-    e.size = U32(p + at + 4);
-    at += 8;
-    r.entries.push_back(std::move(e));
+    previous = path;
+    out.rows.push_back({at, uint32_t(len), U32(p + at + len), U32(p + at + len + 4)});
+    at += len + 8;
   }
-  // A path listed twice: found among sorted views of the paths. zarvo-pack writes its entries
-  // sorted, so the sort is usually skipped.
-  if (!std::is_sorted(paths.begin(), paths.end())) std::sort(paths.begin(), paths.end());
-  const auto twice = std::adjacent_find(paths.begin(), paths.end());
-  if (twice != paths.end()) {
-    r.error = "lists the path \"" + std::string(*twice) + "\" twice";
-    r.entries.clear();
-    return r;
+  if (out.sorted && twice) return refuse("lists the path \"" + std::string(*twice) + "\" twice");
+  if (!out.sorted) {
+    // Rows out of path order (not as zarvo-pack writes them): a path listed twice is found
+    // among sorted views of the paths.
+    std::vector<std::string_view> paths;
+    paths.reserve(out.rows.size());
+    for (const auto& r : out.rows) paths.push_back(out.path(r));
+    std::sort(paths.begin(), paths.end());
+    const auto dup = std::adjacent_find(paths.begin(), paths.end());
+    if (dup != paths.end()) return refuse("lists the path \"" + std::string(*dup) + "\" twice");
   }
+  return true;
+}
+
+ManifestBody ManifestBodyOf(const std::vector<ManifestEntry>& entries) {
+  ManifestBody out;
+  size_t total = 0;
+  for (const auto& e : entries) total += e.path.size();
+  out.bytes.reserve(total);
+  out.rows.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& e = entries[i];
+    out.rows.push_back({out.bytes.size(), uint32_t(e.path.size()), e.crc, e.size});
+    out.bytes += e.path;
+    if (i > 0 && !(entries[i - 1].path < e.path)) out.sorted = false;
+  }
+  return out;
+}
+
+ManifestReadResult ReadManifest(std::string_view bytes) {
+  ManifestReadResult r;
+  ManifestBody body;
+  if (!ReadManifestBody(bytes, body, r.error)) return r;
+  r.entries.reserve(body.rows.size());
+  for (const auto& row : body.rows) r.entries.push_back({std::string(body.path(row)), row.crc, row.size});
   r.ok = true;
   return r;
 }

@@ -27,6 +27,30 @@ struct ManifestReadResult {
   std::string error;                   // names the problem when !ok
 };
 
+// A manifest entry as a place in the inflated body it was read from: the path is
+// body.substr(at, length).
+struct ManifestRow {
+  size_t at = 0;
+  uint32_t length = 0;
+  uint32_t crc = 0;
+  uint32_t size = 0;
+};
+
+// A read manifest as its inflated body and one row per entry, in file order.
+struct ManifestBody {
+  std::string bytes;
+  std::vector<ManifestRow> rows;
+  bool sorted = true;  // the rows are in path order (zarvo-pack writes them so)
+  std::string_view path(const ManifestRow& r) const { return std::string_view(bytes).substr(r.at, r.length); }
+};
+
+// Reads `bytes` into `out` with ReadManifest's checks, without a string per entry. False with
+// `error` set (and `out` empty) when ReadManifest would refuse the bytes.
+bool ReadManifestBody(std::string_view bytes, ManifestBody& out, std::string& error);
+
+// The same entries as a body (the rows in the order given), for callers holding entries.
+ManifestBody ManifestBodyOf(const std::vector<ManifestEntry>& entries);
+
 // Strict: refuses (whole) a manifest that is not a complete deflate stream, whose body is
 // shorter than its count says, that lists a path twice, lists "app_version.txt", or holds a path
 // that could leave the folder it is joined to (see IsSafeResourcePath).

@@ -62,26 +62,26 @@ void OpenPackageUpdate(const AppVersionFile& file) {
 
 bool VersionManager::hasVer(const std::string& realUrl) const { return _dic.count(realUrl) != 0; }
 
-void VersionManager::SetVer(const std::string& url) { _dic.try_emplace(url, VersionObject::Empty()); }
+void VersionManager::SetVer(const std::string& url) { _dic.TryAdd(url, VersionObject::Empty()); }
 
 bool VersionManager::LoadFromStreaming(const std::string& url) const {
   if (!_streamingDic) return false;
-  const auto built = _streamingDic->find(url);
-  if (built == _streamingDic->end()) return false;
-  const auto current = _dic.find(url);
-  return current != _dic.end() && current->second.crc == built->second.crc;
+  const VersionObject* built = _streamingDic->Find(url);
+  if (!built) return false;
+  const VersionObject* current = _dic.Find(url);
+  return current && current->crc == built->crc;
 }
 
 bool VersionManager::IsInvalid(const std::string& realUrl) const {
   std::lock_guard guard(_oldLock);
   if (!_oldDic) return false;
-  const auto it = _oldDic->find(realUrl);
-  return it != _oldDic->end() && it->second.waitRemove;
+  const VersionObject* old = _oldDic->Find(realUrl);
+  return old && old->waitRemove;
 }
 
 uint32_t VersionManager::GetCrc(const std::string& realUrl) const {
-  const auto it = _dic.find(realUrl);
-  return it == _dic.end() ? 0 : it->second.crc;
+  const VersionObject* current = _dic.Find(realUrl);
+  return current ? current->crc : 0;
 }
 
 bool VersionManager::HasOldTable() const {
@@ -323,26 +323,28 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
   }
   Progress(75, "vs.bytes read");
   files::ClearRef(_VersionBytes);
-  ManifestReadResult current = ReadManifest(*bytes);
-  if (!current.ok) {
+  ManifestBody current;
+  std::string refused;
+  if (!ReadManifestBody(*bytes, current, refused)) {
     files::DeleteFile(root + _VersionBytes);
     files::ClearAsset(_VersionBytes);
     if (_manifestFromCache) {
       // Garbage in the cache, not on the server: the server's copy is the one to have. The
       // cached archives are checked against it as they load.
       _manifestFromCache = false;
-      eng::Log::Warning("version check: the cached vs.bytes is refused (" + current.error +
+      eng::Log::Warning("version check: the cached vs.bytes is refused (" + refused +
                         "); the server's copy is loaded");
       LoadBytes(std::nullopt);
       return;
     }
-    Fail("load version bytes fail", "vs.bytes refused: " + current.error);
+    Fail("load version bytes fail", "vs.bytes refused: " + refused);
     return;
   }
   if (oldBytes) {
     // Read and accepted once already, in OnOldBytes.
-    ManifestReadResult old = ReadManifest(*oldBytes);
-    ApplyManifest(std::move(current.entries), &old.entries);
+    ManifestBody old;
+    ReadManifestBody(*oldBytes, old, refused);
+    ApplyReadManifests(std::move(current), &old);
     std::shared_ptr<VersionManager> self = InstPtr();
     std::optional<std::string> version = resVersion;
     // The manifest is cached before the backup can go: a start after a kill must find one of
@@ -358,7 +360,7 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
       self->_removalRunning = false;
     });
   } else {
-    ApplyManifest(std::move(current.entries), nullptr);
+    ApplyReadManifests(std::move(current), nullptr);
     // A first start, or a reset cache: nothing stale to remove, the update is complete.
     if (_updating && files::WriteFileAtomic(root + _VersionBytes, *bytes)) {
       files::WriteFileAtomic(root + _Version, resVersion);
@@ -374,30 +376,73 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
 
 void VersionManager::ApplyManifest(std::vector<ManifestEntry> entries,
                                    std::vector<ManifestEntry>* oldEntries) {
-  _dic.reserve(_dic.size() + entries.size());
   if (!oldEntries) {
-    for (auto& e : entries) _dic[std::move(e.path)] = VersionObject{e.crc, e.size, false};
+    ApplyReadManifests(ManifestBodyOf(entries), nullptr);
     return;
   }
-  auto old = std::make_unique<Table>();
-  old->reserve(oldEntries->size());
-  for (auto& e : *oldEntries) old->emplace(std::move(e.path), VersionObject{e.crc, e.size, false});
-  for (auto& e : entries) {
-    const auto it = old->find(e.path);
-    if (it == old->end()) {
-      _dic[std::move(e.path)] = VersionObject{e.crc, e.size, false};
-    } else if (it->second.crc == e.crc) {
-      // Unchanged: the old record (and its size) stays current.
-      _dic[std::move(e.path)] = it->second;
-      old->erase(it);
-    } else {
-      it->second.waitRemove = true;
-      _dic[std::move(e.path)] = VersionObject{e.crc, e.size, false};
-    }
+  ManifestBody old = ManifestBodyOf(*oldEntries);
+  ApplyReadManifests(ManifestBodyOf(entries), &old);
+}
+
+namespace {
+
+// The rows of `m` in path order (they usually are: zarvo-pack writes them so).
+void SortRows(ManifestBody& m) {
+  if (m.sorted) return;
+  const std::string_view body(m.bytes);
+  std::sort(m.rows.begin(), m.rows.end(), [&](const ManifestRow& a, const ManifestRow& b) {
+    return body.substr(a.at, a.length) < body.substr(b.at, b.length);
+  });
+  m.sorted = true;
+}
+
+}  // namespace
+
+void VersionManager::ApplyReadManifests(ManifestBody current, ManifestBody* old) {
+  SortRows(current);
+  std::vector<VersionTable::Row> rows;
+  rows.reserve(current.rows.size());
+  for (const auto& r : current.rows) rows.push_back({r.at, r.length, VersionObject{r.crc, r.size, false}});
+  if (!old) {
+    _dic.Assign(std::move(current.bytes), std::move(rows));
+    return;
   }
-  // Left: the changed paths (marked) and the paths the new manifest dropped (unmarked).
+  // Both lists in path order, walked side by side. Left in the old table: the changed paths
+  // (marked) and the paths the new manifest dropped (unmarked).
+  SortRows(*old);
+  std::vector<VersionTable::Row> left;
+  const std::string_view now(current.bytes), before(old->bytes);
+  size_t i = 0, j = 0;
+  while (j < old->rows.size()) {
+    const ManifestRow& o = old->rows[j];
+    const std::string_view oldPath = before.substr(o.at, o.length);
+    int order = 1;  // the old path comes first: the new manifest dropped it
+    if (i < rows.size()) {
+      const auto c = now.substr(rows[i].at, rows[i].length).compare(oldPath);
+      order = c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    if (order < 0) {  // new
+      ++i;
+      continue;
+    }
+    if (order == 0) {
+      if (rows[i].record.crc == o.crc) {
+        // Unchanged: the old record (and its size) stays current.
+        rows[i].record = VersionObject{o.crc, o.size, false};
+      } else {
+        left.push_back({o.at, o.length, VersionObject{o.crc, o.size, true}});
+      }
+      ++i;
+    } else {
+      left.push_back({o.at, o.length, VersionObject{o.crc, o.size, false}});
+    }
+    ++j;
+  }
+  _dic.Assign(std::move(current.bytes), std::move(rows));
+  auto oldTable = std::make_unique<Table>();
+  oldTable->Assign(std::move(old->bytes), std::move(left));
   std::lock_guard guard(_oldLock);
-  _oldDic = std::move(old);
+  _oldDic = std::move(oldTable);
 }
 
 void VersionManager::RemoveStaleFiles(const std::string& localRoot,
@@ -407,7 +452,7 @@ void VersionManager::RemoveStaleFiles(const std::string& localRoot,
     std::lock_guard guard(_oldLock);
     if (_oldDic) {
       paths.reserve(_oldDic->size());
-      for (const auto& [path, _] : *_oldDic) paths.push_back(path);
+      _oldDic->ForEach([&](std::string_view path, const VersionObject&) { paths.emplace_back(path); });
     }
   }
   size_t removed = 0;
@@ -416,8 +461,7 @@ void VersionManager::RemoveStaleFiles(const std::string& localRoot,
     {
       std::lock_guard guard(_oldLock);
       if (_oldDic) {
-        const auto it = _oldDic->find(path);
-        if (it != _oldDic->end()) it->second.waitRemove = false;
+        if (VersionObject* old = _oldDic->Find(path)) old->waitRemove = false;
       }
     }
     if (++removed == 1) UpdateStep(CrashPoint::RemovalStarted);
@@ -446,14 +490,18 @@ eng::Task VersionManager::loadVsFromStreaming() {
   co_await request;
   if (!request.isNetworkError() && !request.isHttpError()) {
     const std::string bytes(request.bytes().begin(), request.bytes().end());
-    const ManifestReadResult built = ReadManifest(bytes);
-    if (built.ok) {
+    ManifestBody built;
+    std::string refused;
+    if (ReadManifestBody(bytes, built, refused)) {
+      SortRows(built);
+      std::vector<VersionTable::Row> rows;
+      rows.reserve(built.rows.size());
+      for (const auto& r : built.rows) rows.push_back({r.at, r.length, VersionObject{r.crc, r.size, false}});
       auto table = std::make_unique<Table>();
-      table->reserve(built.entries.size());
-      for (const auto& e : built.entries) (*table)[e.path] = VersionObject{e.crc, e.size, false};
+      table->Assign(std::move(built.bytes), std::move(rows));
       _streamingDic = std::move(table);
     } else {
-      eng::Log::Warning("version check: the built-in manifest is refused (" + built.error +
+      eng::Log::Warning("version check: the built-in manifest is refused (" + refused +
                         "); nothing is read from the built-in assets");
     }
   } else {

@@ -27,6 +27,7 @@
 #include "resources/content_index.h"
 #include "version/manifest.h"
 #include "version/version_object.h"
+#include "version/version_table.h"
 
 namespace Zarvo {
 
@@ -40,7 +41,7 @@ class VersionManager : public Singleton<VersionManager>, public ContentIndex {
   // waits version_check_retry_delay seconds of game time, each later one twice as long.
   static constexpr int DefaultAttempts = 6;
   static constexpr float DefaultRetryDelay = 1.0f;
-  using Table = std::unordered_map<std::string, VersionObject>;
+  using Table = VersionTable;
 
   static inline const std::string _AppVersion = "app_version.txt";
   static inline const std::string _Version = "version.txt";
@@ -92,6 +93,8 @@ class VersionManager : public Singleton<VersionManager>, public ContentIndex {
   // Fills the current table from `entries`; with `oldEntries`, builds the old table and
   // compares (see the .cpp). Both are moved from. Main thread.
   void ApplyManifest(std::vector<ManifestEntry> entries, std::vector<ManifestEntry>* oldEntries);
+  // The same from manifests as read (ReadManifestBody): the table keeps their bodies.
+  void ApplyReadManifests(ManifestBody current, ManifestBody* old);
   // The worker's job: deletes the cached file of every path in the old table (an archive as
   // path + ".qvx", a plain file under its path), drops the old table; then, with `newVersion`
   // (the new manifest is cached), deletes "vs1.bytes" and writes `newVersion` as the cached

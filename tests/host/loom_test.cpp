@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <any>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/loom.h"
 #include "platform/engine/thread_pool.h"
@@ -50,6 +52,46 @@ TEST_F(LoomTest, ItemsFromTwoThreadsRunOnMainThreadInEntryOrder) {
   ASSERT_EQ(order.size(), 100u);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
   EXPECT_TRUE(onMain);
+}
+
+TEST_F(LoomTest, FourProducersAtOnceLoseNothingAndKeepEachOnesOrder) {
+  // Queued while the main thread drains, over several frames, twice (the second round runs on
+  // the storage the first one handed back, some of it from threads that have ended).
+  constexpr int kProducers = 4, kEach = 5000;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::vector<int>> seen(kProducers);
+    std::atomic<int> ran{0};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+      producers.emplace_back([&, p] {
+        for (int i = 0; i < kEach; ++i)
+          Loom::QueueOnMainThread(Loom::Action([&, p](std::any v) {
+            seen[p].push_back(std::any_cast<int>(v));
+            ran.fetch_add(1);
+          }), std::any(i));
+      });
+    while (ran.load() < kProducers * kEach) Step();
+    for (auto& t : producers) t.join();
+    Step();
+    EXPECT_EQ(Loom::Current()->pendingCount(), 0u);
+    for (int p = 0; p < kProducers; ++p) {
+      ASSERT_EQ(seen[p].size(), size_t(kEach));
+      for (int i = 0; i < kEach; ++i) ASSERT_EQ(seen[p][i], i);
+    }
+  }
+}
+
+TEST_F(LoomTest, PendingCountCountsTheRestOfAThrowingBatch) {
+  Loom::QueueOnMainThread([] { throw std::runtime_error("first fails"); });
+  Loom::QueueOnMainThread([] {});
+  Loom::QueueOnMainThread([] {});
+  EXPECT_EQ(Loom::Current()->pendingCount(), 3u);
+  Step();
+  EXPECT_EQ(Loom::Current()->pendingCount(), 2u);
+  Loom::QueueOnMainThread([] {});
+  EXPECT_EQ(Loom::Current()->pendingCount(), 3u);
+  Step();
+  EXPECT_EQ(Loom::Current()->pendingCount(), 0u);
 }
 
 TEST_F(LoomTest, ItemQueuedByAnItemRunsInTheNextFrame) {

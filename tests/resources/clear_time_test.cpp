@@ -77,6 +77,33 @@ TEST_F(ClearTimeTest, AddRefStopsTheCountdownAndRemovingAgainStartsANewOne) {
   EXPECT_EQ(State("a.txt"), AssetState::None);
 }
 
+TEST_F(ClearTimeTest, AShorterClearTimeOfALaterRequestAndALateReleaseAreBothSeen) {
+  // Records that wait (one held, one counting down) are passed over frame after frame; what
+  // changes them still takes effect on the frame it should.
+  LoadAt("held.txt", 30);
+  lm().AddRef("held.txt", "c");
+  LoadAt("b.txt", 30);
+  lm().AddRef("b.txt", "c");
+  lm().RemoveRef("b.txt", "c");
+  const float unref = eng::Time::time();
+  StepTo(unref + 1.0f);
+  lm().LoadTxt("b.txt", {}, 2);  // loaded: the clear time alone changes, from unref on
+  StepTo(unref + 2.0f);
+  EXPECT_EQ(State("b.txt"), AssetState::Success);
+  Step(1, 0.25f);
+  EXPECT_EQ(State("b.txt"), AssetState::None);
+  StepTo(eng::Time::time() + 100.0f);
+  EXPECT_EQ(State("held.txt"), AssetState::Success);
+  lm().RemoveRef("held.txt", "c");
+  const float released = eng::Time::time();
+  StepTo(released + 30.0f);
+  EXPECT_EQ(State("held.txt"), AssetState::Success);
+  Step(1, 0.25f);
+  EXPECT_EQ(State("held.txt"), AssetState::None);
+  EXPECT_EQ(cleared, (std::vector<std::string>{"b.txt", "held.txt"}));
+  EXPECT_EQ(lm().ClearListCount(), 0);
+}
+
 TEST_F(ClearTimeTest, ClearTimeMinusOneIsNeverReleasedEvenWhenRequestedLaterWithAPositiveOne) {
   LoadAt("a.txt", -1);
   lm().LoadTxt("a.txt", {}, 30);

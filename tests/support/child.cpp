@@ -115,8 +115,26 @@ bool Child::ReadUntil(const std::string& needle, std::chrono::seconds limit) {
   return false;
 }
 
+bool Child::Ended() {
+  if (_pid <= 0) return true;
+  int status = 0;
+  rusage usage{};
+  if (::wait4(_pid, &status, WNOHANG, &usage) != _pid) return false;
+  _pid = -1;
+  if (_reader.joinable()) _reader.join();
+  CloseErr();
+  _ended = true;
+  _endedStatus = status;
+  _endedRss = usage.ru_maxrss;
+  return true;
+}
+
 int Child::WaitStatus(std::chrono::seconds limit, long* maxRssKb) {
-  if (_pid <= 0) return -1;
+  if (_pid <= 0) {
+    if (!_ended) return -1;
+    if (maxRssKb) *maxRssKb = _endedRss;
+    return _endedStatus;
+  }
   const auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
   rusage usage{};

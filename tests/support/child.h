@@ -48,6 +48,11 @@ class Child {
   // The same, as the exit code; -1 when it was stopped or died of a signal.
   int Wait(std::chrono::seconds limit, long* maxRssKb = nullptr);
 
+  // Whether the process has ended, without waiting; once it has, it is reaped and Wait and
+  // WaitStatus give its status and peak resident set at once.
+  bool Ended();
+  pid_t pid() const { return _pid; }
+
   void Stop();
   bool running() const { return _pid > 0; }
 
@@ -58,6 +63,9 @@ class Child {
   std::thread _reader;
   std::mutex _lock;
   std::string _captured;
+  bool _ended = false;  // reaped by Ended()
+  int _endedStatus = -1;
+  long _endedRss = 0;
 };
 
 }  // namespace zarvo::test

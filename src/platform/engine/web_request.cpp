@@ -460,6 +460,11 @@ WebRequest& WebRequest::Send() {
     return *this;
   }
   ++w.running;
+  // Started at once (the connection opened, the request written) rather than at the next
+  // frame's poll: a near server's answer is then there by that poll. Finished transfers are
+  // still only taken up by the poll.
+  int still = 0;
+  curl_multi_perform(w.multi, &still);
   return *this;
 }
 

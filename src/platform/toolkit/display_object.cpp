@@ -1,6 +1,7 @@
 #include "platform/toolkit/display_object.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/toolkit/object.h"
 #include "platform/toolkit/renderer.h"
@@ -101,8 +102,10 @@ void Container::AddChildAt(std::shared_ptr<DisplayObject> child, size_t index) {
 }
 
 void Container::RemoveChild(DisplayObject* child) {
-  auto it = std::find_if(_children.begin(), _children.end(), [&](auto& c) { return c.get() == child; });
-  if (it == _children.end()) return;
+  // Searched from the last child: RemoveChildren takes them from there.
+  auto found = std::find_if(_children.rbegin(), _children.rend(), [&](auto& c) { return c.get() == child; });
+  if (found == _children.rend()) return;
+  auto it = std::next(found).base();
   auto keep = *it;  // alive while listeners run
   bool wasOnStage = keep->onStage();
   _children.erase(it);

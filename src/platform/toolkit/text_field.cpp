@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "platform/engine/log.h"
 #include "platform/toolkit/renderer.h"
@@ -21,14 +22,25 @@ struct FontFile {
   int face = 0;
 };
 
+// An open font, and the widths of the single characters measured in it so far.
+struct OpenFont {
+  TTF_Font* font = nullptr;
+  std::unordered_map<uint32_t, int> charWidths;  // by the character's UTF-8 bytes
+};
+
 struct FontState {
   bool ttfInit = false;
   std::map<std::string, FontFile> registered;
-  std::map<std::tuple<std::string, int, int>, TTF_Font*> open;
+  std::map<std::tuple<std::string, int, int>, OpenFont> open;
   std::set<std::string> reported;
+  // The last format asked for (its font name as given, size and style) and its font: texts of
+  // one format ask for the same font one after another.
+  std::string lastName, lastDefault;
+  int lastSize = 0, lastStyle = -1;
+  OpenFont* last = nullptr;
   // Fonts still open when the process ends (no engine reset closed them) are closed with it.
   ~FontState() {
-    for (auto& [k, f] : open) TTF_CloseFont(f);
+    for (auto& [k, f] : open) TTF_CloseFont(f.font);
     if (ttfInit) TTF_Quit();
   }
 };
@@ -43,7 +55,7 @@ void ReportOnce(const std::string& key, const std::string& text) {
 }
 
 // Decodes one UTF-8 code point starting at s[i]; returns its byte length (1 for bad bytes).
-size_t Utf8Len(const std::string& s, size_t i) {
+size_t Utf8Len(std::string_view s, size_t i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
   return std::min(n, s.size() - i);
@@ -84,14 +96,27 @@ void Blit(Bitmap& dst, SDL_Surface* src, int dx, int dy, float alpha) {
 
 void Fonts::Register(const std::string& name, const std::string& path, int face) {
   State().registered[name] = {path, face};
+  State().last = nullptr;
 }
 
 bool Fonts::registered(const std::string& name) {
   return name == DefaultName || name.empty() || State().registered.count(name) > 0;
 }
 
-TTF_Font* Fonts::Get(const TextFormat& format) {
+namespace {
+
+int StyleOf(const TextFormat& format) {
+  return (format.bold ? TTF_STYLE_BOLD : 0) | (format.italic ? TTF_STYLE_ITALIC : 0) |
+         (format.underline ? TTF_STYLE_UNDERLINE : 0);
+}
+
+OpenFont* FindFont(const TextFormat& format) {
   auto& st = State();
+  const int size = std::clamp(format.size, 1, 512);
+  const int style = StyleOf(format);
+  if (st.last && st.lastSize == size && st.lastStyle == style && st.lastName == format.font &&
+      st.lastDefault == Settings::defaultFont)
+    return st.last;
   if (!st.ttfInit) {
     if (TTF_Init() != 0) {
       ReportOnce("ttf", std::string("text: SDL_ttf failed: ") + TTF_GetError());
@@ -103,30 +128,64 @@ TTF_Font* Fonts::Get(const TextFormat& format) {
   FontFile file{Settings::defaultFontPath, Settings::defaultFontFace};
   if (auto it = st.registered.find(name); it != st.registered.end()) {
     file = it->second;
-  } else if (name != DefaultName && name != Settings::defaultFont) {
+  } else if (name != Fonts::DefaultName && name != Settings::defaultFont) {
     // An unknown font name falls back to the default font, as a missing system font would.
     name = Settings::defaultFont;
     if (auto d = st.registered.find(name); d != st.registered.end()) file = d->second;
   }
-  int size = std::clamp(format.size, 1, 512);
-  int style = (format.bold ? TTF_STYLE_BOLD : 0) | (format.italic ? TTF_STYLE_ITALIC : 0) |
-              (format.underline ? TTF_STYLE_UNDERLINE : 0);
   auto key = std::make_tuple(name, size, style);
-  if (auto it = st.open.find(key); it != st.open.end()) return it->second;
-  TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), size, file.face);
-  if (!font) {
-    ReportOnce("open:" + file.path, "text: cannot open the font " + file.path + ": " + TTF_GetError());
-    return nullptr;
+  auto it = st.open.find(key);
+  if (it == st.open.end()) {
+    TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), size, file.face);
+    if (!font) {
+      ReportOnce("open:" + file.path, "text: cannot open the font " + file.path + ": " + TTF_GetError());
+      return nullptr;
+    }
+    TTF_SetFontStyle(font, style);
+    it = st.open.emplace(key, OpenFont{font, {}}).first;
   }
-  TTF_SetFontStyle(font, style);
-  st.open[key] = font;
-  return font;
+  st.last = &it->second;
+  st.lastDefault = Settings::defaultFont;
+  st.lastName = format.font;
+  st.lastSize = size;
+  st.lastStyle = style;
+  return st.last;
+}
+
+}  // namespace
+
+TTF_Font* Fonts::Get(const TextFormat& format) {
+  OpenFont* f = FindFont(format);
+  return f ? f->font : nullptr;
+}
+
+int Fonts::LineWidth(const TextFormat& format, std::string_view text) {
+  if (text.empty()) return 0;
+  OpenFont* f = FindFont(format);
+  if (!f) return 0;
+  int w = 0, h = 0;
+  if (text.size() <= 4 && Utf8Len(text, 0) == text.size()) {
+    // One character: measured once per font.
+    uint32_t key = 0;
+    for (unsigned char c : text) key = key << 8 | c;
+    auto [it, fresh] = f->charWidths.try_emplace(key, 0);
+    if (fresh) {
+      const std::string one(text);
+      TTF_SizeUTF8(f->font, one.c_str(), &w, &h);
+      it->second = w;
+    }
+    return it->second;
+  }
+  const std::string line(text);
+  TTF_SizeUTF8(f->font, line.c_str(), &w, &h);
+  return w;
 }
 
 void Fonts::Reset() {
   auto& st = State();
-  for (auto& [k, f] : st.open) TTF_CloseFont(f);
+  for (auto& [k, f] : st.open) TTF_CloseFont(f.font);
   st.open.clear();
+  st.last = nullptr;
   st.registered.clear();
   st.reported.clear();
   if (st.ttfInit) TTF_Quit();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/toolkit/display_object.h"
@@ -47,6 +48,9 @@ class Fonts {
   // The font for a format (size, bold, italic, underline applied), or null when no font file
   // could be opened (logged once). Owned by the cache.
   static TTF_Font* Get(const TextFormat& format);
+  // The width in pixels of `text` as one line in the format's font, as a text field measures
+  // its lines (0 without a font). A single character's width is measured once per font.
+  static int LineWidth(const TextFormat& format, std::string_view text);
   static void Reset();
 };
 

@@ -310,7 +310,7 @@ void GRichTextFieldItemTextFace::clear() {
 // --- factory ------------------------------------------------------------------------------
 
 namespace {
-using FreeLists = std::map<GRichTextFieldEnum, std::vector<std::shared_ptr<GRichTextFieldItemBase>>>;
+using FreeLists = std::map<GRichTextFieldEnum, std::deque<std::shared_ptr<GRichTextFieldItemBase>>>;
 std::unique_ptr<FreeLists>& FreeListsSlot() {
   static std::unique_ptr<FreeLists> lists;
   return lists;
@@ -333,8 +333,8 @@ FreeLists& GRichTextFieldItemFactory::dic() {
 std::shared_ptr<GRichTextFieldItemBase> GRichTextFieldItemFactory::getItem(GRichTextFieldEnum type) {
   auto& list = dic()[type];
   if (!list.empty()) {
-    auto item = list.front();
-    list.erase(list.begin());
+    auto item = std::move(list.front());
+    list.pop_front();
     return item;
   }
   ++g_created;

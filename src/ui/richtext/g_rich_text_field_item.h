@@ -4,6 +4,7 @@
 // another field. Main thread only.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -143,7 +144,7 @@ class GRichTextFieldItemTextFace : public GRichTextFieldItemBase {
 // Free items by kind, shared by every rich text field. The lists are not bounded.
 class GRichTextFieldItemFactory {
  public:
-  static std::map<GRichTextFieldEnum, std::vector<std::shared_ptr<GRichTextFieldItemBase>>>& dic();
+  static std::map<GRichTextFieldEnum, std::deque<std::shared_ptr<GRichTextFieldItemBase>>>& dic();
   static std::shared_ptr<GRichTextFieldItemBase> getItem(GRichTextFieldEnum type);
   static void freeItem(const std::shared_ptr<GRichTextFieldItemBase>& item);
   // Items made since the process (or the engine run) started, by any kind.

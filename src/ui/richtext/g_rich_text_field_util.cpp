@@ -1,7 +1,9 @@
 #include "ui/richtext/g_rich_text_field_util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "platform/engine/engine.h"
@@ -346,10 +348,19 @@ gui::TextField& GRichTextFieldUtil::getTmpText() {
 float GRichTextFieldUtil::getAnalysisTextWidth(const GRichTextAnalysisInfo* info,
                                                const gui::TextFormat& defaultFormat) {
   if (!info) return 0;
-  auto& field = getTmpText();
-  field.set_textFormat(info->format ? *info->format : defaultFormat);
-  field.set_text(info->txt);
-  return field.textWidth() - GUTTER;
+  // What a text field auto-sized on both axes gives as its text width (the widest line, the
+  // gutters and the outline), measured without one.
+  const gui::TextFormat& format = info->format ? *info->format : defaultFormat;
+  const std::string_view text(info->txt);
+  int widest = 0;
+  for (size_t start = 0;;) {
+    const size_t nl = text.find('\n', start);
+    const std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    widest = std::max(widest, gui::Fonts::LineWidth(format, line));
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  return std::ceil(static_cast<float>(widest) + 2 * gui::TextField::GUTTER + 2 * format.outline) - GUTTER;
 }
 
 }  // namespace Zarvo

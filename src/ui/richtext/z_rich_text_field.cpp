@@ -132,6 +132,9 @@ void ZRichTextField::clearItems() {
   auto items = std::move(_items);
   _items.clear();
   _lineNum = 0;
+  // The container holds the items' views alone: all of them leave it at once, from the last
+  // (one by one from the first would move every later view at each step).
+  _container->RemoveChildren();
   std::exception_ptr failed;
   for (auto& item : items) {
     try {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -103,6 +104,29 @@ TEST_F(WebRequestTest, GetsBodyStatusAndHeaders) {
   EXPECT_EQ(req.GetResponseHeader("x-answer"), "42");
   EXPECT_EQ(req.GetResponseHeader("X-Answer"), "42");
   EXPECT_EQ(req.error(), "");
+}
+
+TEST_F(WebRequestTest, SendOpensTheConnectionBeforeAnyFrame) {
+  // A bare listener: the connection it is offered comes from Send itself, with no frame run
+  // (the transfer starts at Send; only its end waits for a frame).
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  eng::WebRequest req("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x");
+  req.Send();
+  pollfd offered{listener, POLLIN, 0};
+  const bool connected = ::poll(&offered, 1, 10000) == 1;
+  EXPECT_TRUE(connected) << "no connection before the first frame";
+  EXPECT_FALSE(req.isDone());
+  if (connected) ::close(::accept(listener, nullptr, nullptr));  // no answer: a network error
+  ::close(listener);
+  ASSERT_TRUE(StepUntil([&] { return req.isDone(); }, kPatientFrames));
+  EXPECT_TRUE(req.isNetworkError());
 }
 
 TEST_F(WebRequestTest, HttpErrorKeepsStatusBodyAndStatusLine) {

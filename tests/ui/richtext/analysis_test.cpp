@@ -290,6 +290,37 @@ TEST_F(RichTextAnalysisTest, RecordWithItsOwnFormatIsMeasuredInIt) {
   EXPECT_EQ(GRichTextFieldUtil::getAnalysisTextWidth(nullptr, format), 0);
 }
 
+TEST_F(RichTextAnalysisTest, RecordWidthIsWhatATextFieldOfTheRecordMeasures) {
+  // A record's width is the text width of a text field auto-sized on both axes holding the
+  // record's text (gutters and outline included), less the field's gutters; asked twice, in
+  // any order, each text gives the same.
+  struct Case {
+    const char* text;
+    int size;
+    bool bold;
+    float outline;
+  } cases[] = {{"a", 20, false, 0}, {"W", 20, true, 0}, {"\xe4\xb8\xad", 24, false, 0},
+               {"ab c", 16, false, 2}, {"x\nthe longer line", 18, false, 0}, {"", 20, false, 0},
+               {"a", 31, false, 1}};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + " pass " + std::to_string(pass));
+      gui::TextFormat f;
+      f.size = c.size;
+      f.bold = c.bold;
+      f.outline = c.outline;
+      gui::TextField field;
+      field.set_autoSize(gui::AutoSizeType::Both);
+      field.set_textFormat(f);
+      field.set_text(c.text);
+      auto info = GRichTextAnalysisInfo::newText(c.text, std::make_shared<gui::TextFormat>(f), nullptr);
+      EXPECT_EQ(GRichTextFieldUtil::getAnalysisTextWidth(info.get(), format),
+                field.textWidth() - GRichTextFieldUtil::GUTTER);
+      GRichTextAnalysisInfo::FREE(info);
+    }
+  }
+}
+
 TEST_F(RichTextAnalysisTest, CharacterWidthsAddUpPerCharacter) {
   format.size = 20;
   Read("ab");
