@@ -117,7 +117,7 @@ ZARVO_BINDING_NAMED(gui::TextInput, "gui.TextInput") {
   t.Base<gui::Text>();
   t.Constructor([] { return gui::New<gui::TextInput>(); });
   t.Field("editable", &gui::TextInput::editable);
-  t.Field("promptText", &gui::TextInput::promptText);
+  t.Property("promptText", &gui::TextInput::promptText, &gui::TextInput::set_promptText);
 }
 
 ZARVO_BINDING_NAMED(gui::Loader, "gui.Loader") {

@@ -40,6 +40,14 @@ inline constexpr const char* Changed = "onChanged";
 inline constexpr const char* ClickItem = "onClickItem";
 inline constexpr const char* KeyDown = "onKeyDown";
 inline constexpr const char* MouseWheel = "onMouseWheel";
+// While a press lasts: the pointer moved (to the pressed object, bubbling, or only to the
+// object that captured the pointer).
+inline constexpr const char* TouchMove = "onTouchMove";
+// The stage's focus (the keyboard's target) arrived / left.
+inline constexpr const char* FocusIn = "onFocusIn";
+inline constexpr const char* FocusOut = "onFocusOut";
+// A text input's Enter.
+inline constexpr const char* Submit = "onSubmit";
 }  // namespace Events
 
 // Input data carried by pointer and key events (stage coordinates).

@@ -102,6 +102,10 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   bool onStage() const;
   // The object under the pointer is focused while it is pressed or hovered.
   bool focused() const;
+  // A press on a focusable object (or inside it) gives it the stage's focus: keys go to it
+  // (Stage::focus()).
+  bool focusable() const { return _focusable; }
+  void set_focusable(bool v) { _focusable = v; }
   Stage* root() const;
   void RemoveFromParent();
   // Centres the object in its parent (or the root when it has none).
@@ -192,7 +196,7 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   float _rotation = 0, _skewX = 0, _skewY = 0, _pivotX = 0, _pivotY = 0;
   bool _dragging = false, _gearHidden = false;
   std::array<std::unique_ptr<Gear>, 10> _gears;
-  bool _visible = true, _touchable = true, _grayed = false;
+  bool _visible = true, _touchable = true, _grayed = false, _focusable = false;
   int _sortingOrder = 0;
   std::shared_ptr<ColorFilter> _filter;
   Component* _parent = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/engine/time.h"
 #include "platform/engine/window.h"
+#include "platform/toolkit/text.h"
 #include "platform/toolkit/object_factory.h"
 #include "platform/toolkit/package.h"
 #include "platform/toolkit/transition.h"
@@ -169,8 +170,51 @@ DisplayObject* HitDisplay(Container* stage, float x, float y, float scale) {
 std::shared_ptr<DisplayObject> Shared(DisplayObject* d) { return d ? d->weak_from_this().lock() : nullptr; }
 }  // namespace
 
+Object* Stage::focus() const {
+  auto f = _focus.lock();
+  return f && !f->isDisposed() ? f.get() : nullptr;
+}
+
+void Stage::set_focus(Object* object) {
+  auto before = _focus.lock();
+  if (before.get() == object) return;
+  auto now = object ? object->weak_from_this().lock() : nullptr;
+  _focus = now;
+  if (before && !before->isDisposed()) before->DispatchEvent(Events::FocusOut);
+  if (now && _focus.lock() == now) now->DispatchEvent(Events::FocusIn);
+}
+
+void Stage::CapturePointer(Object* object) { _capture = object ? object->weak_from_this() : std::weak_ptr<Object>(); }
+
+Object* Stage::pointerCapture() const { return _capture.lock().get(); }
+
+void Stage::OnKeyDown(int keyCode) {
+  InputEvent ev;
+  ev.keyCode = keyCode;
+  ev.ctrl = _ctrl;
+  ev.alt = _alt;
+  ev.shift = _shift;
+  if (Object* f = focus(); f && f->onStage()) {
+    auto keep = f->weak_from_this().lock();
+    f->BubbleEvent(Events::KeyDown, {}, &ev);
+  } else {
+    DispatchEvent(Events::KeyDown, {}, &ev);
+  }
+}
+
+void Stage::OnTextInput(const std::string& utf8) {
+  if (auto* input = dynamic_cast<TextInput*>(focus()); input && input->onStage()) {
+    auto keep = input->weak_from_this().lock();
+    input->ReplaceSelection(utf8);
+  }
+}
+
 void Stage::OnPointerMove(float x, float y, int touchId) {
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, 0, touchId};
+  if (auto captured = _capture.lock(); captured && !_pressed.expired()) {
+    captured->DispatchEvent(Events::TouchMove, {}, &ev);
+    return;
+  }
   if (auto pane = _dragPane.lock(); pane && !_pressed.expired()) {
     // A press that moves more than a few pixels drags the pane instead of clicking.
     float dx = x - _dragStartX, dy = y - _dragStartY;
@@ -179,6 +223,12 @@ void Stage::OnPointerMove(float x, float y, int touchId) {
       auto* c = static_cast<Component*>(pane.get());
       c->scrollPane()->SetPos(_dragPosX - dx / _scale, _dragPosY - dy / _scale);
       return;
+    }
+  }
+  if (auto pressed = _pressed.lock()) {
+    if (Object* o = pressed->FindOwner()) {
+      auto keep = o->weak_from_this().lock();
+      o->BubbleEvent(Events::TouchMove, {}, &ev);
     }
   }
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
@@ -256,7 +306,14 @@ void Stage::OnPointerDown(float x, float y, int button, int touchId) {
   _pressed = Shared(hit);
   _hovered = Shared(hit);
   _dragPane.reset();
+  _capture.reset();
   _dragging = false;
+  {
+    Object* focusable = nullptr;
+    for (Object* o = hit ? hit->FindOwner() : nullptr; o && !focusable; o = o->parent())
+      if (o->focusable()) focusable = o;
+    set_focus(focusable);
+  }
   for (Object* o = hit ? hit->FindOwner() : nullptr; o; o = o->parent()) {
     if (auto* c = dynamic_cast<Component*>(o); c && c->scrollPane()) {
       _dragPane = c->weak_from_this();
@@ -271,6 +328,8 @@ void Stage::OnPointerDown(float x, float y, int button, int touchId) {
     auto keep = target->weak_from_this().lock();
     Dispatch(target, hit, Events::TouchBegin, ev, true);
   }
+  // A capture taken by a listener keeps the press from dragging a pane.
+  if (!_capture.expired()) _dragPane.reset();
 }
 
 void Stage::OnPointerUp(float x, float y, int button, int touchId) {
@@ -283,6 +342,12 @@ void Stage::OnPointerUp(float x, float y, int button, int touchId) {
   std::shared_ptr<Object> keepUp = upTarget ? upTarget->weak_from_this().lock() : nullptr;
   std::shared_ptr<Object> keepDown = downTarget ? downTarget->weak_from_this().lock() : nullptr;
   if (downTarget) Dispatch(downTarget, pressed.get(), Events::TouchEnd, ev, true);
+  if (auto captured = _capture.lock()) {
+    _capture.reset();
+    bool inChain = false;
+    for (Object* o = downTarget; o && !inChain; o = o->parent()) inChain = o == captured.get();
+    if (!inChain) captured->DispatchEvent(Events::TouchEnd, {}, &ev);
+  }
   bool dragged = _dragging;
   _dragging = false;
   _dragPane.reset();
@@ -357,14 +422,10 @@ void Stage::HandleEvent(const SDL_Event& e) {
       // Keys go to the stage itself (the initiator is the root).
       SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
       set_modifiers(mod & KMOD_CTRL, mod & KMOD_ALT, mod & KMOD_SHIFT);
-      InputEvent ev;
-      ev.keyCode = e.key.keysym.sym;
-      ev.ctrl = _ctrl;
-      ev.alt = _alt;
-      ev.shift = _shift;
-      DispatchEvent(Events::KeyDown, {}, &ev);
+      OnKeyDown(e.key.keysym.sym);
       break;
     }
+    case SDL_TEXTINPUT: OnTextInput(e.text.text); break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
         ApplyScreenSize();

@@ -55,6 +55,20 @@ class Stage : public Component {
   void OnPointerDown(float x, float y, int button = 0, int touchId = -1);
   void OnPointerUp(float x, float y, int button = 0, int touchId = -1);
   void OnWheel(float x, float y, float dy);
+  // Keys and typed text go to the focused object (bubbling up to the stage), or to the stage
+  // when nothing has the focus; typed text reaches a focused text input.
+  void OnKeyDown(int keyCode);
+  void OnTextInput(const std::string& utf8);
+
+  // The focus: the object keys go to. A press gives it to the nearest focusable object under
+  // the pointer (and takes it away when there is none). FocusOut goes to the object losing it,
+  // then FocusIn to the one gaining it.
+  Object* focus() const;
+  void set_focus(Object* object);
+  // Until the press ends, pointer moves go to `object` only (TouchMove), and no scroll pane
+  // under it starts dragging: grips, sliders and text selections capture the pointer.
+  void CapturePointer(Object* object);
+  Object* pointerCapture() const;
   void set_modifiers(bool ctrl, bool alt, bool shift) { _ctrl = ctrl; _alt = alt; _shift = shift; }
 
   // The per-frame pass and the drawing; the stage's component calls both once per frame.
@@ -76,6 +90,7 @@ class Stage : public Component {
                 bool bubble);
   std::weak_ptr<DisplayObject> _pressed, _hovered;
   std::vector<std::weak_ptr<Object>> _popups;
+  std::weak_ptr<Object> _focus, _capture;
   // Dragging a scroll pane: the component, where the press began and the pane's position then.
   std::weak_ptr<Object> _dragPane;
   float _dragStartX = 0, _dragStartY = 0, _dragPosX = 0, _dragPosY = 0;
