@@ -8,39 +8,13 @@
 #include <vector>
 
 #include "platform/toolkit/object.h"
+#include "platform/toolkit/scroll_pane.h"
 
 namespace gui {
 
 class Controller;
 class Component;
 class Transition;
-
-// Scrolling of a component's content: the content container moves inside the component's
-// root container, which clips it to the view size.
-class ScrollPane {
- public:
-  explicit ScrollPane(Component* owner) : _owner(owner) {}
-  Component* owner() const { return _owner; }
-  float viewWidth() const;
-  float viewHeight() const;
-  float contentWidth() const { return _contentWidth; }
-  float contentHeight() const { return _contentHeight; }
-  void SetContentSize(float w, float h);
-  float posX() const { return _posX; }
-  float posY() const { return _posY; }
-  // Clamped to the scrollable range.
-  void SetPos(float x, float y);
-  float percY() const;
-  void set_percY(float p);
-  // Scrolls by a wheel step (positive: down).
-  void Scroll(float dy) { SetPos(_posX, _posY + dy); }
-  void OnOwnerSizeChanged();
-
- private:
-  void Apply();
-  Component* _owner;
-  float _contentWidth = 0, _contentHeight = 0, _posX = 0, _posY = 0;
-};
 
 class Component : public Object {
  public:

@@ -46,6 +46,8 @@ inline constexpr const char* TouchMove = "onTouchMove";
 // The stage's focus (the keyboard's target) arrived / left.
 inline constexpr const char* FocusIn = "onFocusIn";
 inline constexpr const char* FocusOut = "onFocusOut";
+// A scroll pane's position changed (to its owner).
+inline constexpr const char* Scroll = "onScroll";
 // A text input's Enter.
 inline constexpr const char* Submit = "onSubmit";
 }  // namespace Events

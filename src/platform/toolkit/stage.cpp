@@ -291,6 +291,7 @@ bool Stage::hasAnyPopup() const {
 
 void Stage::OnPointerDown(float x, float y, int button, int touchId) {
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
+  ++_pressCount;
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
   // A press outside every popup closes them (a press inside one keeps them all).
   if (!_popups.empty()) {

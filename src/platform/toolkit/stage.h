@@ -69,6 +69,8 @@ class Stage : public Component {
   // under it starts dragging: grips, sliders and text selections capture the pointer.
   void CapturePointer(Object* object);
   Object* pointerCapture() const;
+  // Presses so far (a serial that tells one press from the next).
+  int pressCount() const { return _pressCount; }
   void set_modifiers(bool ctrl, bool alt, bool shift) { _ctrl = ctrl; _alt = alt; _shift = shift; }
 
   // The per-frame pass and the drawing; the stage's component calls both once per frame.
@@ -103,6 +105,7 @@ class Stage : public Component {
   double _lastClickTime = -10;
   float _lastClickX = 0, _lastClickY = 0;
   int _framesRendered = 0;
+  int _pressCount = 0;
 };
 
 }  // namespace gui

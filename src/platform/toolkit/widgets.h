@@ -1,5 +1,6 @@
 // Components with behaviour: Label, Button, ProgressBar, List, Tree, ComboBox,
-// Slider, ScrollBar, and the PopupMenu built from the default menu resource.
+// and the PopupMenu built from the default menu resource (Slider, ScrollBar and ComboBox:
+// slider.h, scroll_bar.h, combo_box.h).
 // Main thread only.
 #pragma once
 
@@ -91,7 +92,7 @@ class ProgressBar : public Component {
  protected:
   void ConstructWidget(ByteBuffer& buffer) override;
   void HandleSizeChanged() override;
-  void Update();
+  virtual void Update();
   Object* _bar = nullptr;
   float _barMaxWidth = 0, _barMaxWidthDelta = 0;
   double _value = 0, _min = 0, _max = 100;
@@ -138,13 +139,6 @@ class List : public Component {
 };
 
 class Tree : public List {};
-class ComboBox : public Label {
- public:
-  std::vector<std::string> items, values;
-  int selectedIndex = -1;
-};
-class Slider : public ProgressBar {};
-class ScrollBar : public Component {};
 
 // A popup menu: a content pane (from Settings::popupMenu, or a plain component when that is
 // not set) holding a list named "list". The list follows the pane's width and the pane
@@ -169,3 +163,8 @@ class PopupMenu {
 };
 
 }  // namespace gui
+
+// The slider, scroll bar and combo box live in their own headers.
+#include "platform/toolkit/combo_box.h"
+#include "platform/toolkit/scroll_bar.h"
+#include "platform/toolkit/slider.h"
