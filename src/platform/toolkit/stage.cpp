@@ -19,6 +19,7 @@
 #include "platform/toolkit/timers.h"
 #include "platform/toolkit/toolkit_internal.h"
 #include "platform/toolkit/settings.h"
+#include "platform/toolkit/window.h"
 
 namespace gui {
 namespace {
@@ -135,6 +136,7 @@ void Stage::ApplyScreenSize() {
   _scale = scale;
   rootContainer()->SetScale(scale, scale);
   SetSize(std::round(sw / scale), std::round(sh / scale));
+  if (_modalLayer && _modalLayer->parent() == this) AdjustModalLayer();
 }
 
 Object* Stage::touchTarget() const {
@@ -169,6 +171,79 @@ DisplayObject* HitDisplay(Container* stage, float x, float y, float scale) {
 }
 std::shared_ptr<DisplayObject> Shared(DisplayObject* d) { return d ? d->weak_from_this().lock() : nullptr; }
 }  // namespace
+
+void Stage::ShowWindow(Window* window) {
+  if (!window) return;
+  auto keep = std::static_pointer_cast<Object>(window->shared_from_this());
+  if (window->parent() != this) AddChild(keep);
+  BringToFront(window);
+}
+
+void Stage::HideWindow(Window* window) {
+  if (!window) return;
+  auto keep = window->shared_from_this();
+  std::erase_if(_windows, [&](const std::weak_ptr<Object>& w) { return w.expired() || w.lock().get() == window; });
+  if (window->parent() == this) RemoveChild(window);
+  AdjustModalLayer();
+}
+
+void Stage::BringToFront(Window* window) {
+  if (!window || window->parent() != this) return;
+  std::erase_if(_windows, [&](const std::weak_ptr<Object>& w) { return w.expired() || w.lock().get() == window; });
+  _windows.push_back(window->weak_from_this());
+  // On top of its sorting order's run of children, below any popup.
+  size_t index = numChildren() - 1;
+  while (index > 0) {
+    Object* above = GetChildAt(index);
+    bool popup = std::any_of(_popups.begin(), _popups.end(), [&](auto& p) { return p.lock().get() == above; });
+    if (!popup || above == window) break;
+    --index;
+  }
+  SetChildIndex(window, index);
+  AdjustModalLayer();
+}
+
+Window* Stage::topWindow() const {
+  for (auto it = _windows.rbegin(); it != _windows.rend(); ++it)
+    if (auto w = it->lock(); w && w->parent() == this) return static_cast<Window*>(w.get());
+  return nullptr;
+}
+
+std::vector<Window*> Stage::windows() const {
+  std::vector<Window*> out;
+  for (auto& w : _windows)
+    if (auto o = w.lock(); o && o->parent() == this) out.push_back(static_cast<Window*>(o.get()));
+  return out;
+}
+
+bool Stage::hasModalWindow() const {
+  for (Window* w : windows())
+    if (w->modal) return true;
+  return false;
+}
+
+void Stage::CloseAllWindows() {
+  for (Window* w : windows()) w->Hide();
+}
+
+void Stage::AdjustModalLayer() {
+  Window* topModal = nullptr;
+  for (Window* w : windows())
+    if (w->modal) topModal = w;
+  if (!topModal) {
+    if (_modalLayer && _modalLayer->parent() == this) RemoveChild(_modalLayer.get());
+    return;
+  }
+  if (!_modalLayer) {
+    _modalLayer = New<Graph>();
+    _modalLayer->set_name("ModalLayer");
+  }
+  _modalLayer->DrawRect(width(), height(), 0, Settings::modalLayerColor, Settings::modalLayerColor);
+  _modalLayer->set_sortingOrder(topModal->sortingOrder());
+  if (_modalLayer->parent() != this) AddChild(_modalLayer);
+  int windowIndex = GetChildIndex(topModal), layerIndex = GetChildIndex(_modalLayer.get());
+  SetChildIndex(_modalLayer.get(), static_cast<size_t>(layerIndex < windowIndex ? windowIndex - 1 : windowIndex));
+}
 
 Object* Stage::focus() const {
   auto f = _focus.lock();
@@ -211,6 +286,7 @@ void Stage::OnTextInput(const std::string& utf8) {
 
 void Stage::OnPointerMove(float x, float y, int touchId) {
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, 0, touchId};
+  _pointer = {x / _scale, y / _scale};
   if (auto captured = _capture.lock(); captured && !_pressed.expired()) {
     captured->DispatchEvent(Events::TouchMove, {}, &ev);
     return;
@@ -292,6 +368,7 @@ bool Stage::hasAnyPopup() const {
 void Stage::OnPointerDown(float x, float y, int button, int touchId) {
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
   ++_pressCount;
+  _pointer = {x / _scale, y / _scale};
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
   // A press outside every popup closes them (a press inside one keeps them all).
   if (!_popups.empty()) {

@@ -16,6 +16,9 @@ union SDL_Event;
 
 namespace gui {
 
+class Graph;
+class Window;
+
 class Stage : public Component {
  public:
   static Stage* Inst();
@@ -41,6 +44,19 @@ class Stage : public Component {
   // Removes `popup`, or every popup when null.
   void HidePopup(Object* popup = nullptr);
   bool hasAnyPopup() const;
+
+  // Windows: shown on the stage in a stack (the last shown or brought to front on top). The
+  // modal layer lies just under the topmost modal window, in Settings::modalLayerColor.
+  void ShowWindow(Window* window);
+  void HideWindow(Window* window);
+  void BringToFront(Window* window);
+  Window* topWindow() const;
+  std::vector<Window*> windows() const;
+  bool hasModalWindow() const;
+  Graph* modalLayer() const { return _modalLayer.get(); }
+  void CloseAllWindows();
+  // Re-places the modal layer (the stage calls it when the stack changed).
+  void AdjustModalLayer();
 
   // The object under the pointer while pressed, else the last one hovered; may be null.
   Object* touchTarget() const;
@@ -69,6 +85,8 @@ class Stage : public Component {
   // under it starts dragging: grips, sliders and text selections capture the pointer.
   void CapturePointer(Object* object);
   Object* pointerCapture() const;
+  // The pointer's last position (presses and moves), in stage units.
+  Vec2 pointerPosition() const { return _pointer; }
   // Presses so far (a serial that tells one press from the next).
   int pressCount() const { return _pressCount; }
   void set_modifiers(bool ctrl, bool alt, bool shift) { _ctrl = ctrl; _alt = alt; _shift = shift; }
@@ -93,6 +111,8 @@ class Stage : public Component {
   std::weak_ptr<DisplayObject> _pressed, _hovered;
   std::vector<std::weak_ptr<Object>> _popups;
   std::weak_ptr<Object> _focus, _capture;
+  std::vector<std::weak_ptr<Object>> _windows;
+  std::shared_ptr<Graph> _modalLayer;
   // Dragging a scroll pane: the component, where the press began and the pane's position then.
   std::weak_ptr<Object> _dragPane;
   float _dragStartX = 0, _dragStartY = 0, _dragPosX = 0, _dragPosY = 0;
@@ -106,6 +126,7 @@ class Stage : public Component {
   float _lastClickX = 0, _lastClickY = 0;
   int _framesRendered = 0;
   int _pressCount = 0;
+  Vec2 _pointer;
 };
 
 }  // namespace gui

@@ -25,3 +25,4 @@
 #include "platform/toolkit/types.h"
 #include "platform/toolkit/settings.h"
 #include "platform/toolkit/widgets.h"
+#include "platform/toolkit/window.h"

@@ -1,6 +1,5 @@
-// Components with behaviour: Label, Button, ProgressBar, List, Tree, ComboBox,
-// and the PopupMenu built from the default menu resource (Slider, ScrollBar and ComboBox:
-// slider.h, scroll_bar.h, combo_box.h).
+// Components with behaviour: Label, Button, ProgressBar, List, Tree (Slider, ScrollBar,
+// ComboBox and PopupMenu: slider.h, scroll_bar.h, combo_box.h, popup_menu.h).
 // Main thread only.
 #pragma once
 
@@ -140,31 +139,10 @@ class List : public Component {
 
 class Tree : public List {};
 
-// A popup menu: a content pane (from Settings::popupMenu, or a plain component when that is
-// not set) holding a list named "list". The list follows the pane's width and the pane
-// follows the list's height.
-class PopupMenu {
- public:
-  explicit PopupMenu(const std::string& resourceURL = "");
-  virtual ~PopupMenu();
-  Component* contentPane() const { return _contentPane.get(); }
-  List* list() const { return _list; }
-  // Adds an item (a button from the list's default item, or a plain button) with a caption.
-  Button* AddItem(const std::string& caption, std::function<void()> callback);
-  size_t itemCount() const;
-  void ClearItems();
-  // Shows the pane on the root at (x, y) / removes it.
-  void Show(float x, float y);
-  void Hide();
-
- protected:
-  std::shared_ptr<Component> _contentPane;
-  List* _list = nullptr;
-};
-
 }  // namespace gui
 
 // The slider, scroll bar and combo box live in their own headers.
 #include "platform/toolkit/combo_box.h"
+#include "platform/toolkit/popup_menu.h"
 #include "platform/toolkit/scroll_bar.h"
 #include "platform/toolkit/slider.h"
