@@ -48,6 +48,7 @@ inline constexpr const char* FocusIn = "onFocusIn";
 inline constexpr const char* FocusOut = "onFocusOut";
 // A scroll pane's position changed (to its owner).
 inline constexpr const char* Scroll = "onScroll";
+inline constexpr const char* ScrollEnd = "onScrollEnd";
 // A text input's Enter.
 inline constexpr const char* Submit = "onSubmit";
 }  // namespace Events

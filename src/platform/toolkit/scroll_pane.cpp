@@ -1,13 +1,23 @@
 #include "platform/toolkit/scroll_pane.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "platform/toolkit/component.h"
 #include "platform/toolkit/scroll_bar.h"
 
 namespace gui {
 
+namespace {
+std::vector<ScrollPane*>& Active() {
+  static std::vector<ScrollPane*> panes;
+  return panes;
+}
+}  // namespace
+
 ScrollPane::~ScrollPane() {
+  Track(false);
   for (auto* bar : {scrollBar(true), scrollBar(false)})
     if (bar && bar->_target == this) bar->_target = nullptr;
 }
@@ -22,11 +32,18 @@ void ScrollPane::SetContentSize(float w, float h) {
   SyncBars();
 }
 
+float ScrollPane::maxX() const { return std::max(0.0f, _contentWidth - viewWidth()); }
+float ScrollPane::maxY() const { return std::max(0.0f, _contentHeight - viewHeight()); }
+
 void ScrollPane::SetPos(float x, float y) {
-  float maxX = std::max(0.0f, _contentWidth - viewWidth());
-  float maxY = std::max(0.0f, _contentHeight - viewHeight());
-  x = std::clamp(x, 0.0f, maxX);
-  y = std::clamp(y, 0.0f, maxY);
+  if (_settling && !_dragging) {
+    _settling = false;
+    Track(false);
+  }
+  SetRaw(std::clamp(x, 0.0f, maxX()), std::clamp(y, 0.0f, maxY()));
+}
+
+void ScrollPane::SetRaw(float x, float y) {
   bool moved = x != _posX || y != _posY;
   _posX = x;
   _posY = y;
@@ -35,6 +52,131 @@ void ScrollPane::SetPos(float x, float y) {
     SyncBars();
     _owner->DispatchEvent(Events::Scroll);
   }
+}
+
+void ScrollPane::Track(bool on) {
+  auto& a = Active();
+  auto it = std::find(a.begin(), a.end(), this);
+  if (on && it == a.end()) a.push_back(this);
+  if (!on && it != a.end()) a.erase(it);
+}
+
+int ScrollPane::currentPageX() const {
+  float v = viewWidth();
+  return v > 0 ? static_cast<int>(std::lround(_posX / v)) : 0;
+}
+
+int ScrollPane::currentPageY() const {
+  float v = viewHeight();
+  return v > 0 ? static_cast<int>(std::lround(_posY / v)) : 0;
+}
+
+void ScrollPane::SetCurrentPage(int pageX, int pageY) { SetPos(pageX * viewWidth(), pageY * viewHeight()); }
+
+void ScrollPane::ScrollToView(Rect r) {
+  float x = _posX, y = _posY;
+  if (r.y < y) y = r.y;
+  else if (r.yMax() > y + viewHeight()) y = std::min(r.y, r.yMax() - viewHeight());
+  if (r.x < x) x = r.x;
+  else if (r.xMax() > x + viewWidth()) x = std::min(r.x, r.xMax() - viewWidth());
+  SetPos(x, y);
+}
+
+void ScrollPane::BeginDrag(Vec2 point) {
+  _settling = false;
+  _dragging = true;
+  _dragStart = point;
+  _dragPos = {_posX, _posY};
+  _lastFramePos = _dragPos;
+  _velocity = {};
+  Track(true);
+}
+
+void ScrollPane::DragTo(Vec2 point) {
+  if (!_dragging) return;
+  auto follow = [&](float start, float delta, float max) {
+    float p = start - delta;
+    if (p < 0) p = bounce ? p / 2 : 0;
+    else if (p > max) p = bounce ? max + (p - max) / 2 : max;
+    return p;
+  };
+  float x = _contentWidth > viewWidth() ? follow(_dragPos.x, point.x - _dragStart.x, maxX()) : _posX;
+  float y = _contentHeight > viewHeight() ? follow(_dragPos.y, point.y - _dragStart.y, maxY()) : _posY;
+  SetRaw(x, y);
+}
+
+float ScrollPane::Rest(float pos, float velocity, bool vertical) const {
+  float max = vertical ? maxY() : maxX();
+  float view = vertical ? viewHeight() : viewWidth();
+  float target = pos;
+  if (inertia && pos >= 0 && pos <= max) target += velocity * restDuration / 2;
+  if (pageMode && view > 0) {
+    // The page the position is nearest to, or the next one in the throw's direction.
+    float page = std::floor(pos / view);
+    float within = pos - page * view;
+    constexpr float kFast = 500;  // units a second that make a throw turn the page
+    bool forward = velocity > kFast || (std::abs(velocity) <= kFast && within > view / 2);
+    bool backward = velocity < -kFast;
+    target = (backward ? page : forward ? page + 1 : page) * view;
+  } else if (snapToItem) {
+    float best = target, bestDist = -1;
+    for (auto& child : _owner->children()) {
+      float start = vertical ? child->y() : child->x();
+      float d = std::abs(start - target);
+      if (bestDist < 0 || d < bestDist) {
+        bestDist = d;
+        best = start;
+      }
+    }
+    target = best;
+  }
+  return std::clamp(target, 0.0f, max);
+}
+
+void ScrollPane::EndDrag() {
+  if (!_dragging) return;
+  _dragging = false;
+  _to = {Rest(_posX, _velocity.x, false), Rest(_posY, _velocity.y, true)};
+  _from = {_posX, _posY};
+  _elapsed = 0;
+  if (_to == _from) {
+    Track(false);
+    _owner->DispatchEvent(Events::ScrollEnd);
+    return;
+  }
+  _settling = true;
+}
+
+void ScrollPane::Update(float dt) {
+  if (_dragging) {
+    if (dt > 0) {
+      Vec2 v{(_posX - _lastFramePos.x) / dt, (_posY - _lastFramePos.y) / dt};
+      // Smoothed over the last frames.
+      _velocity = {_velocity.x * 0.3f + v.x * 0.7f, _velocity.y * 0.3f + v.y * 0.7f};
+    }
+    _lastFramePos = {_posX, _posY};
+    return;
+  }
+  if (!_settling) {
+    Track(false);
+    return;
+  }
+  _elapsed += dt;
+  float t = restDuration > 0 ? std::min(1.0f, _elapsed / restDuration) : 1.0f;
+  float k = 1 - (1 - t) * (1 - t) * (1 - t);
+  SetRaw(_from.x + (_to.x - _from.x) * k, _from.y + (_to.y - _from.y) * k);
+  if (t >= 1) {
+    _settling = false;
+    Track(false);
+    _owner->DispatchEvent(Events::ScrollEnd);
+  }
+}
+
+void ScrollPane::UpdateAll(float dt) {
+  // A copy: panes leave the list while they update.
+  auto panes = Active();
+  for (ScrollPane* p : panes)
+    if (std::find(Active().begin(), Active().end(), p) != Active().end()) p->Update(dt);
 }
 
 float ScrollPane::percX() const {

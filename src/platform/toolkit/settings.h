@@ -24,6 +24,8 @@ struct Settings {
   static inline Color modalLayerColor = {0.2f, 0.2f, 0.2f, 0.5f};
   // A press on a window brings it to the front of the stage's windows.
   static inline bool bringWindowToFrontOnClick = true;
+  // Pixels a press must move before it drags (a scroll pane, a draggable object).
+  static inline float touchDragSensitivity = 8;
   // Pixels a mouse wheel step scrolls.
   static inline float defaultScrollStep = 25;
   // Seconds between two clicks that make a double click.
@@ -38,6 +40,7 @@ struct Settings {
     popupMenuSeparator.clear();
     modalLayerColor = {0.2f, 0.2f, 0.2f, 0.5f};
     bringWindowToFrontOnClick = true;
+    touchDragSensitivity = 8;
     loaderErrorSign.clear();
     defaultScrollStep = 25;
     doubleClickTime = 0.3f;

@@ -294,10 +294,13 @@ void Stage::OnPointerMove(float x, float y, int touchId) {
   if (auto pane = _dragPane.lock(); pane && !_pressed.expired()) {
     // A press that moves more than a few pixels drags the pane instead of clicking.
     float dx = x - _dragStartX, dy = y - _dragStartY;
-    if (!_dragging && std::abs(dx) + std::abs(dy) > 8) _dragging = true;
+    auto* c = static_cast<Component*>(pane.get());
+    if (!_dragging && std::abs(dx) + std::abs(dy) > Settings::touchDragSensitivity) {
+      _dragging = true;
+      c->scrollPane()->BeginDrag({_dragStartX / _scale, _dragStartY / _scale});
+    }
     if (_dragging) {
-      auto* c = static_cast<Component*>(pane.get());
-      c->scrollPane()->SetPos(_dragPosX - dx / _scale, _dragPosY - dy / _scale);
+      c->scrollPane()->DragTo({x / _scale, y / _scale});
       return;
     }
   }
@@ -397,6 +400,8 @@ void Stage::OnPointerDown(float x, float y, int button, int touchId) {
       _dragPane = c->weak_from_this();
       _dragStartX = x;
       _dragStartY = y;
+      // A press stops a pane that is coming to rest.
+      if (c->scrollPane()->isSettling()) c->scrollPane()->SetPos(c->scrollPane()->posX(), c->scrollPane()->posY());
       _dragPosX = c->scrollPane()->posX();
       _dragPosY = c->scrollPane()->posY();
       break;
@@ -427,6 +432,8 @@ void Stage::OnPointerUp(float x, float y, int button, int touchId) {
     if (!inChain) captured->DispatchEvent(Events::TouchEnd, {}, &ev);
   }
   bool dragged = _dragging;
+  if (auto pane = _dragPane.lock(); pane && dragged)
+    if (auto* sp = static_cast<Component*>(pane.get())->scrollPane()) sp->EndDrag();
   _dragging = false;
   _dragPane.reset();
   if (dragged) return;  // a drag is no click
@@ -513,6 +520,7 @@ void Stage::HandleEvent(const SDL_Event& e) {
 }
 
 void Stage::Update(float dt) {
+  ScrollPane::UpdateAll(dt);
   Tween::UpdateAll(dt);
   Transition::UpdateAll(dt);
   rootContainer()->RunUpdates();
