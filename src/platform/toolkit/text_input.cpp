@@ -162,7 +162,9 @@ void TextInput::CreateDisplayObject() {
 
 void TextInput::OnCreated() {
   Text::OnCreated();
-  _buffer.multiline = !singleLine();
+  // One line unless asked (packages and set_multiline say otherwise).
+  set_singleLine(true);
+  _buffer.multiline = false;
   AddEventListener(Events::KeyDown, [this](EventContext* c) {
     if (const InputEvent* e = c->inputEvent(); e && hasFocus()) HandleKey(e->keyCode, e->ctrl, e->shift);
   });

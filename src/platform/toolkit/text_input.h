@@ -40,7 +40,8 @@ class TextInput : public Text {
   bool set_restrict(const std::string& pattern, std::string* error = nullptr) {
     return _buffer.set_restrict(pattern, error);
   }
-  // Multi-line inputs take line breaks (the field's singleLine is the opposite switch).
+  // Multi-line inputs take line breaks (the field's singleLine is the opposite switch; a new
+  // input is single line).
   bool multiline() const { return !singleLine(); }
   void set_multiline(bool v);
 
