@@ -103,6 +103,15 @@ class Image : public Object {
   void set_texture(std::shared_ptr<Texture> texture);
   Color color() const;
   void set_color(Color c);
+  // The part shown (see FillMethod): cooldowns and progress art.
+  FillMethod fillMethod() const { return image()->fillMethod; }
+  void set_fillMethod(FillMethod m) { image()->fillMethod = m; }
+  int fillOrigin() const { return image()->fillOrigin; }
+  void set_fillOrigin(int o) { image()->fillOrigin = o; }
+  bool fillClockwise() const { return image()->fillClockwise; }
+  void set_fillClockwise(bool v) { image()->fillClockwise = v; }
+  float fillAmount() const { return image()->fillAmount; }
+  void set_fillAmount(float a) { image()->fillAmount = a < 0 ? 0 : a > 1 ? 1 : a; }
   // Takes the package item's texture (loading the package's atlas when needed) and size.
   void ConstructFromResource() override;
   // Section 1: the tint colour.

@@ -231,6 +231,19 @@ DisplayObject* Sprite::HitTest(Vec2 local) {
 void Sprite::Draw(Painter& painter, const DrawState& s) {
   if (!_texture || _texture->disposed() || _width <= 0 || _height <= 0) return;
   Texture* t = _texture.get();
+  if (fillMethod != FillMethod::None) {
+    if (fillAmount <= 0) return;
+    if (fillAmount < 1) {
+      std::vector<Vec2> fan = FillPolygon();
+      if (fan.size() < 3) return;
+      std::vector<TexturedVertex> v;
+      std::vector<int> idx;
+      for (auto& p : fan) v.push_back({p.x * _width, p.y * _height, p.x, p.y, _color});
+      for (int i = 1; i + 1 < static_cast<int>(fan.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+      painter.DrawTriangles(s, t, v, idx);
+      return;
+    }
+  }
   if (scale9Grid && !t->rotated()) {
     // Nine slices: corners keep their size, edges and centre stretch.
     Rect g = *scale9Grid;
