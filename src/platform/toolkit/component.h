@@ -54,6 +54,10 @@ class Component : public Object {
   void set_mask(std::shared_ptr<DisplayObject> mask);
   bool opaque() const;
   void set_opaque(bool v);
+  // Where the component takes touches (hit_area.h); null: its children's shapes (and its
+  // rectangle when opaque).
+  std::shared_ptr<HitArea> hitArea() const { return rootContainer()->hitArea; }
+  void set_hitArea(std::shared_ptr<HitArea> area) { rootContainer()->hitArea = std::move(area); }
 
   // Controllers (controller.h). Adding one applies its page to the children's gears.
   const std::vector<std::shared_ptr<Controller>>& controllers() const { return _controllers; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/toolkit/object.h"
+#include "platform/toolkit/hit_area.h"
 #include "platform/toolkit/renderer.h"
 
 namespace gui {
@@ -141,6 +142,7 @@ DisplayObject* Container::HitTest(Vec2 local) {
     Rect m{_mask->x(), _mask->y(), _mask->width() * _mask->scaleX(), _mask->height() * _mask->scaleY()};
     if (!m.Contains(local.x, local.y)) return nullptr;
   }
+  if (hitArea && !hitArea->Contains(local, _width, _height)) return nullptr;
   for (auto it = _children.rbegin(); it != _children.rend(); ++it) {
     DisplayObject* c = it->get();
     if (c == _mask.get()) continue;
@@ -148,6 +150,7 @@ DisplayObject* Container::HitTest(Vec2 local) {
            (local.y - c->y()) / (c->scaleY() != 0 ? c->scaleY() : 1)};
     if (DisplayObject* hit = c->HitTest(p)) return hit;
   }
+  if (hitArea) return this;
   if (_opaque && Rect{0, 0, _width, _height}.Contains(local.x, local.y)) return this;
   return nullptr;
 }

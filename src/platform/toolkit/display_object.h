@@ -27,6 +27,7 @@ namespace gui {
 
 class Container;
 class Object;
+class HitArea;
 class Painter;
 struct DrawState;
 
@@ -113,6 +114,10 @@ class Container : public DisplayObject {
   void set_mask(std::shared_ptr<DisplayObject> mask);
   // A fixed clip rectangle in this container's space (scroll panes).
   std::optional<Rect> clipRect;
+
+  // When set, only points inside the area hit this container (or its children there); the
+  // area itself takes touches where no child does.
+  std::shared_ptr<HitArea> hitArea;
 
   // Opaque containers catch touches over their own rectangle even where no child is.
   bool opaque() const { return _opaque; }

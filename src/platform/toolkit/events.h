@@ -49,6 +49,11 @@ inline constexpr const char* FocusOut = "onFocusOut";
 // A scroll pane's position changed (to its owner).
 inline constexpr const char* Scroll = "onScroll";
 inline constexpr const char* ScrollEnd = "onScrollEnd";
+// Dragging an object, and a drag agent's data dropped on a target.
+inline constexpr const char* DragStart = "onDragStart";
+inline constexpr const char* DragMove = "onDragMove";
+inline constexpr const char* DragEnd = "onDragEnd";
+inline constexpr const char* Drop = "onDrop";
 // A text input's Enter.
 inline constexpr const char* Submit = "onSubmit";
 }  // namespace Events

@@ -13,6 +13,7 @@
 #include <any>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,12 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   // it).
   bool dragging() const { return _dragging; }
   void set_dragging(bool v) { _dragging = v; }
+  // Dragged by the pointer (drag_drop.h): a press that moves past the drag threshold drags
+  // the object, kept inside dragBounds (stage units) when set; DragStart (its default
+  // prevented: no drag), DragMove and DragEnd go to the object.
+  bool draggable() const { return _draggable; }
+  void set_draggable(bool v);
+  std::optional<Rect> dragBounds;
   bool visible() const { return _visible; }
   void set_visible(bool v);
   bool touchable() const { return _touchable; }
@@ -197,6 +204,9 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   bool _dragging = false, _gearHidden = false;
   std::array<std::unique_ptr<Gear>, 10> _gears;
   bool _visible = true, _touchable = true, _grayed = false, _focusable = false;
+  bool _draggable = false, _dragPending = false;
+  int _dragListeners[3] = {0, 0, 0};
+  Vec2 _dragPointer, _dragOrigin;
   int _sortingOrder = 0;
   std::shared_ptr<ColorFilter> _filter;
   Component* _parent = nullptr;

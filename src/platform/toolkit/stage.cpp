@@ -371,6 +371,7 @@ bool Stage::hasAnyPopup() const {
 void Stage::OnPointerDown(float x, float y, int button, int touchId) {
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
   ++_pressCount;
+  _pointerDown = true;
   _pointer = {x / _scale, y / _scale};
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
   // A press outside every popup closes them (a press inside one keeps them all).
@@ -419,6 +420,7 @@ void Stage::OnPointerUp(float x, float y, int button, int touchId) {
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
   auto pressed = _pressed.lock();
   _pressed.reset();
+  _pointerDown = false;
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
   Object* upTarget = hit ? hit->FindOwner() : nullptr;
   Object* downTarget = pressed ? pressed->FindOwner() : nullptr;

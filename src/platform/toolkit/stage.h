@@ -87,6 +87,8 @@ class Stage : public Component {
   Object* pointerCapture() const;
   // The pointer's last position (presses and moves), in stage units.
   Vec2 pointerPosition() const { return _pointer; }
+  // A press is under way (between a pointer's down and up).
+  bool pointerDown() const { return _pointerDown; }
   // Presses so far (a serial that tells one press from the next).
   int pressCount() const { return _pressCount; }
   void set_modifiers(bool ctrl, bool alt, bool shift) { _ctrl = ctrl; _alt = alt; _shift = shift; }
@@ -126,6 +128,7 @@ class Stage : public Component {
   float _lastClickX = 0, _lastClickY = 0;
   int _framesRendered = 0;
   int _pressCount = 0;
+  bool _pointerDown = false;
   Vec2 _pointer;
 };
 
