@@ -9,6 +9,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/engine/time.h"
 #include "platform/engine/window.h"
+#include "platform/toolkit/gesture.h"
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/object_factory.h"
 #include "platform/toolkit/package.h"
@@ -286,6 +287,10 @@ void Stage::OnTextInput(const std::string& utf8) {
 
 void Stage::OnPointerMove(float x, float y, int touchId) {
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, 0, touchId};
+  if (auto it = _secondaryTouches.find(touchId); touchId >= 0 && it != _secondaryTouches.end()) {
+    if (auto t = it->second.lock()) t->BubbleEvent(Events::TouchMove, {}, &ev);
+    return;
+  }
   _pointer = {x / _scale, y / _scale};
   if (auto captured = _capture.lock(); captured && !_pressed.expired()) {
     captured->DispatchEvent(Events::TouchMove, {}, &ev);
@@ -370,6 +375,18 @@ bool Stage::hasAnyPopup() const {
 
 void Stage::OnPointerDown(float x, float y, int button, int touchId) {
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
+  if (touchId >= 0 && _pointerDown && touchId != _primaryTouch) {
+    // Another finger while one is down: touch events for it, nothing else.
+    DisplayObject* second = HitDisplay(rootContainer(), x, y, _scale);
+    Object* target = second ? second->FindOwner() : nullptr;
+    _secondaryTouches[touchId] = target ? target->weak_from_this() : std::weak_ptr<Object>();
+    if (target) {
+      auto keep = target->weak_from_this().lock();
+      target->BubbleEvent(Events::TouchBegin, {}, &ev);
+    }
+    return;
+  }
+  _primaryTouch = touchId;
   ++_pressCount;
   _pointerDown = true;
   _pointer = {x / _scale, y / _scale};
@@ -418,6 +435,14 @@ void Stage::OnPointerDown(float x, float y, int button, int touchId) {
 
 void Stage::OnPointerUp(float x, float y, int button, int touchId) {
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
+  if (auto it = _secondaryTouches.find(touchId); touchId >= 0 && it != _secondaryTouches.end()) {
+    auto t = it->second.lock();
+    _secondaryTouches.erase(it);
+    if (t) t->BubbleEvent(Events::TouchEnd, {}, &ev);
+    return;
+  }
+  if (_pointerDown && touchId != _primaryTouch) return;  // not the finger that pressed
+  _primaryTouch = -2;
   auto pressed = _pressed.lock();
   _pressed.reset();
   _pointerDown = false;
@@ -523,6 +548,7 @@ void Stage::HandleEvent(const SDL_Event& e) {
 
 void Stage::Update(float dt) {
   ScrollPane::UpdateAll(dt);
+  Gesture::UpdateAll(dt);
   Tween::UpdateAll(dt);
   Transition::UpdateAll(dt);
   rootContainer()->RunUpdates();

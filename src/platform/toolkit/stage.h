@@ -7,6 +7,7 @@
 // Main thread only.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -129,6 +130,10 @@ class Stage : public Component {
   int _framesRendered = 0;
   int _pressCount = 0;
   bool _pointerDown = false;
+  // Multi-touch: the finger that owns the press (-1 the mouse), and the other fingers down
+  // with the objects they pressed (they get touch events only: no clicks, focus or drags).
+  int _primaryTouch = -2;
+  std::map<int, std::weak_ptr<Object>> _secondaryTouches;
   Vec2 _pointer;
 };
 

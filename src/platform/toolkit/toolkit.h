@@ -10,6 +10,7 @@
 #include "platform/toolkit/events.h"
 #include "platform/toolkit/component.h"
 #include "platform/toolkit/gear.h"
+#include "platform/toolkit/gesture.h"
 #include "platform/toolkit/loader.h"
 #include "platform/toolkit/object.h"
 #include "platform/toolkit/stage.h"
