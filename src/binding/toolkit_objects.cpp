@@ -26,6 +26,7 @@
 #include "platform/toolkit/texture.h"
 #include "platform/toolkit/transition.h"
 #include "platform/toolkit/widgets.h"
+#include "platform/toolkit/window.h"
 
 namespace Zarvo {
 
@@ -196,6 +197,15 @@ ZARVO_BINDING_NAMED(gui::ScrollPane, "gui.ScrollPane") {
   t.Method("SetPos", &gui::ScrollPane::SetPos).Params({"x", "y"});
   t.Property("percY", &gui::ScrollPane::percY, &gui::ScrollPane::set_percY);
   t.Method("Scroll", &gui::ScrollPane::Scroll).Params({"dy"});
+  t.Property("percX", &gui::ScrollPane::percX, &gui::ScrollPane::set_percX);
+  t.Field("inertia", &gui::ScrollPane::inertia);
+  t.Field("bounce", &gui::ScrollPane::bounce);
+  t.Field("pageMode", &gui::ScrollPane::pageMode);
+  t.Field("snapToItem", &gui::ScrollPane::snapToItem);
+  t.ReadOnly("currentPageX", &gui::ScrollPane::currentPageX);
+  t.ReadOnly("currentPageY", &gui::ScrollPane::currentPageY);
+  t.Method("SetCurrentPage", &gui::ScrollPane::SetCurrentPage).Params({"pageX", "pageY"});
+  t.ReadOnly("isDragging", &gui::ScrollPane::isDragging);
 }
 
 ZARVO_BINDING_NAMED(gui::Transition, "gui.Transition") {
@@ -364,14 +374,19 @@ ZARVO_BINDING_NAMED(gui::Stage, "gui.Stage") {
   t.Method("HidePopup", [](gui::Stage& r, gui::Object* popup) { r.HidePopup(popup); },
            jsb::Defaults(static_cast<gui::Object*>(nullptr))).Params({"popup"});
   t.ReadOnly("hasAnyPopup", &gui::Stage::hasAnyPopup);
-  // Touch: where the pointer or last touch was (stage units), how many are down, and the
-  // focused object (under the pointer while pressed, else the last hovered; may be null).
+  // Touch: where the pointer or last touch was (stage units), how many are down, and the object
+  // touched (under the pointer while pressed, else the last hovered; may be null).
   t.ReadOnly("touchX", [](gui::Stage& r) { return r.touchPosition().x; });
   t.ReadOnly("touchY", [](gui::Stage& r) { return r.touchPosition().y; });
   t.ReadOnly("touchCount", &gui::Stage::touchCount);
-  t.ReadOnly("focus", &gui::Stage::touchTarget);
+  t.ReadOnly("touchTarget", &gui::Stage::touchTarget);
   // The object under a screen point, or null.
   t.Method("HitTest", [](gui::Stage& r, float x, float y) { return r.HitTest(x, y); }).Params({"screenX", "screenY"});
+  // The object keys go to (null: the stage).
+  t.Property("focus", &gui::Stage::focus, [](gui::Stage& r, gui::Object* o) { r.set_focus(o); });
+  t.ReadOnly("topWindow", &gui::Stage::topWindow);
+  t.ReadOnly("hasModalWindow", &gui::Stage::hasModalWindow);
+  t.Method("CloseAllWindows", &gui::Stage::CloseAllWindows);
 }
 
 ZARVO_BINDING_NAMED(gui::Image, "gui.Image") {

@@ -1,5 +1,6 @@
 // The UI toolkit's widgets as scripts see them (`host.gui.…`): labels, buttons, progress bars,
-// lists, text fields, rich text, loaders and popup menus.
+// lists, text fields, rich text, loaders and popup menus (text inputs, sliders, scroll bars,
+// combo boxes and windows: toolkit_widgets2.cpp).
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,7 +74,28 @@ ZARVO_BINDING_NAMED(gui::List, "gui.List") {
   }).Params({"item"});
   t.Method("RemoveChildrenToPool", &gui::List::RemoveChildrenToPool);
   t.Method("RefreshLayout", &gui::List::RefreshLayout);
-  t.Method("ScrollToView", &gui::List::ScrollToView).Params({"index"});
+  // ScrollToView(index [, setFirst]): the least distance, or the row at the top.
+  t.Method("ScrollToView", &gui::List::ScrollToView, jsb::Defaults(false)).Params({"index", "setFirst"});
+  // host.gui.SelectionMode.
+  t.Property("selectionMode", [](gui::List& l) { return static_cast<int32_t>(l.selectionMode); },
+             [](gui::List& l, int32_t v) {
+               if (v < 0 || v > 3) throw jsb::ScriptException("no selection mode " + std::to_string(v));
+               l.selectionMode = static_cast<gui::List::SelectionMode>(v);
+             });
+  t.Method("GetSelection", &gui::List::GetSelection);
+  t.Method("AddSelection", &gui::List::AddSelection, jsb::Defaults(false)).Params({"index", "scrollItToView"});
+  t.Method("RemoveSelection", &gui::List::RemoveSelection).Params({"index"});
+  t.Method("ClearSelection", &gui::List::ClearSelection);
+  t.Method("SelectAll", &gui::List::SelectAll);
+  t.Method("ResizeToFit", &gui::List::ResizeToFit, jsb::Defaults(int32_t{-1}, 0.0f)).Params({"itemCount", "minSize"});
+  // Virtual lists: only the rows in view exist; itemRenderer fills each as it shows.
+  t.Method("SetVirtual", &gui::List::SetVirtual);
+  t.Method("SetVirtualAndLoop", &gui::List::SetVirtualAndLoop);
+  t.ReadOnly("isVirtual", &gui::List::isVirtual);
+  t.Field("itemProvider", &gui::List::itemProvider);
+  t.Method("ChildIndexToItemIndex", &gui::List::ChildIndexToItemIndex).Params({"childIndex"});
+  t.Method("ItemIndexToChildIndex", &gui::List::ItemIndexToChildIndex).Params({"itemIndex"});
+  t.Method("RefreshVirtualList", &gui::List::RefreshVirtualList);
   // Item clicks: the listener's context carries the item as `data`.
   t.Method("onClickItem", [](gui::List& l, ScriptListener s) {
     l.AddEventListener(gui::Events::ClickItem, s.callback, s.key());
@@ -124,13 +146,6 @@ ZARVO_BINDING_NAMED(gui::RichText, "gui.RichText") {
   t.Constructor([] { return gui::New<gui::RichText>(); });
 }
 
-ZARVO_BINDING_NAMED(gui::TextInput, "gui.TextInput") {
-  t.Base<gui::Text>();
-  t.Constructor([] { return gui::New<gui::TextInput>(); });
-  t.Field("editable", &gui::TextInput::editable);
-  t.Field("promptText", &gui::TextInput::promptText);
-}
-
 ZARVO_BINDING_NAMED(gui::Loader, "gui.Loader") {
   t.Base<gui::Object>();
   t.Constructor([] { return gui::New<gui::Loader>(); });
@@ -165,7 +180,20 @@ ZARVO_BINDING_NAMED(gui::PopupMenu, "gui.PopupMenu") {
   t.ReadOnly("itemCount", [](gui::PopupMenu& m) { return static_cast<int32_t>(m.itemCount()); });
   t.Method("ClearItems", &gui::PopupMenu::ClearItems);
   t.Method("Show", &gui::PopupMenu::Show).Params({"x", "y"});
+  t.Method("ShowUnder", &gui::PopupMenu::ShowUnder).Params({"target"});
+  t.Method("ShowAtPointer", &gui::PopupMenu::ShowAtPointer);
   t.Method("Hide", &gui::PopupMenu::Hide);
+  t.ReadOnly("shown", &gui::PopupMenu::shown);
+  t.Method("AddItemAt", &gui::PopupMenu::AddItemAt).Params({"caption", "index", "callback"});
+  t.Method("AddSeparator", &gui::PopupMenu::AddSeparator);
+  t.Method("GetItem", &gui::PopupMenu::GetItem).Params({"caption"});
+  t.Method("RemoveItem", &gui::PopupMenu::RemoveItem).Params({"caption"});
+  t.Method("SetItemText", &gui::PopupMenu::SetItemText).Params({"caption", "text"});
+  t.Method("SetItemGrayed", &gui::PopupMenu::SetItemGrayed).Params({"caption", "grayed"});
+  t.Method("SetItemCheckable", &gui::PopupMenu::SetItemCheckable).Params({"caption", "checkable"});
+  t.Method("SetItemChecked", &gui::PopupMenu::SetItemChecked).Params({"caption", "checked"});
+  t.Method("IsItemChecked", &gui::PopupMenu::IsItemChecked).Params({"caption"});
+  t.Method("SetItemSubMenu", &gui::PopupMenu::SetItemSubMenu).Params({"caption", "subMenu"});
 }
 
 }  // namespace Zarvo

@@ -379,14 +379,45 @@ class Compiler {
         s3.WriteString(Str(c, "icon"));
         break;
       case ObjectType::Label:
-      case ObjectType::ComboBox:
         s3.WriteString(Str(c, "title"));
         s3.WriteString(Str(c, "icon"));
         break;
+      case ObjectType::ComboBox: {
+        s3.WriteString(Str(c, "title"));
+        s3.WriteString(Str(c, "icon"));
+        auto url = [&](const std::string& u, const std::string& where) {
+          return u.empty() || u.rfind("ui://", 0) == 0 ? u : "ui://" + _id + Ref(u, where).id;
+        };
+        const json& items = c.contains("items") ? c["items"] : json::array();
+        if (!items.is_array()) Throw(path + ": \"items\" must be a list");
+        if (items.size() > 0xFFFF) Throw(path + ": too many items");
+        s3.WriteUshort(static_cast<uint16_t>(items.size()));
+        for (size_t i = 0; i < items.size(); ++i) {
+          const json& it = items[i];
+          const std::string where = path + ".items[" + std::to_string(i) + "]";
+          if (!it.is_object()) Throw(where + " must be an object with a \"title\"");
+          s3.WriteString(Str(it, "title"));
+          s3.WriteString(Str(it, "value"));
+          s3.WriteString(url(Str(it, "icon"), where));
+        }
+        float visible = Num(c, "visibleItemCount", 10);
+        if (visible < 1 || visible > 1000) Throw(path + ": \"visibleItemCount\" must be 1 to 1000");
+        s3.WriteUshort(static_cast<uint16_t>(visible));
+        s3.WriteByte(static_cast<uint8_t>(Choice<int>(c, "direction", {{"auto", 0}, {"up", 1}, {"down", 2}}, 0)));
+        s3.WriteString(url(Str(c, "dropdown"), path));
+        break;
+      }
       case ObjectType::ProgressBar:
+        s3.WriteFloat(Num(c, "value", 0));
+        s3.WriteFloat(Num(c, "max", 100));
+        break;
       case ObjectType::Slider:
         s3.WriteFloat(Num(c, "value", 0));
         s3.WriteFloat(Num(c, "max", 100));
+        s3.WriteFloat(Num(c, "min", 0));
+        s3.WriteBool(Flag(c, "wholeNumbers", false));
+        s3.WriteBool(Flag(c, "reverse", false));
+        s3.WriteBool(Flag(c, "changeOnClick", true));
         break;
       default: break;
     }

@@ -12,43 +12,6 @@
 
 namespace gui {
 
-// ---- ScrollPane
-
-float ScrollPane::viewWidth() const { return _owner->rawWidth(); }
-float ScrollPane::viewHeight() const { return _owner->rawHeight(); }
-
-void ScrollPane::SetContentSize(float w, float h) {
-  _contentWidth = w;
-  _contentHeight = h;
-  SetPos(_posX, _posY);
-}
-
-void ScrollPane::SetPos(float x, float y) {
-  float maxX = std::max(0.0f, _contentWidth - viewWidth());
-  float maxY = std::max(0.0f, _contentHeight - viewHeight());
-  _posX = std::clamp(x, 0.0f, maxX);
-  _posY = std::clamp(y, 0.0f, maxY);
-  Apply();
-}
-
-float ScrollPane::percY() const {
-  float maxY = _contentHeight - viewHeight();
-  return maxY > 0 ? _posY / maxY : 0;
-}
-
-void ScrollPane::set_percY(float p) {
-  SetPos(_posX, std::clamp(p, 0.0f, 1.0f) * std::max(0.0f, _contentHeight - viewHeight()));
-}
-
-void ScrollPane::OnOwnerSizeChanged() {
-  _owner->rootContainer()->clipRect = Rect{0, 0, viewWidth(), viewHeight()};
-  SetPos(_posX, _posY);
-}
-
-void ScrollPane::Apply() {
-  if (Container* c = _owner->container()) c->SetPosition(-_posX, -_posY);
-}
-
 // ---- Component
 
 Component::Component() = default;

@@ -8,39 +8,13 @@
 #include <vector>
 
 #include "platform/toolkit/object.h"
+#include "platform/toolkit/scroll_pane.h"
 
 namespace gui {
 
 class Controller;
 class Component;
 class Transition;
-
-// Scrolling of a component's content: the content container moves inside the component's
-// root container, which clips it to the view size.
-class ScrollPane {
- public:
-  explicit ScrollPane(Component* owner) : _owner(owner) {}
-  Component* owner() const { return _owner; }
-  float viewWidth() const;
-  float viewHeight() const;
-  float contentWidth() const { return _contentWidth; }
-  float contentHeight() const { return _contentHeight; }
-  void SetContentSize(float w, float h);
-  float posX() const { return _posX; }
-  float posY() const { return _posY; }
-  // Clamped to the scrollable range.
-  void SetPos(float x, float y);
-  float percY() const;
-  void set_percY(float p);
-  // Scrolls by a wheel step (positive: down).
-  void Scroll(float dy) { SetPos(_posX, _posY + dy); }
-  void OnOwnerSizeChanged();
-
- private:
-  void Apply();
-  Component* _owner;
-  float _contentWidth = 0, _contentHeight = 0, _posX = 0, _posY = 0;
-};
 
 class Component : public Object {
  public:
@@ -80,6 +54,10 @@ class Component : public Object {
   void set_mask(std::shared_ptr<DisplayObject> mask);
   bool opaque() const;
   void set_opaque(bool v);
+  // Where the component takes touches (hit_area.h); null: its children's shapes (and its
+  // rectangle when opaque).
+  std::shared_ptr<HitArea> hitArea() const { return rootContainer()->hitArea; }
+  void set_hitArea(std::shared_ptr<HitArea> area) { rootContainer()->hitArea = std::move(area); }
 
   // Controllers (controller.h). Adding one applies its page to the children's gears.
   const std::vector<std::shared_ptr<Controller>>& controllers() const { return _controllers; }
@@ -129,6 +107,15 @@ class Image : public Object {
   void set_texture(std::shared_ptr<Texture> texture);
   Color color() const;
   void set_color(Color c);
+  // The part shown (see FillMethod): cooldowns and progress art.
+  FillMethod fillMethod() const { return image()->fillMethod; }
+  void set_fillMethod(FillMethod m) { image()->fillMethod = m; }
+  int fillOrigin() const { return image()->fillOrigin; }
+  void set_fillOrigin(int o) { image()->fillOrigin = o; }
+  bool fillClockwise() const { return image()->fillClockwise; }
+  void set_fillClockwise(bool v) { image()->fillClockwise = v; }
+  float fillAmount() const { return image()->fillAmount; }
+  void set_fillAmount(float a) { image()->fillAmount = a < 0 ? 0 : a > 1 ? 1 : a; }
   // Takes the package item's texture (loading the package's atlas when needed) and size.
   void ConstructFromResource() override;
   // Section 1: the tint colour.

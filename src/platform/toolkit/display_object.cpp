@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/toolkit/object.h"
+#include "platform/toolkit/hit_area.h"
 #include "platform/toolkit/renderer.h"
 
 namespace gui {
@@ -144,6 +145,7 @@ DisplayObject* Container::HitTest(Vec2 local) {
     Rect m{_mask->x(), _mask->y(), _mask->width() * _mask->scaleX(), _mask->height() * _mask->scaleY()};
     if (!m.Contains(local.x, local.y)) return nullptr;
   }
+  if (hitArea && !hitArea->Contains(local, _width, _height)) return nullptr;
   for (auto it = _children.rbegin(); it != _children.rend(); ++it) {
     DisplayObject* c = it->get();
     if (c == _mask.get()) continue;
@@ -151,6 +153,7 @@ DisplayObject* Container::HitTest(Vec2 local) {
            (local.y - c->y()) / (c->scaleY() != 0 ? c->scaleY() : 1)};
     if (DisplayObject* hit = c->HitTest(p)) return hit;
   }
+  if (hitArea) return this;
   if (_opaque && Rect{0, 0, _width, _height}.Contains(local.x, local.y)) return this;
   return nullptr;
 }
@@ -234,6 +237,19 @@ DisplayObject* Sprite::HitTest(Vec2 local) {
 void Sprite::Draw(Painter& painter, const DrawState& s) {
   if (!_texture || _texture->disposed() || _width <= 0 || _height <= 0) return;
   Texture* t = _texture.get();
+  if (fillMethod != FillMethod::None) {
+    if (fillAmount <= 0) return;
+    if (fillAmount < 1) {
+      std::vector<Vec2> fan = FillPolygon();
+      if (fan.size() < 3) return;
+      std::vector<TexturedVertex> v;
+      std::vector<int> idx;
+      for (auto& p : fan) v.push_back({p.x * _width, p.y * _height, p.x, p.y, _color});
+      for (int i = 1; i + 1 < static_cast<int>(fan.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+      painter.DrawTriangles(s, t, v, idx);
+      return;
+    }
+  }
   if (scale9Grid && !t->rotated()) {
     // Nine slices: corners keep their size, edges and centre stretch.
     Rect g = *scale9Grid;

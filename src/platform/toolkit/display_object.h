@@ -27,6 +27,7 @@ namespace gui {
 
 class Container;
 class Object;
+class HitArea;
 class Painter;
 struct DrawState;
 
@@ -114,6 +115,10 @@ class Container : public DisplayObject {
   // A fixed clip rectangle in this container's space (scroll panes).
   std::optional<Rect> clipRect;
 
+  // When set, only points inside the area hit this container (or its children there); the
+  // area itself takes touches where no child does.
+  std::shared_ptr<HitArea> hitArea;
+
   // Opaque containers catch touches over their own rectangle even where no child is.
   bool opaque() const { return _opaque; }
   void set_opaque(bool v) { _opaque = v; }
@@ -157,8 +162,24 @@ class Shape : public DisplayObject {
   Color _line, _fill;
 };
 
+// How much of an image shows (cooldowns, progress art): a part that grows from an edge
+// (Horizontal, Vertical) or a sweep around a corner, an edge's middle or the centre.
+enum class FillMethod : uint8_t { None = 0, Horizontal = 1, Vertical = 2, Radial90 = 3, Radial180 = 4, Radial360 = 5 };
+// Where the fill starts. Horizontal: Left 0, Right 1. Vertical: Top 0, Bottom 1. Radial90: the
+// corner BottomLeft 0, TopLeft 1, TopRight 2, BottomRight 3. Radial180 and Radial360: the edge
+// Top 0, Bottom 1, Left 2, Right 3.
+using FillOrigin = int;
+
 class Sprite : public DisplayObject {
  public:
+  FillMethod fillMethod = FillMethod::None;
+  FillOrigin fillOrigin = 0;
+  bool fillClockwise = true;
+  // 0 (nothing shows) to 1 (all of it).
+  float fillAmount = 1;
+  // The shown part as a triangle fan over the unit square (the first point is the hub), or
+  // empty when nothing shows. Exposed for tests.
+  std::vector<Vec2> FillPolygon() const;
   std::shared_ptr<Texture> texture() const { return _texture; }
   // Also sets the size to the texture's original size when the size is still 0 x 0.
   void set_texture(std::shared_ptr<Texture> texture);

@@ -40,6 +40,22 @@ inline constexpr const char* Changed = "onChanged";
 inline constexpr const char* ClickItem = "onClickItem";
 inline constexpr const char* KeyDown = "onKeyDown";
 inline constexpr const char* MouseWheel = "onMouseWheel";
+// While a press lasts: the pointer moved (to the pressed object, bubbling, or only to the
+// object that captured the pointer).
+inline constexpr const char* TouchMove = "onTouchMove";
+// The stage's focus (the keyboard's target) arrived / left.
+inline constexpr const char* FocusIn = "onFocusIn";
+inline constexpr const char* FocusOut = "onFocusOut";
+// A scroll pane's position changed (to its owner).
+inline constexpr const char* Scroll = "onScroll";
+inline constexpr const char* ScrollEnd = "onScrollEnd";
+// Dragging an object, and a drag agent's data dropped on a target.
+inline constexpr const char* DragStart = "onDragStart";
+inline constexpr const char* DragMove = "onDragMove";
+inline constexpr const char* DragEnd = "onDragEnd";
+inline constexpr const char* Drop = "onDrop";
+// A text input's Enter.
+inline constexpr const char* Submit = "onSubmit";
 }  // namespace Events
 
 // Input data carried by pointer and key events (stage coordinates).

@@ -13,6 +13,7 @@
 #include <any>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,12 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   // it).
   bool dragging() const { return _dragging; }
   void set_dragging(bool v) { _dragging = v; }
+  // Dragged by the pointer (drag_drop.h): a press that moves past the drag threshold drags
+  // the object, kept inside dragBounds (stage units) when set; DragStart (its default
+  // prevented: no drag), DragMove and DragEnd go to the object.
+  bool draggable() const { return _draggable; }
+  void set_draggable(bool v);
+  std::optional<Rect> dragBounds;
   bool visible() const { return _visible; }
   void set_visible(bool v);
   bool touchable() const { return _touchable; }
@@ -103,6 +110,10 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   bool onStage() const;
   // The object under the pointer is focused while it is pressed or hovered.
   bool focused() const;
+  // A press on a focusable object (or inside it) gives it the stage's focus: keys go to it
+  // (Stage::focus()).
+  bool focusable() const { return _focusable; }
+  void set_focusable(bool v) { _focusable = v; }
   Stage* root() const;
   void RemoveFromParent();
   // Centres the object in its parent (or the root when it has none).
@@ -202,7 +213,10 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   float _rotation = 0, _skewX = 0, _skewY = 0, _pivotX = 0, _pivotY = 0;
   bool _dragging = false, _gearHidden = false;
   std::array<std::unique_ptr<Gear>, 10> _gears;
-  bool _visible = true, _touchable = true, _grayed = false;
+  bool _visible = true, _touchable = true, _grayed = false, _focusable = false;
+  bool _draggable = false, _dragPending = false;
+  int _dragListeners[3] = {0, 0, 0};
+  Vec2 _dragPointer, _dragOrigin;
   int _sortingOrder = 0;
   std::shared_ptr<ColorFilter> _filter;
   Component* _parent = nullptr;

@@ -9,6 +9,8 @@
 #include "platform/engine/scene_object.h"
 #include "platform/engine/time.h"
 #include "platform/engine/window.h"
+#include "platform/toolkit/gesture.h"
+#include "platform/toolkit/text.h"
 #include "platform/toolkit/object_factory.h"
 #include "platform/toolkit/package.h"
 #include "platform/toolkit/transition.h"
@@ -18,6 +20,7 @@
 #include "platform/toolkit/timers.h"
 #include "platform/toolkit/toolkit_internal.h"
 #include "platform/toolkit/settings.h"
+#include "platform/toolkit/window.h"
 
 namespace gui {
 namespace {
@@ -134,6 +137,7 @@ void Stage::ApplyScreenSize() {
   _scale = scale;
   rootContainer()->SetScale(scale, scale);
   SetSize(std::round(sw / scale), std::round(sh / scale));
+  if (_modalLayer && _modalLayer->parent() == this) AdjustModalLayer();
 }
 
 Object* Stage::touchTarget() const {
@@ -176,17 +180,147 @@ void Stage::Track(float x, float y, int touchId, int change) {
   if (change < 0 && it != _touches.end()) _touches.erase(it);
 }
 
+void Stage::ShowWindow(Window* window) {
+  if (!window) return;
+  auto keep = std::static_pointer_cast<Object>(window->shared_from_this());
+  if (window->parent() != this) AddChild(keep);
+  BringToFront(window);
+}
+
+void Stage::HideWindow(Window* window) {
+  if (!window) return;
+  auto keep = window->shared_from_this();
+  std::erase_if(_windows, [&](const std::weak_ptr<Object>& w) { return w.expired() || w.lock().get() == window; });
+  if (window->parent() == this) RemoveChild(window);
+  AdjustModalLayer();
+}
+
+void Stage::BringToFront(Window* window) {
+  if (!window || window->parent() != this) return;
+  std::erase_if(_windows, [&](const std::weak_ptr<Object>& w) { return w.expired() || w.lock().get() == window; });
+  _windows.push_back(window->weak_from_this());
+  // On top of its sorting order's run of children, below any popup.
+  size_t index = numChildren() - 1;
+  while (index > 0) {
+    Object* above = GetChildAt(index);
+    bool popup = std::any_of(_popups.begin(), _popups.end(), [&](auto& p) { return p.lock().get() == above; });
+    if (!popup || above == window) break;
+    --index;
+  }
+  SetChildIndex(window, index);
+  AdjustModalLayer();
+}
+
+Window* Stage::topWindow() const {
+  for (auto it = _windows.rbegin(); it != _windows.rend(); ++it)
+    if (auto w = it->lock(); w && w->parent() == this) return static_cast<Window*>(w.get());
+  return nullptr;
+}
+
+std::vector<Window*> Stage::windows() const {
+  std::vector<Window*> out;
+  for (auto& w : _windows)
+    if (auto o = w.lock(); o && o->parent() == this) out.push_back(static_cast<Window*>(o.get()));
+  return out;
+}
+
+bool Stage::hasModalWindow() const {
+  for (Window* w : windows())
+    if (w->modal) return true;
+  return false;
+}
+
+void Stage::CloseAllWindows() {
+  for (Window* w : windows()) w->Hide();
+}
+
+void Stage::AdjustModalLayer() {
+  Window* topModal = nullptr;
+  for (Window* w : windows())
+    if (w->modal) topModal = w;
+  if (!topModal) {
+    if (_modalLayer && _modalLayer->parent() == this) RemoveChild(_modalLayer.get());
+    return;
+  }
+  if (!_modalLayer) {
+    _modalLayer = New<Graph>();
+    _modalLayer->set_name("ModalLayer");
+  }
+  _modalLayer->DrawRect(width(), height(), 0, Settings::modalLayerColor, Settings::modalLayerColor);
+  _modalLayer->set_sortingOrder(topModal->sortingOrder());
+  if (_modalLayer->parent() != this) AddChild(_modalLayer);
+  int windowIndex = GetChildIndex(topModal), layerIndex = GetChildIndex(_modalLayer.get());
+  SetChildIndex(_modalLayer.get(), static_cast<size_t>(layerIndex < windowIndex ? windowIndex - 1 : windowIndex));
+}
+
+Object* Stage::focus() const {
+  auto f = _focus.lock();
+  return f && !f->isDisposed() ? f.get() : nullptr;
+}
+
+void Stage::set_focus(Object* object) {
+  auto before = _focus.lock();
+  if (before.get() == object) return;
+  auto now = object ? object->weak_from_this().lock() : nullptr;
+  _focus = now;
+  if (before && !before->isDisposed()) before->DispatchEvent(Events::FocusOut);
+  if (now && _focus.lock() == now) now->DispatchEvent(Events::FocusIn);
+}
+
+void Stage::CapturePointer(Object* object) { _capture = object ? object->weak_from_this() : std::weak_ptr<Object>(); }
+
+Object* Stage::pointerCapture() const { return _capture.lock().get(); }
+
+void Stage::OnKeyDown(int keyCode) {
+  InputEvent ev;
+  ev.keyCode = keyCode;
+  ev.ctrl = _ctrl;
+  ev.alt = _alt;
+  ev.shift = _shift;
+  if (Object* f = focus(); f && f->onStage()) {
+    auto keep = f->weak_from_this().lock();
+    f->BubbleEvent(Events::KeyDown, {}, &ev);
+  } else {
+    DispatchEvent(Events::KeyDown, {}, &ev);
+  }
+}
+
+void Stage::OnTextInput(const std::string& utf8) {
+  if (auto* input = dynamic_cast<TextInput*>(focus()); input && input->onStage()) {
+    auto keep = input->weak_from_this().lock();
+    input->ReplaceSelection(utf8);
+  }
+}
+
 void Stage::OnPointerMove(float x, float y, int touchId) {
   Track(x, y, touchId, 0);
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, 0, touchId};
+  if (auto it = _secondaryTouches.find(touchId); touchId >= 0 && it != _secondaryTouches.end()) {
+    if (auto t = it->second.lock()) t->BubbleEvent(Events::TouchMove, {}, &ev);
+    return;
+  }
+  _pointer = {x / _scale, y / _scale};
+  if (auto captured = _capture.lock(); captured && !_pressed.expired()) {
+    captured->DispatchEvent(Events::TouchMove, {}, &ev);
+    return;
+  }
   if (auto pane = _dragPane.lock(); pane && !_pressed.expired()) {
     // A press that moves more than a few pixels drags the pane instead of clicking.
     float dx = x - _dragStartX, dy = y - _dragStartY;
-    if (!_dragging && std::abs(dx) + std::abs(dy) > 8) _dragging = true;
+    auto* c = static_cast<Component*>(pane.get());
+    if (!_dragging && std::abs(dx) + std::abs(dy) > Settings::touchDragSensitivity) {
+      _dragging = true;
+      c->scrollPane()->BeginDrag({_dragStartX / _scale, _dragStartY / _scale});
+    }
     if (_dragging) {
-      auto* c = static_cast<Component*>(pane.get());
-      c->scrollPane()->SetPos(_dragPosX - dx / _scale, _dragPosY - dy / _scale);
+      c->scrollPane()->DragTo({x / _scale, y / _scale});
       return;
+    }
+  }
+  if (auto pressed = _pressed.lock()) {
+    if (Object* o = pressed->FindOwner()) {
+      auto keep = o->weak_from_this().lock();
+      o->BubbleEvent(Events::TouchMove, {}, &ev);
     }
   }
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
@@ -250,6 +384,21 @@ bool Stage::hasAnyPopup() const {
 void Stage::OnPointerDown(float x, float y, int button, int touchId) {
   Track(x, y, touchId, 1);
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
+  if (touchId >= 0 && _pointerDown && touchId != _primaryTouch) {
+    // Another finger while one is down: touch events for it, nothing else.
+    DisplayObject* second = HitDisplay(rootContainer(), x, y, _scale);
+    Object* target = second ? second->FindOwner() : nullptr;
+    _secondaryTouches[touchId] = target ? target->weak_from_this() : std::weak_ptr<Object>();
+    if (target) {
+      auto keep = target->weak_from_this().lock();
+      target->BubbleEvent(Events::TouchBegin, {}, &ev);
+    }
+    return;
+  }
+  _primaryTouch = touchId;
+  ++_pressCount;
+  _pointerDown = true;
+  _pointer = {x / _scale, y / _scale};
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
   // A press outside every popup closes them (a press inside one keeps them all).
   if (!_popups.empty()) {
@@ -265,12 +414,21 @@ void Stage::OnPointerDown(float x, float y, int button, int touchId) {
   _pressed = Shared(hit);
   _hovered = Shared(hit);
   _dragPane.reset();
+  _capture.reset();
   _dragging = false;
+  {
+    Object* focusable = nullptr;
+    for (Object* o = hit ? hit->FindOwner() : nullptr; o && !focusable; o = o->parent())
+      if (o->focusable()) focusable = o;
+    set_focus(focusable);
+  }
   for (Object* o = hit ? hit->FindOwner() : nullptr; o; o = o->parent()) {
     if (auto* c = dynamic_cast<Component*>(o); c && c->scrollPane()) {
       _dragPane = c->weak_from_this();
       _dragStartX = x;
       _dragStartY = y;
+      // A press stops a pane that is coming to rest.
+      if (c->scrollPane()->isSettling()) c->scrollPane()->SetPos(c->scrollPane()->posX(), c->scrollPane()->posY());
       _dragPosX = c->scrollPane()->posX();
       _dragPosY = c->scrollPane()->posY();
       break;
@@ -280,20 +438,39 @@ void Stage::OnPointerDown(float x, float y, int button, int touchId) {
     auto keep = target->weak_from_this().lock();
     Dispatch(target, hit, Events::TouchBegin, ev, true);
   }
+  // A capture taken by a listener keeps the press from dragging a pane.
+  if (!_capture.expired()) _dragPane.reset();
 }
 
 void Stage::OnPointerUp(float x, float y, int button, int touchId) {
   Track(x, y, touchId, -1);
   InputEvent ev{x, y, 0, _ctrl, _alt, _shift, false, button, touchId};
+  if (auto it = _secondaryTouches.find(touchId); touchId >= 0 && it != _secondaryTouches.end()) {
+    auto t = it->second.lock();
+    _secondaryTouches.erase(it);
+    if (t) t->BubbleEvent(Events::TouchEnd, {}, &ev);
+    return;
+  }
+  if (_pointerDown && touchId != _primaryTouch) return;  // not the finger that pressed
+  _primaryTouch = -2;
   auto pressed = _pressed.lock();
   _pressed.reset();
+  _pointerDown = false;
   DisplayObject* hit = HitDisplay(rootContainer(), x, y, _scale);
   Object* upTarget = hit ? hit->FindOwner() : nullptr;
   Object* downTarget = pressed ? pressed->FindOwner() : nullptr;
   std::shared_ptr<Object> keepUp = upTarget ? upTarget->weak_from_this().lock() : nullptr;
   std::shared_ptr<Object> keepDown = downTarget ? downTarget->weak_from_this().lock() : nullptr;
   if (downTarget) Dispatch(downTarget, pressed.get(), Events::TouchEnd, ev, true);
+  if (auto captured = _capture.lock()) {
+    _capture.reset();
+    bool inChain = false;
+    for (Object* o = downTarget; o && !inChain; o = o->parent()) inChain = o == captured.get();
+    if (!inChain) captured->DispatchEvent(Events::TouchEnd, {}, &ev);
+  }
   bool dragged = _dragging;
+  if (auto pane = _dragPane.lock(); pane && dragged)
+    if (auto* sp = static_cast<Component*>(pane.get())->scrollPane()) sp->EndDrag();
   _dragging = false;
   _dragPane.reset();
   if (dragged) return;  // a drag is no click
@@ -367,14 +544,10 @@ void Stage::HandleEvent(const SDL_Event& e) {
       // Keys go to the stage itself (the initiator is the root).
       SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
       set_modifiers(mod & KMOD_CTRL, mod & KMOD_ALT, mod & KMOD_SHIFT);
-      InputEvent ev;
-      ev.keyCode = e.key.keysym.sym;
-      ev.ctrl = _ctrl;
-      ev.alt = _alt;
-      ev.shift = _shift;
-      DispatchEvent(Events::KeyDown, {}, &ev);
+      OnKeyDown(e.key.keysym.sym);
       break;
     }
+    case SDL_TEXTINPUT: OnTextInput(e.text.text); break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
         ApplyScreenSize();
@@ -384,6 +557,8 @@ void Stage::HandleEvent(const SDL_Event& e) {
 }
 
 void Stage::Update(float dt) {
+  ScrollPane::UpdateAll(dt);
+  Gesture::UpdateAll(dt);
   Tween::UpdateAll(dt);
   Transition::UpdateAll(dt);
   rootContainer()->RunUpdates();

@@ -7,6 +7,7 @@
 // Main thread only.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 #include <string>
@@ -16,6 +17,9 @@
 union SDL_Event;
 
 namespace gui {
+
+class Graph;
+class Window;
 
 class Stage : public Component {
  public:
@@ -43,6 +47,19 @@ class Stage : public Component {
   void HidePopup(Object* popup = nullptr);
   bool hasAnyPopup() const;
 
+  // Windows: shown on the stage in a stack (the last shown or brought to front on top). The
+  // modal layer lies just under the topmost modal window, in Settings::modalLayerColor.
+  void ShowWindow(Window* window);
+  void HideWindow(Window* window);
+  void BringToFront(Window* window);
+  Window* topWindow() const;
+  std::vector<Window*> windows() const;
+  bool hasModalWindow() const;
+  Graph* modalLayer() const { return _modalLayer.get(); }
+  void CloseAllWindows();
+  // Re-places the modal layer (the stage calls it when the stack changed).
+  void AdjustModalLayer();
+
   // The object under the pointer while pressed, else the last one hovered; may be null.
   Object* touchTarget() const;
   // Where the pointer (or the last touch) was last seen, in stage units, and how many touches
@@ -60,6 +77,26 @@ class Stage : public Component {
   void OnPointerDown(float x, float y, int button = 0, int touchId = -1);
   void OnPointerUp(float x, float y, int button = 0, int touchId = -1);
   void OnWheel(float x, float y, float dy);
+  // Keys and typed text go to the focused object (bubbling up to the stage), or to the stage
+  // when nothing has the focus; typed text reaches a focused text input.
+  void OnKeyDown(int keyCode);
+  void OnTextInput(const std::string& utf8);
+
+  // The focus: the object keys go to. A press gives it to the nearest focusable object under
+  // the pointer (and takes it away when there is none). FocusOut goes to the object losing it,
+  // then FocusIn to the one gaining it.
+  Object* focus() const;
+  void set_focus(Object* object);
+  // Until the press ends, pointer moves go to `object` only (TouchMove), and no scroll pane
+  // under it starts dragging: grips, sliders and text selections capture the pointer.
+  void CapturePointer(Object* object);
+  Object* pointerCapture() const;
+  // The pointer's last position (presses and moves), in stage units.
+  Vec2 pointerPosition() const { return _pointer; }
+  // A press is under way (between a pointer's down and up).
+  bool pointerDown() const { return _pointerDown; }
+  // Presses so far (a serial that tells one press from the next).
+  int pressCount() const { return _pressCount; }
   void set_modifiers(bool ctrl, bool alt, bool shift) { _ctrl = ctrl; _alt = alt; _shift = shift; }
 
   // The per-frame pass and the drawing; the stage's component calls both once per frame.
@@ -81,6 +118,9 @@ class Stage : public Component {
                 bool bubble);
   std::weak_ptr<DisplayObject> _pressed, _hovered;
   std::vector<std::weak_ptr<Object>> _popups;
+  std::weak_ptr<Object> _focus, _capture;
+  std::vector<std::weak_ptr<Object>> _windows;
+  std::shared_ptr<Graph> _modalLayer;
   // Dragging a scroll pane: the component, where the press began and the pane's position then.
   std::weak_ptr<Object> _dragPane;
   float _dragStartX = 0, _dragStartY = 0, _dragPosX = 0, _dragPosY = 0;
@@ -96,6 +136,13 @@ class Stage : public Component {
   Vec2 _touchPosition;
   std::vector<int> _touches;
   void Track(float x, float y, int touchId, int change);
+  int _pressCount = 0;
+  bool _pointerDown = false;
+  // Multi-touch: the finger that owns the press (-1 the mouse), and the other fingers down
+  // with the objects they pressed (they get touch events only: no clicks, focus or drags).
+  int _primaryTouch = -2;
+  std::map<int, std::weak_ptr<Object>> _secondaryTouches;
+  Vec2 _pointer;
 };
 
 }  // namespace gui

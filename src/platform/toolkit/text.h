@@ -1,6 +1,6 @@
 // Text objects: Text (a text with a format, template variables and auto-size over the
 // low-level text field), RichText (the rich-text object; the host replaces its display
-// object, text setter, size change and set-up), TextInput.
+// object, text setter, size change and set-up); TextInput is in text_input.h.
 // Main thread only.
 #pragma once
 
@@ -72,10 +72,7 @@ class Text : public Object {
 
 class RichText : public Text {};
 
-class TextInput : public Text {
- public:
-  bool editable = true;
-  std::string promptText;
-};
-
 }  // namespace gui
+
+// The text input (TextInput) lives in its own header.
+#include "platform/toolkit/text_input.h"

@@ -1,5 +1,5 @@
-// Components with behaviour: Label, Button, ProgressBar, List, Tree, ComboBox,
-// Slider, ScrollBar, and the PopupMenu built from the default menu resource.
+// Components with behaviour: Label, Button, ProgressBar, List, Tree (Slider, ScrollBar,
+// ComboBox and PopupMenu: slider.h, scroll_bar.h, combo_box.h, popup_menu.h).
 // Main thread only.
 #pragma once
 
@@ -92,18 +92,27 @@ class ProgressBar : public Component {
  protected:
   void ConstructWidget(ByteBuffer& buffer) override;
   void HandleSizeChanged() override;
-  void Update();
+  virtual void Update();
   Object* _bar = nullptr;
   float _barMaxWidth = 0, _barMaxWidthDelta = 0;
   double _value = 0, _min = 0, _max = 100;
 };
 
 // Items are children laid out in one column (or row) with a gap; the default item is a
-// package URL. A click inside an item selects it and dispatches ClickItem (bubbling) with the
-// item as data.
+// package URL. A click inside an item selects it (by the selection mode) and dispatches
+// ClickItem (bubbling) with the item as data.
+//
+// A virtual list (SetVirtual; it scrolls) holds only the items its view shows: numItems is
+// the number of rows, the item renderer fills each row's object as it comes into view (objects
+// are reused from the pool), and rows may differ in size (each row keeps the size its item had
+// when it was last rendered). A looping virtual list (SetVirtualAndLoop) scrolls on past its
+// last row into its first. Indexes given to and taken from a virtual list are row indexes.
 class List : public Component {
  public:
   enum class Layout : uint8_t { SingleColumn = 0, SingleRow = 1 };
+  enum class SelectionMode : uint8_t { Single = 0, Multiple = 1, MultipleSingleClick = 2, None = 3 };
+  List();
+  ~List() override;
   std::string defaultItem;
   Layout layout() const { return _layout; }
   void set_layout(Layout l);
@@ -113,18 +122,47 @@ class List : public Component {
   Object* AddItemFromPool(const std::string& url = "");
   void RemoveChildToPool(Object* item);
   void RemoveChildrenToPool();
-  int selectedIndex() const { return _selectedIndex; }
+
+  // Selection. Single: a click selects one row. Multiple: Ctrl+click toggles a row, Shift+click
+  // selects a run, a plain click selects one. MultipleSingleClick: a click toggles. None: clicks
+  // select nothing.
+  SelectionMode selectionMode = SelectionMode::Single;
+  // The first selected row, or -1; setting selects that row only (-1 clears).
+  int selectedIndex() const;
   void set_selectedIndex(int i);
+  std::vector<int> GetSelection() const;
+  void AddSelection(int index, bool scrollItToView = false);
+  void RemoveSelection(int index);
+  void ClearSelection();
+  void SelectAll();
+
   // Filling a list by count: setting numItems adds items from the pool (the default item) or
   // returns the last ones to it until there are that many, then calls itemRenderer (when set)
-  // with each index and item, in order. Reading gives the number of items.
+  // with each index and item, in order. Reading gives the number of items (rows, when
+  // virtual). A virtual list calls the renderer only for the rows it shows.
   std::function<void(int, Object*)> itemRenderer;
-  int numItems() const { return static_cast<int>(numChildren()); }
+  // The URL of a row's item in a virtual list (empty answer: the default item).
+  std::function<std::string(int)> itemProvider;
+  int numItems() const;
   void set_numItems(int count);
   // Scrolls the pane (when the list scrolls) the least distance that shows the whole item.
-  void ScrollToView(int index);
+  void ScrollToView(int index, bool setFirst = false);
   // Lays the items out again.
   void RefreshLayout();
+  // Makes the list's main size fit `itemCount` items (all when negative), at least `minSize`.
+  void ResizeToFit(int itemCount = -1, float minSize = 0);
+
+  void SetVirtual();
+  void SetVirtualAndLoop();
+  bool isVirtual() const { return _virtual; }
+  bool isLooping() const { return _loop; }
+  // The row a child shows and the child that shows a row (-1 when it is out of view).
+  int ChildIndexToItemIndex(int childIndex) const;
+  int ItemIndexToChildIndex(int itemIndex) const;
+  // Renders the shown rows again (after their data changed).
+  void RefreshVirtualList();
+  // Objects made for rows so far (for checking that a virtual list stays small).
+  int createdItemCount() const { return _created; }
 
   void Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) override;
 
@@ -132,41 +170,37 @@ class List : public Component {
   void HandleSizeChanged() override;
   void OnCreated() override;
   void OnItemClick(EventContext* context);
+  std::shared_ptr<Object> TakeFromPool(const std::string& url);
+  void ApplySelection();
+  void UpdateVirtual(bool rerender);
+  void ComputeStarts();
+  float DefaultItemSize();
+  int VirtualRows() const;
   Layout _layout = Layout::SingleColumn;
   float _lineGap = 0;
-  int _selectedIndex = -1;
+  std::vector<int> _selection;  // sorted row indexes
+  int _lastClicked = -1;
   std::vector<std::shared_ptr<Object>> _pool;
+  bool _virtual = false, _loop = false, _updating = false;
+  int _numItems = 0;
+  int _created = 0;
+  std::vector<float> _sizes;   // per row (one copy of the rows)
+  std::vector<double> _starts; // per virtual row, and the end
+  bool _startsDirty = true;
+  float _defaultSize = -1;
+  struct Shown {
+    int row;
+    std::shared_ptr<Object> item;
+  };
+  std::vector<Shown> _shown;
 };
 
 class Tree : public List {};
-class ComboBox : public Label {
- public:
-  std::vector<std::string> items, values;
-  int selectedIndex = -1;
-};
-class Slider : public ProgressBar {};
-class ScrollBar : public Component {};
-
-// A popup menu: a content pane (from Settings::popupMenu, or a plain component when that is
-// not set) holding a list named "list". The list follows the pane's width and the pane
-// follows the list's height.
-class PopupMenu {
- public:
-  explicit PopupMenu(const std::string& resourceURL = "");
-  virtual ~PopupMenu();
-  Component* contentPane() const { return _contentPane.get(); }
-  List* list() const { return _list; }
-  // Adds an item (a button from the list's default item, or a plain button) with a caption.
-  Button* AddItem(const std::string& caption, std::function<void()> callback);
-  size_t itemCount() const;
-  void ClearItems();
-  // Shows the pane on the root at (x, y) / removes it.
-  void Show(float x, float y);
-  void Hide();
-
- protected:
-  std::shared_ptr<Component> _contentPane;
-  List* _list = nullptr;
-};
 
 }  // namespace gui
+
+// The slider, scroll bar and combo box live in their own headers.
+#include "platform/toolkit/combo_box.h"
+#include "platform/toolkit/popup_menu.h"
+#include "platform/toolkit/scroll_bar.h"
+#include "platform/toolkit/slider.h"
