@@ -94,6 +94,13 @@ class BaseLoader : public PoolBase {
   bool _loadAb = false;
 
  private:
+  // The manifest path of the record: the archive's realUrl, a plain file's url.
+  std::string ContentPath() const;
+  // The signed release's verdict on downloaded bytes; a refusal ends the load (false).
+  bool AcceptDownload(const std::vector<uint8_t>& bytes);
+  // Hashes the cached copy on a worker, then reads it, or downloads it again when it is not the
+  // release's file.
+  eng::Task LoadCheckedLocal();
   static eng::Task FailSoon(std::shared_ptr<BaseLoader> self, std::string why);
   // Reads a plain file through a "file://" request, takes its turn in the completion budget,
   // then completes or fails with `failKind`. The loader is held by `self` while it runs.

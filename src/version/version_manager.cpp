@@ -19,8 +19,9 @@
 #include "screens/app_update_view.h"
 #include "screens/msg_box_view.h"
 #include "screens/res_update_view.h"
+#include "resources/content_hash.h"
 #include "version/app_version.h"
-#include "version/signature.h"
+#include "version/release_check.h"
 #include "version/version_files.h"
 
 namespace Zarvo {
@@ -102,6 +103,7 @@ void VersionManager::Start() {
   // they only take space.
   Loom::RunAsync([root = Global::LocalRoot] { FileUtils::RemoveLeftovers(root); });
   _publicKey = Settings::Get("manifest_public_key");
+  ContentHash::Inst().Clear();  // the signed release in force comes with this run's manifest
   if (_publicKey.empty()) {
     eng::Log::Warning(
         "version check: no manifest_public_key is set, so the server's manifest is taken "
@@ -261,6 +263,7 @@ void VersionManager::OnOldBytes(std::optional<std::string> bytes) {
   }
   files::DeleteFile(root + _VersionBytes);
   files::DeleteFile(root + _VersionSignature);
+  files::DeleteFile(root + _ReleaseRecord);
   files::ClearAsset(_VersionBytes);
   LoadBytes(std::move(bytes));
 }
@@ -270,6 +273,7 @@ void VersionManager::ResetCacheAsFirstStart() {
   files::DeleteDir(root + "/res");
   files::DeleteFile(root + _VersionBytes);
   files::DeleteFile(root + _VersionSignature);
+  files::DeleteFile(root + _ReleaseRecord);
   files::DeleteFile(root + _BakVersionBytes);
   files::DeleteFile(root + _Version);
   files::ClearAsset(_VersionBytes);
@@ -277,8 +281,11 @@ void VersionManager::ResetCacheAsFirstStart() {
 
 void VersionManager::LoadBytes(std::optional<std::string> oldBytes) {
   const std::string root = Global::LocalRoot;
-  // A signature is only good for the manifest it was cached with.
-  if (!files::Exists(root + _VersionBytes)) files::DeleteFile(root + _VersionSignature);
+  // A release record is only good for the manifest it was cached with.
+  if (!files::Exists(root + _VersionBytes)) {
+    files::DeleteFile(root + _VersionSignature);
+    files::DeleteFile(root + _ReleaseRecord);
+  }
   _manifestFromCache = !oldBytes && files::Exists(root + _VersionBytes) &&
                        !FileUtils::IsUndeletable(root + _VersionBytes);
   files::LoadBuffer(_VersionBytes, LoadManager::ClearTime,
@@ -288,35 +295,30 @@ void VersionManager::LoadBytes(std::optional<std::string> oldBytes) {
                         self.OnNewBytes(std::move(oldBytes), std::move(bytes), std::nullopt);
                         return;
                       }
-                      files::LoadBuffer(_VersionSignature, LoadManager::ClearTime,
+                      files::LoadBuffer(_ReleaseRecord, LoadManager::ClearTime,
                                         [oldBytes = std::move(oldBytes), bytes = std::move(bytes)](
-                                            std::optional<std::string> signature) mutable {
+                                            std::optional<std::string> record) mutable {
                                           VersionManager::Inst().OnNewBytes(
                                               std::move(oldBytes), std::move(bytes),
-                                              std::move(signature));
+                                              std::move(record));
                                         });
                     });
 }
 
 void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
                                 std::optional<std::string> bytes,
-                                std::optional<std::string> signature) {
+                                std::optional<std::string> record) {
   const std::string root = Global::LocalRoot;
   if (!bytes) {
     Fail("load version bytes fail", "");
     return;
   }
+  // Signed release (release_check.h): checked before the manifest is inflated.
+  ReleaseRecord release;
   if (!_publicKey.empty()) {
-    std::string why;
-    if (!signature) why = "the signature " + _VersionSignature + " is missing";
-    else if (!VerifySignature(_publicKey, *bytes, *signature, why)) why = "vs.bytes: " + why;
+    const std::string why = release_check::Verify(_publicKey, *bytes, record, root, release);
     if (!why.empty()) {
-      // Neither copy may be used again: the next start fetches both afresh.
-      files::DeleteFile(root + _VersionBytes);
-      files::DeleteFile(root + _VersionSignature);
-      files::ClearAsset(_VersionBytes);
-      files::ClearAsset(_VersionSignature);
-      Fail("load version bytes fail", why);
+      RefuseRelease(why);
       return;
     }
   }
@@ -337,6 +339,13 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
     }
     Fail("load version bytes fail", "vs.bytes refused: " + current.error);
     return;
+  }
+  if (!_publicKey.empty()) {
+    const std::string why = release_check::Accept(release, current.entries, root);
+    if (!why.empty()) {
+      RefuseRelease(why);
+      return;
+    }
   }
   if (oldBytes) {
     // Read and accepted once already, in OnOldBytes.
@@ -467,6 +476,16 @@ void VersionManager::EnterGame() {
   eng::Log::Info("version check: entering the game with resource version " + resVersion);
   ResUpdateView::Inst().SetCeiling(85, "EnterGame");
   Main::Inst().InitJs();
+}
+
+void VersionManager::RefuseRelease(const std::string& why) {
+  // Neither copy may be used again: the next start fetches both afresh.
+  const std::string root = Global::LocalRoot;
+  files::DeleteFile(root + _VersionBytes);
+  files::DeleteFile(root + _ReleaseRecord);
+  files::ClearAsset(_VersionBytes);
+  files::ClearAsset(_ReleaseRecord);
+  Fail("load version bytes fail", why);
 }
 
 void VersionManager::Fail(const std::string& report, const std::string& detail) {

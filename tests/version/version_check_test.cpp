@@ -21,6 +21,8 @@
 #include "support/host_fixture.h"
 #include "support/process.h"
 #include "version/manifest.h"
+#include "resources/content_hash.h"
+#include "version/release_record.h"
 #include "version/signature.h"
 #include "version/version_manager.h"
 
@@ -229,9 +231,20 @@ struct SignatureCase {
   const char* failurePart;
 };
 
+// The signed release record of `entries` (sizes as listed; the files need not exist for the
+// check itself).
+ReleaseRecord RecordOf(uint64_t release, const std::string& manifest, const std::vector<ManifestEntry>& entries) {
+  ReleaseRecord record;
+  record.release = release;
+  record.manifestSize = manifest.size();
+  record.manifestSha256 = Sha256Of(manifest);
+  for (const auto& e : entries) record.files.push_back({e.path, e.size, Sha256Of(e.path)});
+  return record;
+}
+
 TEST_F(VersionCheckTest, WithAPublicKeyOnlyAManifestWithAValidSignatureIsTaken) {
   KeyPair pair, other;
-  std::string error, sig;
+  std::string error, signedRecord;
   ASSERT_TRUE(GenerateKeyPair(pair, error));
   ASSERT_TRUE(GenerateKeyPair(other, error));
   const SignatureCase cases[] = {
@@ -248,12 +261,13 @@ TEST_F(VersionCheckTest, WithAPublicKeyOnlyAManifestWithAValidSignatureIsTaken) 
     fs::create_directories(data());
     Settings::Set("manifest_public_key", pair.publicHex);
     Publish("v1", kV1);
-    server.Remove("vs.bytes.sig");
+    server.Remove("vs.release");
     if (c.kind != SignatureCase::Missing) {
-      ASSERT_TRUE(SignBytes((c.kind == SignatureCase::OtherKey ? other : pair).privatePem,
-                            manifest, sig, error));
-      if (c.kind == SignatureCase::Wrong) sig[0] ^= 0x40;
-      server.Put("vs.bytes.sig", sig);
+      ASSERT_TRUE(WriteSignedRelease(RecordOf(1, manifest, kV1),
+                                     (c.kind == SignatureCase::OtherKey ? other : pair).privatePem,
+                                     signedRecord, error));
+      if (c.kind == SignatureCase::Wrong) signedRecord[signedRecord.size() - 2] ^= 1;
+      server.Put("vs.release", signedRecord);
     }
     Boot();
     auto& vm = VersionManager::Inst();
@@ -261,9 +275,61 @@ TEST_F(VersionCheckTest, WithAPublicKeyOnlyAManifestWithAValidSignatureIsTaken) 
     if (!c.enters) {
       EXPECT_NE(vm.failure().find(c.failurePart), std::string::npos) << vm.failure();
       EXPECT_FALSE(Has("vs.bytes"));  // a manifest that failed its check is not kept
+      EXPECT_FALSE(ContentHash::Inst().active());
     } else {
       EXPECT_EQ(vm.GetCrc("res/a"), 1u);
+      EXPECT_TRUE(ContentHash::Inst().active());
+      EXPECT_EQ(ContentHash::Inst().release(), 1u);
     }
+  }
+}
+
+// Hostile answers to a host that holds signed release 2: an older signed release, a record of
+// another manifest, a record that lists a file more or less. Each ends the check with its
+// refusal in the failure, the log and the error report, and keeps release 2 held.
+TEST_F(VersionCheckTest, AnOlderOrMismatchedSignedReleaseIsRefusedAndNamed) {
+  KeyPair pair;
+  std::string error, text;
+  ASSERT_TRUE(GenerateKeyPair(pair, error));
+  Settings::Set("manifest_public_key", pair.publicHex);
+  const std::string m1 = WriteManifest(kV1), m2 = WriteManifest(kV2);
+  Publish("v2", kV2);
+  ASSERT_TRUE(WriteSignedRelease(RecordOf(2, m2, kV2), pair.privatePem, text, error));
+  server.Put("vs.release", text);
+  Boot();
+  ASSERT_TRUE(VersionManager::Inst().entered()) << VersionManager::Inst().failure();
+  EXPECT_EQ(ReadFile(data() / "vs.release.held"), "2\n");
+
+  auto dropOne = RecordOf(3, m1, kV1);
+  dropOne.files.pop_back();
+  auto addOne = RecordOf(3, m1, kV1);
+  addOne.files.push_back({"res/extra", 1, Sha256Of("x")});
+  struct Case {
+    const char* name;
+    ReleaseRecord record;
+    const char* failurePart;
+  } cases[] = {
+      {"older release", RecordOf(1, m1, kV1), "rollback refused: the server offers release 1, older than release 2"},
+      {"another manifest", RecordOf(3, m2, kV1), "vs.bytes is not the manifest release 3 was signed with"},
+      {"a file fewer", dropOne, "does not list config.json"},
+      {"a file more", addOne, "lists files vs.bytes does not"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestartEngine();
+    Settings::Set("manifest_public_key", pair.publicHex);
+    Publish("v1-" + std::string(c.name), kV1);
+    ASSERT_TRUE(WriteSignedRelease(c.record, pair.privatePem, text, error));
+    server.Put("vs.release", text);
+    Boot();
+    auto& vm = VersionManager::Inst();
+    EXPECT_FALSE(vm.entered());
+    EXPECT_NE(vm.failure().find(c.failurePart), std::string::npos) << vm.failure();
+    bool logged = false;
+    for (auto& l : logs()) logged |= l.text.find(c.failurePart) != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(ReadFile(data() / "vs.release.held"), "2\n");
+    EXPECT_FALSE(ContentHash::Inst().active());
   }
 }
 

@@ -7,7 +7,8 @@
 //                      extension. Archive paths are lower-cased: res/js/Core.js -> res/js/core.qvx.
 //   SRC/other files    plain files, copied as they are.
 //   OUT/vs.bytes       the manifest over everything above; OUT/version.txt, OUT/app_version.txt;
-//                      OUT/vs.bytes.sig with --key; OUT/game.apk with --package.
+//                      OUT/vs.bytes.sig and the signed release record OUT/vs.release
+//                      (number --release, default 1) with --key; OUT/game.apk with --package.
 //   --scripts DIR      a TypeScript project compiled first (pack_scripts.h): its JavaScript
 //                      outputs join the sources under res/js/ as if they were files of SRC.
 //   --ui DIR           UI package sources (DIR/*.ui.json) compiled into res/ui/<name>.qvx; the
@@ -25,6 +26,7 @@
 
 #include "pack_files.h"
 #include "pack_manifest_io.h"
+#include "pack_release.h"
 #include "pack_scripts.h"
 #include "platform/engine/archive.h"
 #include "verb.h"
@@ -152,7 +154,7 @@ bool Plan(const fs::path& src, const std::vector<pack::CompiledSource>& compiled
 }
 
 int RunContent(const std::vector<std::string>& args) {
-  std::string src, out, version, appVersion = "0.0.0", key, package;
+  std::string src, out, version, appVersion = "0.0.0", key, package, release = "1";
   pack::ScriptOptions scripts;
   std::string uiSources;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -162,6 +164,7 @@ int RunContent(const std::vector<std::string>& args) {
     else if (args[i] == "--app-version" && hasValue) appVersion = args[++i];
     else if (args[i] == "--key" && hasValue) key = args[++i];
     else if (args[i] == "--package" && hasValue) package = args[++i];
+    else if (args[i] == "--release" && hasValue) release = args[++i];
     else if (args[i] == "--scripts" && hasValue) scripts.project = args[++i];
     else if (args[i] == "--types" && hasValue) scripts.types = args[++i];
     else if (args[i] == "--tsc" && hasValue) scripts.tsc = args[++i];
@@ -193,6 +196,11 @@ int RunContent(const std::vector<std::string>& args) {
   }
   if (scripts.project.empty() && (!scripts.types.empty() || !scripts.tsc.empty())) {
     std::cerr << "zarvo-pack content: --types and --tsc go with --scripts DIR\n";
+    return 2;
+  }
+  uint64_t releaseNumber = 0;
+  if (!pack::ParseReleaseNumber(release, releaseNumber)) {
+    std::cerr << "zarvo-pack content: --release takes a whole number of at least 1\n";
     return 2;
   }
   std::string error;
@@ -266,6 +274,11 @@ int RunContent(const std::vector<std::string>& args) {
       return 1;
     }
     ok = ok && pack::WriteWhole(root / "vs.bytes.sig", signature);
+    // The signed release record: the SHA-256 of every file, and the release number.
+    if (ok && !pack::WriteRelease(root, entries, manifest, privatePem, releaseNumber, error)) {
+      std::cerr << "zarvo-pack content: " << error << "\n";
+      return 1;
+    }
   }
   if (!ok) {
     std::cerr << "zarvo-pack content: cannot write into " << out << "\n";
@@ -282,9 +295,9 @@ int RunContent(const std::vector<std::string>& args) {
 }  // namespace
 
 ZARVO_PACK_VERB(content,
-                "content SRC -o OUT [--version TEXT] [--app-version TEXT] [--package FILE] [--key KEY.pem]\n"
+                "content SRC -o OUT [--version TEXT] [--app-version TEXT] [--package FILE] [--key KEY.pem [--release N]]\n"
                 "          [--scripts DIR [--types FILE.d.ts] [--tsc FILE] [--node FILE]] [--ui DIR]",
                 "a whole content root: archives for res/, plain files, vs.bytes, version.txt, "
-                "app_version.txt, and vs.bytes.sig with a key; --scripts compiles a TypeScript "
+                "app_version.txt, and vs.bytes.sig and the signed release record vs.release (number N, default 1) with a key; --scripts compiles a TypeScript "
                 "project (strict, against --types) into res/js/ first; --ui compiles DIR/*.ui.json into res/ui/",
                 RunContent);
