@@ -7,6 +7,7 @@
 //   web_host             the game's web server                                  -> Global::Webhost
 //   ts_key               16-character key of encrypted script texts (secret)
 //   trusted_certs        PEM file of the certificates trusted by own-handler HTTPS
+//   content_ca_file      PEM file of the certificates trusted for an HTTPS content root (content_tls.h)
 //   manifest_public_key  Ed25519 public key (PEM or hex) that signs the release record "vs.release"
 //   installer_command    program that installs a downloaded package
 //   max_download_bytes, low_speed_limit, low_speed_time   bounds of web requests (web_limits.h)

@@ -15,6 +15,7 @@
 #include "platform/engine/web_request.h"
 #include "host/loom.h"
 #include "resources/content_hash.h"
+#include "resources/content_tls.h"
 #include "resources/file_utils.h"
 #include "resources/load_manager.h"
 #include "version/version_manager.h"
@@ -198,6 +199,7 @@ eng::Task BaseLoader::LoadWeb() {
   _state = LoadState::LoadWeb;
   auto req = std::make_shared<eng::WebRequest>(WithTimeStamp(_serverUrl));
   ApplyWebLimits(*req);
+  ApplyContentTrust(*req);  // content_ca_file (content_tls.h)
   _transfer = req;
   req->Send();
   co_await *req;

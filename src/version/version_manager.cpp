@@ -20,6 +20,8 @@
 #include "screens/msg_box_view.h"
 #include "screens/res_update_view.h"
 #include "resources/content_hash.h"
+#include "resources/content_tls.h"
+#include "version/content_root.h"
 #include "version/app_version.h"
 #include "version/release_check.h"
 #include "version/version_files.h"
@@ -109,6 +111,13 @@ void VersionManager::Start() {
         "version check: no manifest_public_key is set, so the server's manifest is taken "
         "without a signature check");
   }
+  // What the content root may be (content_root.h): plain HTTP only with a signed release.
+  const auto root = content_root::Judge(Global::CdnRoot, !_publicKey.empty(), ContentCaFile());
+  if (!root.allowed) {
+    Fail("content root refused", root.line);
+    return;
+  }
+  eng::Log::Info("version check: " + root.line);
   LoadAppVersion(1);
 }
 

@@ -342,6 +342,26 @@ TEST_F(VersionCheckTest, WithoutAPublicKeyTheBootWarnsOnce) {
   EXPECT_EQ(warnings, 1);
 }
 
+TEST_F(VersionCheckTest, APlainHttpRootElsewhereWithoutASignedReleaseIsRefusedAtStart) {
+  Global::CdnRoot = "http://content.invalid/res/";  // refused before any request
+  Boot();
+  auto& vm = VersionManager::Inst();
+  EXPECT_FALSE(vm.entered());
+  EXPECT_NE(vm.failure().find("content root refused: content root http://content.invalid/res/ is plain HTTP "
+                              "without a signed release"),
+            std::string::npos)
+      << vm.failure();
+  EXPECT_EQ(server.requests().size(), 0u);
+}
+
+TEST_F(VersionCheckTest, TheStartSaysWhyThePlainHttpRootIsAllowed) {
+  Publish("v1", kV1);
+  Boot();
+  ASSERT_TRUE(VersionManager::Inst().entered());
+  EXPECT_TRUE(Logged(eng::LogType::Log, "version check: content root " + server.cdnRoot() +
+                                            " is plain HTTP without a signed release: allowed only because it is on this machine"));
+}
+
 TEST_F(VersionCheckTest, TheBuiltInManifestDecidesWhichBuiltInCopiesAreCurrent) {
   Publish("v1", kV1);
   WriteFile(assets() / "vs.bytes", WriteManifest({{"res/a", 1, 1}, {"res/b", 99, 1}}));
