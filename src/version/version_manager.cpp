@@ -106,6 +106,9 @@ void VersionManager::Start() {
   Loom::RunAsync([root = Global::LocalRoot] { FileUtils::RemoveLeftovers(root); });
   _publicKey = Settings::Get("manifest_public_key");
   ContentHash::Inst().Clear();  // the signed release in force comes with this run's manifest
+  // The bound on an inflated manifest (manifest.h); not a number or below 1: the default.
+  const double manifestMax = Settings::GetNumber("manifest_max_bytes", double(DefaultManifestBodyLimit));
+  SetManifestBodyLimit(manifestMax >= 1 && manifestMax <= double(size_t(1) << 40) ? size_t(manifestMax) : 0);
   if (_publicKey.empty()) {
     eng::Log::Warning(
         "version check: no manifest_public_key is set, so the server's manifest is taken "
@@ -200,6 +203,12 @@ void VersionManager::OnServerVersion(std::optional<std::string> oldVersion,
                                      std::optional<std::string> text) {
   if (!text) {
     Fail("load version txt fail", "");
+    return;
+  }
+  if (text->size() > MaxVersionTextBytes) {
+    // Garbage: not kept as the version, so it goes into no report.
+    Fail("load version txt fail", "version.txt is " + std::to_string(text->size()) + " bytes, more than " +
+                                      std::to_string(MaxVersionTextBytes));
     return;
   }
   resVersion = *text;

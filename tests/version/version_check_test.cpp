@@ -20,6 +20,7 @@
 #include "sdk/sdk_event_handle.h"
 #include "support/host_fixture.h"
 #include "support/process.h"
+#include "version/app_version.h"
 #include "version/manifest.h"
 #include "resources/content_hash.h"
 #include "version/release_record.h"
@@ -360,6 +361,42 @@ TEST_F(VersionCheckTest, TheStartSaysWhyThePlainHttpRootIsAllowed) {
   ASSERT_TRUE(VersionManager::Inst().entered());
   EXPECT_TRUE(Logged(eng::LogType::Log, "version check: content root " + server.cdnRoot() +
                                             " is plain HTTP without a signed release: allowed only because it is on this machine"));
+}
+
+// Version texts of 8 MiB of garbage (below the download bound): version.txt stops the check
+// with a short report; app_version.txt is set aside and the check goes on. Neither reaches the
+// log or a report whole.
+TEST_F(VersionCheckTest, HugeVersionTextsAreRefusedWithoutBeingCarriedAround) {
+  const std::string garbage(8 << 20, '#');
+  const struct {
+    const char* file;
+    bool enters;
+    const char* part;
+  } cases[] = {
+      {"version.txt", false, "load version txt fail: version.txt is 8388608 bytes, more than 1024"},
+      {"app_version.txt", true, "app_version.txt: 8388608 bytes, more than 1024; going on"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    RestartEngine();
+    fs::remove_all(data());
+    fs::create_directories(data());
+    Publish("v1", kV1);
+    server.Put("app_version.txt", "1.0.0||");
+    server.Put(c.file, garbage);
+    Boot();
+    auto& vm = VersionManager::Inst();
+    EXPECT_EQ(vm.entered(), c.enters) << vm.failure();
+    EXPECT_LE(vm.resVersion.size(), MaxVersionTextBytes);
+    bool named = false;
+    size_t longest = 0;
+    for (auto& l : logs()) {
+      named |= l.text.find(c.part) != std::string::npos;
+      longest = std::max(longest, l.text.size());
+    }
+    EXPECT_TRUE(named);
+    EXPECT_LE(longest, eng::Log::MaxTextBytes + 40);
+  }
 }
 
 TEST_F(VersionCheckTest, TheBuiltInManifestDecidesWhichBuiltInCopiesAreCurrent) {

@@ -21,25 +21,35 @@ void Texture::OnDestroyed() {
   }
 }
 
-std::shared_ptr<Texture> Texture::Decode(std::span<const uint8_t> bytes, std::string* error) {
+bool Texture::DecodePixels(std::span<const uint8_t> bytes, int& width, int& height, std::vector<uint8_t>& rgba,
+                             std::string* error) {
   if (bytes.empty() || bytes.size() > 0x7fffffff) {
     if (error) *error = "no image bytes";
-    return nullptr;
+    return false;
   }
   int w = 0, h = 0, channels = 0;
   if (stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels) && (w > MaxSide || h > MaxSide)) {
     if (error)
       *error = "image too large: " + std::to_string(w) + "x" + std::to_string(h) + " (at most " +
                std::to_string(MaxSide) + " a side)";
-    return nullptr;
+    return false;
   }
   stbi_uc* data = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
   if (!data) {
     if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "image decode failed";
-    return nullptr;
+    return false;
   }
-  std::vector<uint8_t> rgba(data, data + size_t(w) * size_t(h) * 4);
+  rgba.assign(data, data + size_t(w) * size_t(h) * 4);
   stbi_image_free(data);
+  width = w;
+  height = h;
+  return true;
+}
+
+std::shared_ptr<Texture> Texture::Decode(std::span<const uint8_t> bytes, std::string* error) {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  if (!DecodePixels(bytes, w, h, rgba, error)) return nullptr;
   return std::make_shared<Texture>(w, h, std::move(rgba));
 }
 
