@@ -120,16 +120,18 @@ ReleaseReadResult ParseReleaseBody(std::string_view body) {
       continue;
     }
     const std::string_view key = Word(rest);
+    // In the one order the format has: release, manifest, then the files.
     if (key == "release") {
-      if (haveRelease || !ReadNumber(rest, record.release)) return Refuse(at + "a bad or second release line");
+      if (lineNo != 2 || !ReadNumber(rest, record.release)) return Refuse(at + "a bad or second release line");
       haveRelease = true;
     } else if (key == "manifest") {
-      if (haveManifest || !ReadNumber(Word(rest), record.manifestSize) ||
+      if (lineNo != 3 || !haveRelease || !ReadNumber(Word(rest), record.manifestSize) ||
           !ReadHex(rest, record.manifestSha256.data(), 32)) {
         return Refuse(at + "a bad or second manifest line");
       }
       haveManifest = true;
     } else if (key == "file") {
+      if (!haveManifest) return Refuse(at + "a file line before the release and manifest lines");
       ReleaseFile file;
       if (!ReadNumber(Word(rest), file.size) || !ReadHex(Word(rest), file.sha256.data(), 32)) {
         return Refuse(at + "a file line needs a size and a 64-digit SHA-256");

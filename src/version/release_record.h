@@ -57,8 +57,8 @@ std::string WriteReleaseBody(const ReleaseRecord& record);
 bool WriteSignedRelease(const ReleaseRecord& record, std::string_view privateKeyPem,
                         std::string& out, std::string& error);
 
-// Parses a record's text without its signature line. Strict: an unknown line, a number out of
-// range, a digest that is not 64 hex digits, an unsafe path (IsSafeResourcePath) or a path
+// Parses a record's text without its signature line. Strict: lines out of their order, an
+// unknown line, a number out of range, a digest that is not 64 hex digits, an unsafe path (IsSafeResourcePath) or a path
 // listed twice refuses the whole record.
 ReleaseReadResult ParseReleaseBody(std::string_view body);
 

@@ -83,9 +83,11 @@ TEST_F(ReleaseRecordTest, TheParserRefusesEveryMalformedBody) {
     const char* errorPart;
   } cases[] = {
       {"other format", "zarvo-release 2\nrelease 3\n", "not a release record"},
-      {"no release", "zarvo-release 1\nmanifest 10 " + HexOf(Sha256Of("m")) + "\n", "lacks"},
+      {"no release", "zarvo-release 1\nmanifest 10 " + HexOf(Sha256Of("m")) + "\n", "bad or second manifest"},
       {"no manifest", "zarvo-release 1\nrelease 3\n", "lacks"},
       {"two releases", head + "release 4\n", "second release"},
+      {"manifest first", "zarvo-release 1\nmanifest 10 " + HexOf(Sha256Of("m")) + "\nrelease 3\n", "bad or second manifest"},
+      {"file first", "zarvo-release 1\nfile 1 " + digest + " res/a\nrelease 3\n", "before the release"},
       {"signed number", "zarvo-release 1\nrelease -3\n", "bad or second release"},
       {"leading zero", "zarvo-release 1\nrelease 03\n", "bad or second release"},
       {"number too big", "zarvo-release 1\nrelease 99999999999999999999\n", "bad or second release"},
