@@ -36,7 +36,8 @@ bool Texture::DecodePixels(std::span<const uint8_t> bytes, int& width, int& heig
   }
   stbi_uc* data = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
   if (!data) {
-    if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "image decode failed";
+    const char* reason = stbi_failure_reason();
+    if (error) *error = reason && *reason ? reason : "image decode failed";
     return false;
   }
   rgba.assign(data, data + size_t(w) * size_t(h) * 4);
