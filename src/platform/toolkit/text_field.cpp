@@ -291,8 +291,21 @@ void TextField::BuildLines() {
   _fontScale = 1;
   if (_autoSize == AutoSizeType::Shrink && _width > 0 && _height > 0) {
     int base = fmt.size;
-    while (fmt.size > 1 && (_textWidth > _width || _textHeight > _height)) {
-      --fmt.size;
+    // The largest smaller size that fits (1 when none does), found by halving: a size from a
+    // package or a script may be huge, and a step at a time would lay out that many times.
+    if (base > 1 && (_textWidth > _width || _textHeight > _height)) {
+      int lo = 1, hi = base - 1, best = 1;
+      while (lo <= hi) {
+        fmt.size = lo + (hi - lo) / 2;
+        layout(fmt);
+        if (_textWidth <= _width && _textHeight <= _height) {
+          best = fmt.size;
+          lo = fmt.size + 1;
+        } else {
+          hi = fmt.size - 1;
+        }
+      }
+      fmt.size = best;
       layout(fmt);
     }
     _fontScale = base > 0 ? static_cast<float>(fmt.size) / base : 1;

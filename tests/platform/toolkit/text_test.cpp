@@ -122,6 +122,25 @@ TEST_F(TextTest, ShrinkKeepsTheSizeAndFitsTheText) {
   EXPECT_LE(tf->textWidth(), 60);
 }
 
+// A font size from a package or a script of a billion: shrinking halves its way down to the
+// largest size that fits instead of trying every size below.
+TEST_F(TextTest, ShrinkFromAHugeFontSizeFindsTheLargestSizeThatFits) {
+  auto tf = gui::New<gui::Text>();
+  tf->set_autoSize(gui::AutoSizeType::Shrink);
+  tf->SetSize(60, 30);
+  tf->set_textFormat(Format(1 << 30));
+  tf->set_text("正在检查资源");
+  EXPECT_LE(tf->textWidth(), 60);
+  EXPECT_LE(tf->textHeight(), 30);
+  // The same size as shrinking from a small size gives.
+  auto small = gui::New<gui::Text>();
+  small->set_autoSize(gui::AutoSizeType::Shrink);
+  small->SetSize(60, 30);
+  small->set_textFormat(Format(30));
+  small->set_text("正在检查资源");
+  EXPECT_FLOAT_EQ(tf->textWidth(), small->textWidth());
+}
+
 TEST_F(TextTest, TemplateVariablesAreSubstituted) {
   auto tf = gui::New<gui::Text>();
   tf->set_text("{name=guest} has {count} items");
