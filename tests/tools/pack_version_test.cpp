@@ -180,6 +180,10 @@ TEST_F(PackTest, ContentWritesASignedReleaseRecordOfEveryFile) {
   WriteFile(out / "config/servers.json", "{\"a\":2}");
   EXPECT_EQ(Pack("release " + Root("out") + " --public-key " + publicHex), 1);
   EXPECT_NE(output.find("config/servers.json is not the file the record lists"), std::string::npos) << output;
+  // A root changed by hand gets its record anew, with a higher number.
+  ASSERT_EQ(Pack("release " + Root("out") + " --key " + Root("key.pem") + " --release 6"), 0) << output;
+  ASSERT_EQ(Pack("release " + Root("out") + " --public-key " + publicHex), 0) << output;
+  EXPECT_EQ(ReadSignedRelease(ReadFile(out / "vs.release"), publicHex).record.release, 6u);
   EXPECT_EQ(Pack("content " + src.str() + " -o " + Root("out") + " --key " + Root("key.pem") + " --release 0"), 2);
 }
 

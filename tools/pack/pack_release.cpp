@@ -49,19 +49,48 @@ bool ParseReleaseNumber(const std::string& text, uint64_t& out) {
 
 namespace {
 
+// zarvo-pack release ROOT --key KEY.pem --release N: writes ROOT/vs.release over ROOT's
+// vs.bytes and files (a root changed by hand). Returns the exit code.
+int WriteFor(const std::string& root, const std::string& keyFile, const std::string& number) {
+  uint64_t release = 0;
+  if (!pack::ParseReleaseNumber(number, release)) {
+    std::cerr << "zarvo-pack release: --release takes a whole number of at least 1\n";
+    return 2;
+  }
+  std::string manifest, pem, error;
+  if (!pack::ReadWhole(fs::path(root) / "vs.bytes", manifest) || !pack::ReadWhole(keyFile, pem)) {
+    std::cerr << "zarvo-pack release: cannot read " << root << "/vs.bytes or the key " << keyFile << "\n";
+    return 1;
+  }
+  const auto entries = Zarvo::ReadManifest(manifest);
+  if (!entries.ok) {
+    std::cerr << "zarvo-pack release: vs.bytes: " << entries.error << "\n";
+    return 1;
+  }
+  if (!pack::WriteRelease(root, entries.entries, manifest, pem, release, error)) {
+    std::cerr << "zarvo-pack release: " << error << "\n";
+    return 1;
+  }
+  std::cout << root << ": release " << release << " written, " << entries.entries.size() << " files\n";
+  return 0;
+}
+
 // zarvo-pack release ROOT --public-key KEY: checks ROOT/vs.release against ROOT's files.
 int RunRelease(const std::vector<std::string>& args) {
-  std::string root, key;
+  std::string root, key, privateKey, number;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--public-key" && i + 1 < args.size()) key = args[++i];
+    else if (args[i] == "--key" && i + 1 < args.size()) privateKey = args[++i];
+    else if (args[i] == "--release" && i + 1 < args.size()) number = args[++i];
     else if (root.empty() && args[i].rfind("-", 0) != 0) root = args[i];
     else {
       std::cerr << "zarvo-pack release: unexpected argument " << args[i] << "\n";
       return 2;
     }
   }
-  if (root.empty() || key.empty()) {
-    std::cerr << "zarvo-pack release: ROOT and --public-key KEY are required\n";
+  if (!root.empty() && !privateKey.empty() && !number.empty() && key.empty()) return WriteFor(root, privateKey, number);
+  if (root.empty() || key.empty() || !privateKey.empty() || !number.empty()) {
+    std::cerr << "zarvo-pack release: ROOT with --public-key KEY (check), or with --key KEY.pem --release N (write)\n";
     return 2;
   }
   std::string record, manifest, publicKey;
@@ -105,5 +134,7 @@ int RunRelease(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZARVO_PACK_VERB(release, "release ROOT --public-key KEY",
-                "checks ROOT/vs.release: its signature, vs.bytes, and the SHA-256 of every file", RunRelease);
+ZARVO_PACK_VERB(release, "release ROOT --public-key KEY | release ROOT --key KEY.pem --release N",
+                "checks ROOT/vs.release (its signature, vs.bytes, the SHA-256 of every file), or writes it anew "
+                "for a root changed by hand",
+                RunRelease);

@@ -40,6 +40,16 @@ bool Texture::DecodePixels(std::span<const uint8_t> bytes, int& width, int& heig
     if (error) *error = reason && *reason ? reason : "image decode failed";
     return false;
   }
+  // What the header check could not see (a format whose size stb_image only learns as it
+  // decodes, or an image of no pixels) is refused here all the same.
+  if (w <= 0 || h <= 0 || w > MaxSide || h > MaxSide) {
+    stbi_image_free(data);
+    if (error)
+      *error = w <= 0 || h <= 0 ? "image of no pixels"
+                                : "image too large: " + std::to_string(w) + "x" + std::to_string(h) + " (at most " +
+                                      std::to_string(MaxSide) + " a side)";
+    return false;
+  }
   rgba.assign(data, data + size_t(w) * size_t(h) * 4);
   stbi_image_free(data);
   width = w;

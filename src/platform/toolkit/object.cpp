@@ -293,6 +293,12 @@ void Object::ApplyRelation(Relation& r) {
 // ---- Package set-up
 
 // Section 0 of a child record: the common properties.
+void Object::set_group(Group* g) {
+  for (Object* at = g; at; at = at->group())
+    if (at == this) return;
+  _group = g;
+}
+
 void Object::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
   if (!buffer.Seek(beginPos, 0)) return;
   buffer.ReadByte();  // object type, read by the parent
@@ -333,8 +339,8 @@ void Object::Setup_AfterAdd(ByteBuffer& buffer, size_t beginPos) {
   int groupIndex = buffer.ReadShort();
   if (buffer.ok() && groupIndex >= 0 && _parent) {
     if (auto* g = dynamic_cast<Group*>(_parent->GetChildAt(static_cast<size_t>(groupIndex)))) {
-      _group = g;
-      HandleVisibleChanged();
+      set_group(g);
+      if (_group == g) HandleVisibleChanged();
     }
   }
 }

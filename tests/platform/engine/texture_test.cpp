@@ -53,6 +53,13 @@ TEST_F(TextureTest, BytesThatAreNotAnImageGiveNoTextureAndAReason) {
   EXPECT_FALSE(eng::Texture::Decode(png));
 }
 
+// stb_image "decodes" a bare PNM header ("P6") to an image of no pixels: refused with a reason.
+TEST_F(TextureTest, AnImageOfNoPixelsIsRefused) {
+  std::string why;
+  EXPECT_FALSE(eng::Texture::Decode(std::vector<uint8_t>{'P', '6'}, &why));
+  EXPECT_EQ(why, "image of no pixels");
+}
+
 TEST_F(TextureTest, AnImageDeclaringAHugeSizeIsRefusedBeforeDecoding) {
   // A real PNG whose header is changed to declare width x height (its pixel data stays 4x4).
   auto declaring = [](uint32_t width, uint32_t height) {

@@ -342,4 +342,19 @@ TEST_F(PackageTest, AnAtlasDeclaringAHugeSizeIsRefusedBeforeDecoding) {
                                           "16000x16000 (at most 8192 a side))"));
 }
 
+// A package may say a group belongs to itself, or two groups to each other: refused, so a
+// visibility change does not recurse without end.
+TEST_F(PackageTest, AGroupNeverContainsItself) {
+  auto a = gui::New<gui::Group>(), b = gui::New<gui::Group>();
+  a->set_group(a.get());
+  EXPECT_EQ(a->group(), nullptr);
+  a->set_group(b.get());
+  b->set_group(a.get());
+  EXPECT_EQ(a->group(), b.get());
+  EXPECT_EQ(b->group(), nullptr);
+  a->set_visible(false);  // ends: a's members are looked up among its parent's children
+  b->set_visible(false);
+  EXPECT_FALSE(b->visible());
+}
+
 }  // namespace
