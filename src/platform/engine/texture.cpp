@@ -1,5 +1,7 @@
 #include "platform/engine/texture.h"
 
+#include <cstring>
+
 #include <stb/stb_image.h>
 
 namespace eng {
@@ -25,6 +27,15 @@ bool Texture::DecodePixels(std::span<const uint8_t> bytes, int& width, int& heig
                              std::string* error) {
   if (bytes.empty() || bytes.size() > 0x7fffffff) {
     if (error) *error = "no image bytes";
+    return false;
+  }
+  // PNG and JPEG only, the formats content and packages use. stb_image reads more (PNM, BMP,
+  // TGA, ...), but its readers of those leave pixels unwritten when the data ends early, so a
+  // few bytes would hand out whatever the memory held.
+  const bool png = bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
+  const bool jpeg = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+  if (!png && !jpeg) {
+    if (error) *error = "not a PNG or JPEG image";
     return false;
   }
   int w = 0, h = 0, channels = 0;
