@@ -10,7 +10,7 @@
 
 #include "bench_ratio.h"
 #include "platform/engine/engine.h"
-#include "version/manifest.h"
+#include "manifest/manifest.h"
 #include "version/version_manager.h"
 
 namespace {

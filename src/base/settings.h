@@ -7,9 +7,12 @@
 //   web_host             the game's web server                                  -> Global::Webhost
 //   ts_key               16-character key of encrypted script texts (secret)
 //   trusted_certs        PEM file of the certificates trusted by own-handler HTTPS
-//   manifest_public_key  Ed25519 public key (PEM or hex) that signs "vs.bytes"
+//   content_ca_file      PEM file of the certificates trusted for an HTTPS content root (content_tls.h)
+//   manifest_public_key  Ed25519 public key (PEM or hex) that signs the release record "vs.release"
 //   installer_command    program that installs a downloaded package
 //   max_download_bytes, low_speed_limit, low_speed_time   bounds of web requests (web_limits.h)
+//   manifest_max_bytes   the largest inflated body of "vs.bytes" (64 MiB; manifest/manifest.h)
+//   inflate_max_bytes    the most one DeflateUtils call inflates (64 MiB; deflate_utils.h)
 //   refuse_restart       "true": the platform side refuses restarts
 //   version_check_attempts     tries of "app_version.txt" before the restart offer (6)
 //   version_check_retry_delay  seconds before its first retry, doubled for each later one (1)

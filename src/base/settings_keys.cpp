@@ -29,6 +29,9 @@ const std::vector<Settings::Key>& Settings::KnownKeys() {
       {"app_version", "dotted numbers"},
       {"cdn_query", "timestamp|version|none"},
       {"log_level", "info|warning|error"},
+      {"content_ca_file", "file"},
+      {"manifest_max_bytes", "number"},
+      {"inflate_max_bytes", "number"},
   };
   return keys;
 }

@@ -13,7 +13,13 @@ ZARVO_BINDING(SocketManager) {
   t.Method("Connect", &SocketManager::Connect).Params({"host", "port"});
   t.Method("Close", &SocketManager::Close);
   // Null or undefined sends nothing.
-  t.Method("SendToServer", [](SocketManager& s, jsb::ByteBufferPtr buffer) { s.SendToServer(buffer); }).Params({"buffer"});
+  // A send past the bound is refused whole, as an error the script can catch.
+  t.Method("SendToServer", [](SocketManager& s, jsb::ByteBufferPtr buffer) {
+    if (s.SendToServer(buffer) == SocketManager::SendResult::Full)
+      throw jsb::ScriptException("SendToServer: the send queue is full (" + std::to_string(s.pendingSendBytes()) +
+                                 " bytes wait for the server to read; at most " +
+                                 std::to_string(SocketManager::MaxSendQueueBytes) + ")");
+  }).Params({"buffer"});
   t.ReadOnly("connected", &SocketManager::connected);
   t.Field("onOpen", &SocketManager::onOpen);
   t.Field("onClose", &SocketManager::onClose);

@@ -1,4 +1,6 @@
 // The typed asset holders, DeflateUtils and the engine handles they carry.
+#include <stdexcept>
+
 #include "binding/binding.h"
 #include "binding/resources_payload.h"
 #include "platform/engine/archive.h"
@@ -71,7 +73,12 @@ ZARVO_BINDING(DeflateUtils) {
   t.Constructor<>();
   t.StaticMethod("DecompressBytes", [](jsb::ByteBufferPtr data, int offset) {
     if (!data) throw jsb::ScriptException("DecompressBytes needs an ArrayBuffer");
-    return DeflateUtils::DecompressBytes(data, offset);
+    try {
+      return DeflateUtils::DecompressBytes(data, offset);
+    } catch (const std::runtime_error& e) {
+      // Bad or bounded input is the script's to handle: its own words, no host stack.
+      throw jsb::ScriptException(e.what());
+    }
   }, jsb::Defaults(2)).Params({"data", "offset"});
 }
 

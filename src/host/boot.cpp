@@ -18,8 +18,8 @@
 #include "script/script_module_loader.h"
 #include "sdk/sdk_event_handle.h"
 #include "sound/sound_channel.h"
-#include "version/app_version.h"
-#include "version/signature.h"
+#include "manifest/app_version.h"
+#include "manifest/signature.h"
 #include "version/version_manager.h"
 
 namespace Zarvo {

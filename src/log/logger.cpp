@@ -191,10 +191,11 @@ LogObject Logger::MakeReport(const std::string& error, std::string time, long lo
   record.session = Session();
   record.device = ThisSystem().device;
   record.os = ThisSystem().os;
-  record.msg = MaskSecrets(error);
-  record.uid = uid;
+  // Masked before it is cut: a secret across the cut must not leave half of itself.
+  record.msg = eng::Log::Bounded(MaskSecrets(error), MaxMessageBytes);
+  record.uid = eng::Log::Bounded(uid, MaxUidBytes);
   record.version = eng::Application::version();
-  record.resVersion = ResourceVersion();
+  record.resVersion = eng::Log::Bounded(ResourceVersion(), 1024);
   return record;
 }
 

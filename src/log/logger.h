@@ -24,6 +24,10 @@ namespace Zarvo {
 class Logger : public Singleton<Logger> {
  public:
   static constexpr const char* FullName = "Zarvo.Logger";
+  // A report's message is cut to this many bytes, its uid to MaxUidBytes (eng::Log::Bounded),
+  // so the body of one report stays below about 100 KiB whatever the error or the scripts give.
+  static constexpr size_t MaxMessageBytes = 32 * 1024;
+  static constexpr size_t MaxUidBytes = 256;
   // The player's id, set by the game scripts; empty until they set it. Main thread only.
   std::string uid;
   // Where reports take the resource version from (the version check's, set by the app's

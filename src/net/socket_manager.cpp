@@ -57,6 +57,8 @@ struct Connection {
 
   // I/O thread only: the send FIFO; the front is being written.
   std::deque<std::shared_ptr<const std::vector<uint8_t>>> sends;
+  // Bytes handed over and not yet written: added by the main thread, taken off by the I/O thread.
+  std::atomic<size_t> sendBytes{0};
   bool established = false;                  // I/O thread only
 };
 
@@ -324,34 +326,47 @@ void SocketManager::Close() {
   _closing = false;
 }
 
-void SocketManager::SendToServer(const jsb::ByteBufferPtr& buffer) {
-  if (!buffer) return;
-  if (!_socket || !_connected) return;
+SocketManager::SendResult SocketManager::SendToServer(const jsb::ByteBufferPtr& buffer) {
+  if (!buffer) return SendResult::NotSent;
+  if (!_socket || !_connected) return SendResult::NotSent;
   // The storage stays alive with the send even if the buffer is detached meanwhile.
   auto storage = buffer->storage();
-  if (!storage) return;
+  if (!storage) return SendResult::NotSent;
   auto c = _socket;
+  const size_t size = storage->size();
+  if (c->sendBytes.load() + size > MaxSendQueueBytes) return SendResult::Full;
+  c->sendBytes += size;
   asio::post(_io->io, [this, c, storage] {
-    if (c->detached || c->failed) return;
+    if (c->detached || c->failed) {
+      c->sendBytes -= storage->size();
+      return;
+    }
     c->sends.push_back(storage);
     if (c->sends.size() == 1) StartSend(c);
   });
+  return SendResult::Queued;
 }
 
-void SocketManager::SendToServer(std::vector<uint8_t> bytes) {
-  SendToServer(jsb::ByteBuffer::Make(std::move(bytes)));
+SocketManager::SendResult SocketManager::SendToServer(std::vector<uint8_t> bytes) {
+  return SendToServer(jsb::ByteBuffer::Make(std::move(bytes)));
 }
+
+size_t SocketManager::pendingSendBytes() const { return _socket ? _socket->sendBytes.load() : 0; }
 
 void SocketManager::StartSend(const std::shared_ptr<Connection>& c) {
   auto front = c->sends.front();
   // async_write continues partial writes until every byte is out, or an error.
   asio::async_write(c->socket, asio::buffer(*front), [this, c, front](const asio::error_code& e, size_t) {
     if (e) {
+      for (const auto& s : c->sends) c->sendBytes -= s->size();
       c->sends.clear();
       OnClose(c, CodeOf(e));
       return;
     }
-    if (!c->sends.empty()) c->sends.pop_front();
+    if (!c->sends.empty()) {
+      c->sendBytes -= c->sends.front()->size();
+      c->sends.pop_front();
+    }
     if (!c->sends.empty()) StartSend(c);
   });
 }

@@ -47,6 +47,11 @@ class SocketManager : public Singleton<SocketManager> {
   // connection meets TCP's own backpressure instead of filling the memory, and no frame hands
   // over more than about this much. Static setting; the scripts see no difference but pacing.
   static inline size_t MaxQueuedBytes = size_t(8) << 20;
+  // The most bytes waiting to be written to a server that does not read. A send that would
+  // pass it is refused whole (SendToServer answers Full; the scripts get an error), so a
+  // script cannot make the host hold gigabytes for a peer that never takes them.
+  static inline size_t MaxSendQueueBytes = size_t(16) << 20;
+  enum class SendResult { Queued, NotSent, Full };
 
   SocketManager();
   ~SocketManager();
@@ -68,8 +73,12 @@ class SocketManager : public Singleton<SocketManager> {
   // connection, not yet established) does nothing. Sends are written whole, one at a time, in
   // call order; the bytes are kept alive until written. A send error ends the connection as a
   // receive error does.
-  void SendToServer(const jsb::ByteBufferPtr& buffer);
-  void SendToServer(std::vector<uint8_t> bytes);
+  // NotSent when nothing is sent (null, no connection); Full when the bytes waiting plus these
+  // would pass MaxSendQueueBytes (nothing of them is sent, the connection goes on).
+  SendResult SendToServer(const jsb::ByteBufferPtr& buffer);
+  SendResult SendToServer(std::vector<uint8_t> bytes);
+  // Bytes handed to SendToServer and not yet written (any thread).
+  size_t pendingSendBytes() const;
   // True from the moment the connection is established until a failure report arrives or
   // Close runs.
   bool connected() const { return _connected.load(); }

@@ -1,5 +1,6 @@
 #include "resources/base_loader.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <unordered_set>
@@ -9,13 +10,16 @@
 #include <sstream>
 
 #include "base/global.h"
+#include "base/loom.h"
 #include "base/settings.h"
 #include "base/timer.h"
 #include "base/web_limits.h"
 #include "platform/engine/archive.h"
 #include "platform/engine/log.h"
 #include "platform/engine/web_request.h"
+#include "resources/content_hash.h"
 #include "resources/content_index.h"
+#include "resources/content_tls.h"
 #include "resources/file_utils.h"
 #include "resources/load_manager.h"
 
@@ -103,7 +107,9 @@ void BaseLoader::Load() {
   if (ContentIndex::Current().IsInvalid(_asset->realUrl)) FileUtils::DeleteFile(_localPath);
   // A cached copy that had to go and could not (a read-only data folder) is not read again.
   if (FileUtils::Exists(_localPath) && !FileUtils::IsUndeletable(_localPath)) {
-    Timer::Inst().StartTask(_loadAb ? LoadLocalAB() : LoadLocal());
+    // Signed release: a cached copy not yet found good is hashed first (content_hash.h).
+    if (!ContentHash::Inst().IsVerified(ContentPath(), _localPath)) Timer::Inst().StartTask(LoadCheckedLocal());
+    else Timer::Inst().StartTask(_loadAb ? LoadLocalAB() : LoadLocal());
   } else if (!_streamingPath.empty() && FileUtils::Exists(_streamingPath)) {
     Timer::Inst().StartTask(LoadStreaming());
   } else {
@@ -206,6 +212,7 @@ eng::Task BaseLoader::LoadWeb() {
   _state = LoadState::LoadWeb;
   auto req = std::make_shared<eng::WebRequest>(WithTimeStamp(_serverUrl));
   ApplyWebLimits(*req);
+  ApplyContentTrust(*req);  // content_ca_file (content_tls.h)
   _transfer = req;
   req->Send();
   co_await *req;
@@ -223,6 +230,8 @@ eng::Task BaseLoader::LoadWeb() {
                              : "HTTP " + std::to_string(req->responseCode())) +
                         ")");
     LoadFail(_aborted ? LoadFailType::Abort : LoadFailType::LoadWebFail);
+  } else if (!AcceptDownload(req->bytes())) {
+    // refused, and the load has ended (AcceptDownload)
   } else if (!_loadAb) {
     _download = req;
     LoadComplete();
@@ -290,7 +299,65 @@ void BaseLoader::SaveDownload() {
 
 void BaseLoader::SaveToLocal(const std::vector<uint8_t>& bytes) {
   if (_asset && !ContentIndex::Current().CachesDownload(_asset->url)) return;
-  FileUtils::SaveFileLocal(_localPath, bytes);
+  // Saved only after AcceptDownload took the bytes: the cached copy starts out verified.
+  FileUtils::SaveFileLocal(_localPath, bytes, [path = ContentPath(), file = _localPath](bool saved) {
+    if (saved) ContentHash::Inst().MarkVerified(path, file);
+  });
+}
+
+// --- the signed release's check (content_hash.h) -----------------------------------------
+
+std::string BaseLoader::ContentPath() const {
+  return _asset ? (_loadAb ? _asset->realUrl : _asset->url) : std::string();
+}
+
+bool BaseLoader::AcceptDownload(const std::vector<uint8_t>& bytes) {
+  const auto verdict = ContentHash::Inst().Check(ContentPath(), bytes.data(), bytes.size());
+  if (verdict == ContentHash::Verdict::Mismatch) {
+    eng::Log::Warning("download refused: " + _serverUrl + " is not the file release " +
+                      std::to_string(ContentHash::Inst().release()) + " signed (SHA-256 or size differs)");
+    LoadFail(LoadFailType::CheckCrcFail);  // nothing reaches the cache
+    return false;
+  }
+  if (verdict == ContentHash::Verdict::Unlisted) {
+    LoadFailFinal("refused: signed release " + std::to_string(ContentHash::Inst().release()) +
+                  " does not list it");
+    return false;
+  }
+  return true;
+}
+
+eng::Task BaseLoader::LoadCheckedLocal() {
+  auto self = Self();
+  _state = LoadState::LoadLocal;
+  struct Job {
+    std::atomic<bool> done{false};
+    bool read = false;
+    Sha256 digest{};
+    uint64_t size = 0;
+  };
+  auto job = std::make_shared<Job>();
+  Loom::RunAsync([job, file = _localPath] {
+    job->read = ContentHash::HashFile(file, job->digest, job->size);
+    job->done = true;
+  });
+  while (!job->done.load()) co_await eng::NextFrame{};
+  const std::string path = ContentPath();
+  const auto verdict = job->read ? ContentHash::Inst().CheckDigest(path, job->digest, job->size)
+                                 : ContentHash::Verdict::Mismatch;
+  if (verdict == ContentHash::Verdict::Unlisted) {
+    LoadFailFinal("refused: signed release " + std::to_string(ContentHash::Inst().release()) +
+                  " does not list it");
+  } else if (verdict == ContentHash::Verdict::Mismatch) {
+    eng::Log::Warning("cached " + _localPath + " is not the file release " +
+                      std::to_string(ContentHash::Inst().release()) +
+                      " signed; it is deleted and downloaded again");
+    FileUtils::DeleteFile(_localPath);
+    Timer::Inst().StartTask(LoadWeb());
+  } else {
+    ContentHash::Inst().MarkVerified(path, _localPath);
+    Timer::Inst().StartTask(_loadAb ? LoadLocalAB() : LoadLocal());
+  }
 }
 
 void BaseLoader::Abort() {

@@ -112,6 +112,13 @@ class BaseLoader : public PoolBase {
   bool _loadAb = false;
 
  private:
+  // The manifest path of the record: the archive's realUrl, a plain file's url.
+  std::string ContentPath() const;
+  // The signed release's verdict on downloaded bytes; a refusal ends the load (false).
+  bool AcceptDownload(const std::vector<uint8_t>& bytes);
+  // Hashes the cached copy on a worker, then reads it, or downloads it again when it is not the
+  // release's file.
+  eng::Task LoadCheckedLocal();
   static eng::Task FailSoon(std::shared_ptr<BaseLoader> self, std::string why);
   // How opening an archive ended.
   enum class Opened { Yes, Aborted, NotRead, Refused };

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "base/settings.h"
 #include "platform/jsbridge/byte_buffer.h"
 
 namespace Zarvo {
@@ -29,8 +30,15 @@ std::vector<uint8_t> DeflateUtils::CompressString(const std::string& text) {
   return CompressBytes(std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+size_t DeflateUtils::MaxInflateBytes() {
+  const double wanted = Settings::GetNumber("inflate_max_bytes", double(DefaultMaxInflateBytes));
+  // Not a number, below 1 or beyond what memory could hold: the default.
+  return wanted >= 1 && wanted <= double(size_t(1) << 40) ? size_t(wanted) : DefaultMaxInflateBytes;
+}
+
 std::optional<std::vector<uint8_t>> DeflateUtils::TryDecompressBytes(const std::vector<uint8_t>& bytes, size_t offset,
-                                                                     std::string* error) {
+                                                                     std::string* error, size_t maxOut) {
+  if (maxOut == 0) maxOut = MaxInflateBytes();
   auto fail = [&](std::string why) -> std::optional<std::vector<uint8_t>> {
     if (error) *error = "inflate: " + why;
     return std::nullopt;
@@ -53,6 +61,10 @@ std::optional<std::vector<uint8_t>> DeflateUtils::TryDecompressBytes(const std::
       return fail(why);
     }
     out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+    if (out.size() > maxOut) {
+      inflateEnd(&z);
+      return fail("the output passes the limit of " + std::to_string(maxOut) + " bytes (setting inflate_max_bytes)");
+    }
     if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) {
       inflateEnd(&z);
       return fail("the stream ends before its final block");

@@ -202,6 +202,7 @@ void LoadManager::OnLoadFail(BaseLoader& loader) {
           if (record->retryCount > 0) --record->retryCount;
           record->state = AssetState::Wait;
           record->_retryPending = true;
+          ++_retryDelays;
           Timer::Inst().StartTask(DelayRetry(record));
         } else {
           if (record->_replaced.has_value()) {
@@ -221,9 +222,10 @@ void LoadManager::OnLoadFail(BaseLoader& loader) {
 eng::Task LoadManager::DelayRetry(std::shared_ptr<AssetObject> record) {
   co_await eng::WaitSeconds{1.0f};
   record->_retryPending = false;
+  auto& self = Inst();
+  if (self._retryDelays > 0) --self._retryDelays;
   // Only a record still waiting for this retry goes back: a cancel or a clear ended it.
   if (record->state != AssetState::Wait || record->_queued || record->_loader) co_return;
-  auto& self = Inst();
   record->_queued = true;
   self._retryList.push_back(record);
   self.LoadNext();

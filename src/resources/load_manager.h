@@ -99,7 +99,10 @@ class LoadManager : public Singleton<LoadManager> {
   int32_t WaitCount() const { return int32_t(_waitList.size()); }
   // Loads running now.
   int32_t LoadingCount() const { return int32_t(_loading.size()); }
-  int32_t RetryCount() const { return int32_t(_retryList.size()); }
+  // Records in a retry: waiting out the retry delay, or queued for a loader after it. A record
+  // in the delay counts until the delay ends, even when it was cancelled meanwhile (the delay's
+  // frame task still holds it): 0 means no retry holds anything.
+  int32_t RetryCount() const { return int32_t(_retryList.size()) + _retryDelays; }
   int32_t ClearListCount() const { return int32_t(_clearList.size()); }
 
   // Called by the loaders when they finished.
@@ -132,6 +135,7 @@ class LoadManager : public Singleton<LoadManager> {
   std::deque<std::shared_ptr<AssetObject>> _waitList;
   std::vector<std::shared_ptr<BaseLoader>> _loading;
   std::deque<std::shared_ptr<AssetObject>> _retryList;
+  int32_t _retryDelays = 0;  // DelayRetry tasks not yet ended
   std::vector<std::shared_ptr<AssetObject>> _clearList;
   std::vector<float> _clearDue;  // FrameStep's: each watched record's FreeFrom
   uint64_t _clearDueChanges = 0;  // AssetObject::ExpiryChanges when _clearDue was made

@@ -1,5 +1,7 @@
 #include "screens/msg_box_view.h"
 
+#include "screens/msg_text.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -29,7 +31,7 @@ void MsgBoxView::Show(const std::string& msg, float refreshTime, Callback callba
   _time = refreshTime;
   _callBack = std::move(callback);
   if (_view) {
-    if (_view->m_lbInfo) _view->m_lbInfo->set_text(msg);
+    if (_view->m_lbInfo) _view->m_lbInfo->set_text(ShownText(msg));
     if (_view->m_btnSure)
       _view->m_btnSure->onClick([this](gui::EventContext*) { OnBtnSure(); },
                                 gui::ListenerKey::Of(this, &MsgBoxView::OnBtnSure));

@@ -8,11 +8,18 @@
 
 namespace Zarvo {
 
+std::string ShownText(const std::string& msg) {
+  if (msg.size() <= MaxShownBytes) return msg;
+  size_t cut = MaxShownBytes;
+  while (cut > 0 && (static_cast<unsigned char>(msg[cut]) & 0xC0) == 0x80) --cut;
+  return msg.substr(0, cut) + "\xE2\x80\xA6";
+}
+
 void MsgText::ShowMsg(const std::string& msg) {
   PrepareScreens();
   auto view = UI_MsgText::CreateInstance();
   if (!view) return;
-  if (view->m_lbInfo) view->m_lbInfo->set_text(msg);
+  if (view->m_lbInfo) view->m_lbInfo->set_text(ShownText(msg));
   auto* root = gui::Stage::Inst();
   view->set_sortingOrder(BeforeLayer::MsgText);
   root->AddChild(view);

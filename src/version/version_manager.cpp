@@ -15,8 +15,11 @@
 #include "resources/crash_point.h"
 #include "resources/file_utils.h"
 #include "resources/load_manager.h"
-#include "version/app_version.h"
-#include "version/signature.h"
+#include "resources/content_hash.h"
+#include "resources/content_tls.h"
+#include "version/content_root.h"
+#include "manifest/app_version.h"
+#include "version/release_check.h"
 #include "version/version_files.h"
 
 namespace Zarvo {
@@ -103,11 +106,22 @@ void VersionManager::Start() {
   // they only take space.
   Loom::RunAsync([root = Global::LocalRoot] { FileUtils::RemoveLeftovers(root); });
   _publicKey = Settings::Get("manifest_public_key");
+  ContentHash::Inst().Clear();  // the signed release in force comes with this run's manifest
+  // The bound on an inflated manifest (manifest.h); not a number or below 1: the default.
+  const double manifestMax = Settings::GetNumber("manifest_max_bytes", double(DefaultManifestBodyLimit));
+  SetManifestBodyLimit(manifestMax >= 1 && manifestMax <= double(size_t(1) << 40) ? size_t(manifestMax) : 0);
   if (_publicKey.empty()) {
     eng::Log::Warning(
         "version check: no manifest_public_key is set, so the server's manifest is taken "
         "without a signature check");
   }
+  // What the content root may be (content_root.h): plain HTTP only with a signed release.
+  const auto root = content_root::Judge(Global::CdnRoot, !_publicKey.empty(), ContentCaFile());
+  if (!root.allowed) {
+    Fail("content root refused", root.line);
+    return;
+  }
+  eng::Log::Info("version check: " + root.line);
   LoadAppVersion(1);
 }
 
@@ -192,6 +206,12 @@ void VersionManager::OnServerVersion(std::optional<std::string> oldVersion,
     Fail("load version txt fail", "");
     return;
   }
+  if (text->size() > MaxVersionTextBytes) {
+    // Garbage: not kept as the version, so it goes into no report.
+    Fail("load version txt fail", "version.txt is " + std::to_string(text->size()) + " bytes, more than " +
+                                      std::to_string(MaxVersionTextBytes));
+    return;
+  }
   resVersion = *text;
   Progress(15, "version.txt read");
   const std::string root = Global::LocalRoot;
@@ -262,6 +282,7 @@ void VersionManager::OnOldBytes(std::optional<std::string> bytes) {
   }
   files::DeleteFile(root + _VersionBytes);
   files::DeleteFile(root + _VersionSignature);
+  files::DeleteFile(root + _ReleaseRecord);
   files::ClearAsset(_VersionBytes);
   LoadBytes(std::move(bytes));
 }
@@ -271,6 +292,7 @@ void VersionManager::ResetCacheAsFirstStart() {
   files::DeleteDir(root + "/res");
   files::DeleteFile(root + _VersionBytes);
   files::DeleteFile(root + _VersionSignature);
+  files::DeleteFile(root + _ReleaseRecord);
   files::DeleteFile(root + _BakVersionBytes);
   files::DeleteFile(root + _Version);
   files::ClearAsset(_VersionBytes);
@@ -278,8 +300,11 @@ void VersionManager::ResetCacheAsFirstStart() {
 
 void VersionManager::LoadBytes(std::optional<std::string> oldBytes) {
   const std::string root = Global::LocalRoot;
-  // A signature is only good for the manifest it was cached with.
-  if (!files::Exists(root + _VersionBytes)) files::DeleteFile(root + _VersionSignature);
+  // A release record is only good for the manifest it was cached with.
+  if (!files::Exists(root + _VersionBytes)) {
+    files::DeleteFile(root + _VersionSignature);
+    files::DeleteFile(root + _ReleaseRecord);
+  }
   _manifestFromCache = !oldBytes && files::Exists(root + _VersionBytes) &&
                        !FileUtils::IsUndeletable(root + _VersionBytes);
   files::LoadBuffer(_VersionBytes, LoadManager::ClearTime,
@@ -289,35 +314,30 @@ void VersionManager::LoadBytes(std::optional<std::string> oldBytes) {
                         self.OnNewBytes(std::move(oldBytes), std::move(bytes), std::nullopt);
                         return;
                       }
-                      files::LoadBuffer(_VersionSignature, LoadManager::ClearTime,
+                      files::LoadBuffer(_ReleaseRecord, LoadManager::ClearTime,
                                         [oldBytes = std::move(oldBytes), bytes = std::move(bytes)](
-                                            std::optional<std::string> signature) mutable {
+                                            std::optional<std::string> record) mutable {
                                           VersionManager::Inst().OnNewBytes(
                                               std::move(oldBytes), std::move(bytes),
-                                              std::move(signature));
+                                              std::move(record));
                                         });
                     });
 }
 
 void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
                                 std::optional<std::string> bytes,
-                                std::optional<std::string> signature) {
+                                std::optional<std::string> record) {
   const std::string root = Global::LocalRoot;
   if (!bytes) {
     Fail("load version bytes fail", "");
     return;
   }
+  // Signed release (release_check.h): checked before the manifest is inflated.
+  ReleaseRecord release;
   if (!_publicKey.empty()) {
-    std::string why;
-    if (!signature) why = "the signature " + _VersionSignature + " is missing";
-    else if (!VerifySignature(_publicKey, *bytes, *signature, why)) why = "vs.bytes: " + why;
+    const std::string why = release_check::Verify(_publicKey, *bytes, record, root, release);
     if (!why.empty()) {
-      // Neither copy may be used again: the next start fetches both afresh.
-      files::DeleteFile(root + _VersionBytes);
-      files::DeleteFile(root + _VersionSignature);
-      files::ClearAsset(_VersionBytes);
-      files::ClearAsset(_VersionSignature);
-      Fail("load version bytes fail", why);
+      RefuseRelease(why);
       return;
     }
   }
@@ -339,6 +359,16 @@ void VersionManager::OnNewBytes(std::optional<std::string> oldBytes,
     }
     Fail("load version bytes fail", "vs.bytes refused: " + refused);
     return;
+  }
+  if (!_publicKey.empty()) {
+    std::vector<ManifestEntry> entries;
+    entries.reserve(current.rows.size());
+    for (const auto& r : current.rows) entries.push_back({std::string(current.path(r)), r.crc, r.size});
+    const std::string why = release_check::Accept(release, entries, root);
+    if (!why.empty()) {
+      RefuseRelease(why);
+      return;
+    }
   }
   if (oldBytes) {
     // Read and accepted once already, in OnOldBytes.
@@ -516,6 +546,16 @@ void VersionManager::EnterGame() {
   eng::Log::Info("version check: entering the game with resource version " + resVersion);
   Progress(85, "EnterGame");
   if (onEnterGame) onEnterGame();
+}
+
+void VersionManager::RefuseRelease(const std::string& why) {
+  // Neither copy may be used again: the next start fetches both afresh.
+  const std::string root = Global::LocalRoot;
+  files::DeleteFile(root + _VersionBytes);
+  files::DeleteFile(root + _ReleaseRecord);
+  files::ClearAsset(_VersionBytes);
+  files::ClearAsset(_ReleaseRecord);
+  Fail("load version bytes fail", why);
 }
 
 void VersionManager::Fail(const std::string& report, const std::string& detail) {

@@ -25,7 +25,7 @@
 #include "base/singleton.h"
 #include "platform/engine/task.h"
 #include "resources/content_index.h"
-#include "version/manifest.h"
+#include "manifest/manifest.h"
 #include "version/version_object.h"
 #include "version/version_table.h"
 
@@ -47,8 +47,11 @@ class VersionManager : public Singleton<VersionManager>, public ContentIndex {
   static inline const std::string _Version = "version.txt";
   static inline const std::string _VersionBytes = "vs.bytes";
   static inline const std::string _BakVersionBytes = "vs1.bytes";
-  // The Ed25519 signature of "vs.bytes", checked when the setting manifest_public_key is set.
+  // The Ed25519 signature of "vs.bytes" alone, as earlier releases published it; no longer read
+  // (the release record covers the manifest), only removed with the manifest.
   static inline const std::string _VersionSignature = "vs.bytes.sig";
+  // The signed release record (release_record.h), required when manifest_public_key is set.
+  static inline const std::string _ReleaseRecord = "vs.release";
 
   // The server's version text; empty until it arrives. Error reports carry it.
   std::string resVersion;
@@ -120,7 +123,9 @@ class VersionManager : public Singleton<VersionManager>, public ContentIndex {
   void OnServerVersion(std::optional<std::string> oldVersion, std::optional<std::string> text);
   void OnOldBytes(std::optional<std::string> bytes);
   void OnNewBytes(std::optional<std::string> oldBytes, std::optional<std::string> bytes,
-                  std::optional<std::string> signature);
+                  std::optional<std::string> record);
+  // Ends the check on a release record that is refused, dropping the manifest and record.
+  void RefuseRelease(const std::string& why);
   void ResetCacheAsFirstStart();
   void Fail(const std::string& report, const std::string& detail);
 

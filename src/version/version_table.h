@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "version/manifest.h"
+#include "manifest/manifest.h"
 #include "version/version_object.h"
 
 namespace Zarvo {

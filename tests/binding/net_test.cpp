@@ -61,6 +61,25 @@ TEST_F(NetBindingTest, AScriptHoldsAConversationWithAGameServer) {
   EXPECT_EQ(Eval("got"), "pong");
 }
 
+TEST_F(NetBindingTest, ASendPastTheQueueBoundIsAnErrorTheScriptCanCatch) {
+  const size_t saved = Zarvo::SocketManager::MaxSendQueueBytes;
+  Zarvo::SocketManager::MaxSendQueueBytes = 1 << 20;
+  TcpPeer peer;  // never reads
+  env->Eval(R"(
+    var sm = host.Zarvo.SocketManager.Inst;
+    var opened = false;
+    sm.onOpen = () => { opened = true; };
+  )");
+  env->Eval("sm.Connect('127.0.0.1', " + std::to_string(peer.port()) + ")");
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(StepUntil([&] { return Eval("opened") == "true"; }, kPatientFrames));
+  EXPECT_EQ(Eval(R"((() => {
+    try { sm.SendToServer(new ArrayBuffer((1 << 20) + 1)); return 'sent'; }
+    catch (e) { return e.message + '|' + sm.connected; }
+  })())"), "SendToServer: the send queue is full (0 bytes wait for the server to read; at most 1048576)|true");
+  Zarvo::SocketManager::MaxSendQueueBytes = saved;
+}
+
 TEST_F(NetBindingTest, SocketArgumentRulesAndNullsNeverCrash) {
   EXPECT_EQ(Thrown("new host.Zarvo['Singleton<Zarvo.SocketManager>']()"),
             "invalid arguments to Zarvo.Singleton<Zarvo.SocketManager> constructor");

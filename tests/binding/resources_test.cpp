@@ -3,6 +3,8 @@
 
 #include "base/global.h"
 #include "base/loom.h"
+#include "base/settings.h"
+
 #include "binding_fixture.h"
 #include "resources/asset_holders.h"
 #include "resources/deflate_utils.h"
@@ -62,6 +64,18 @@ TEST_F(ResourcesBindingTest, DecompressBytesSkipsTwoBytesByDefault) {
   EXPECT_EQ(Eval("String.fromCharCode(...new Uint8Array(DU.DecompressBytes(asset.arrayBuffer)))"), "inflated text");
   EXPECT_EQ(Eval("String.fromCharCode(...new Uint8Array(DU.DecompressBytes(asset.arrayBuffer, 2)))"), "inflated text");
   EXPECT_EQ(Thrown("DU.DecompressBytes(null)"), "invalid arguments to DecompressBytes");
+}
+
+TEST_F(ResourcesBindingTest, DecompressBytesPastTheSettingIsAClearScriptError) {
+  Zarvo::Settings::Set("inflate_max_bytes", "4096");
+  auto bomb = Zarvo::DeflateUtils::CompressBytes(std::vector<uint8_t>(1 << 20, 0));
+  SetGlobal("bomb", std::make_shared<Zarvo::BufferAsset>(bomb));
+  SetGlobal("small", std::make_shared<Zarvo::BufferAsset>(Zarvo::DeflateUtils::CompressBytes(std::vector<uint8_t>(4096, 7))));
+  env->Eval("var DU = host.Zarvo.DeflateUtils;");
+  EXPECT_EQ(Thrown("DU.DecompressBytes(bomb.arrayBuffer, 0)"),
+            "inflate: the output passes the limit of 4096 bytes (setting inflate_max_bytes)");
+  EXPECT_EQ(Eval("DU.DecompressBytes(small.arrayBuffer, 0).byteLength"), "4096");
+  Zarvo::Settings::Set("inflate_max_bytes", "");
 }
 
 TEST_F(ResourcesBindingTest, BufferAssetSharesItsBytesAndDisposeDetaches) {

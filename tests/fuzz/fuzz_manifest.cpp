@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "version/manifest.h"
+#include "manifest/manifest.h"
 #include "version/version_manager.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/engine/thread_pool.h"
 #include "sdk/sdk_event_handle.h"
 #include "support/host_fixture.h"
-#include "version/manifest.h"
+#include "manifest/manifest.h"
 #include "version/version_manager.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "platform/engine/thread_pool.h"
 #include "platform/engine/web_request.h"
 #include "resources/load_manager.h"
+#include "support/engine_fixture.h"
 #include "support/host_fixture.h"
 
 namespace {
@@ -129,6 +130,50 @@ TEST_F(WrongNameTest, AContentServerWithAnUntrustedCertificateGivesACertificateE
   EXPECT_FALSE(std::filesystem::exists(data() / "notes/news.txt"));
   // Content requests verify against the system's roots: the self-signed certificate fails first.
   EXPECT_TRUE(Logged(eng::LogType::Warning, "download failed: " + server.Url("/res/notes/news.txt") + " (SSL certificate problem"));
+  server.Stop();
+}
+
+// A content root on HTTPS whose certificate a private CA issued: refused against the system's
+// roots, taken once content_ca_file names that CA.
+TEST_F(WrongNameTest, AContentRootFromAPrivateCaIsTrustedThroughContentCaFile) {
+  const auto dir = data() / "ca";
+  std::filesystem::create_directories(dir);
+  const std::string ca = (dir / "ca.pem").string(), caKey = (dir / "ca.key").string();
+  const std::string leaf = (dir / "leaf.pem").string(), leafKey = (dir / "leaf.key").string();
+  const std::string csr = (dir / "leaf.csr").string(), ext = (dir / "leaf.ext").string();
+  zarvo::test::WriteFile(ext, "subjectAltName=IP:127.0.0.1\n");
+  const std::string q = " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=private-ca -keyout '" + caKey +
+                         "' -out '" + ca + "'" + q).c_str()), 0);
+  ASSERT_EQ(std::system(("openssl req -newkey rsa:2048 -nodes -subj /CN=content -keyout '" + leafKey + "' -out '" +
+                         csr + "'" + q).c_str()), 0);
+  ASSERT_EQ(std::system(("openssl x509 -req -in '" + csr + "' -CA '" + ca + "' -CAkey '" + caKey +
+                         "' -CAcreateserial -days 2 -extfile '" + ext + "' -out '" + leaf + "'" + q).c_str()), 0);
+  LoopbackHttp server(leaf, leafKey);
+  ASSERT_TRUE(server.valid());
+  server.http().Get(R"(/res/(.*))", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("the news", "text/plain");
+  });
+  server.Start();
+  Global::CdnRoot = server.Url("/res/");
+  auto load = [&](const std::string& url) {
+    bool done = false;
+    Payload payload;
+    LoadManager::Inst().LoadTxt(url, ResHandler([&](const std::string&, const Payload& p) {
+                                  done = true;
+                                  payload = p;
+                                }, this, 1));
+    EXPECT_TRUE(StepUntil([&] { return done; }, kPatientFrames));
+    const auto* text = payload.get<std::string>();
+    return text ? *text : std::string("(none)");
+  };
+  EXPECT_EQ(load("notes/a.txt"), "(none)");
+  EXPECT_TRUE(Logged(eng::LogType::Warning, "download failed: " + server.Url("/res/notes/a.txt") + " (SSL certificate problem"));
+  Settings::Set("content_ca_file", ca);
+  EXPECT_EQ(load("notes/b.txt"), "the news");
+  // A file that holds no certificate trusts nothing.
+  Settings::Set("content_ca_file", (dir / "leaf.csr").string());  // not a certificate file
+  EXPECT_EQ(load("notes/c.txt"), "(none)");
   server.Stop();
 }
 

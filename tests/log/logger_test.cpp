@@ -75,6 +75,37 @@ TEST_F(LoggerTest, TheExactBodyReachesTheReportServer) {
   EXPECT_LE(std::abs(std::difftime(std::mktime(&local), timegm(&back))), 1.0) << time << " vs " << utc;
 }
 
+// Hostile sizes: a megabyte error (an explicit report, and one raised through the log with a
+// megabyte stack) and a megabyte uid from the scripts. Every log line and every report body
+// stays bounded, and what is kept is valid UTF-8 ending in what was cut.
+TEST_F(LoggerTest, HugeErrorsAndUidsGiveBoundedLinesAndReports) {
+  const std::string huge(1 << 20, 'x'), hugeText = "雪" + std::string(1 << 20, 'y');
+  size_t longestLine = 0;
+  const int id = eng::Log::AddMainThreadListener([&](const std::string& text, const std::string& stack, eng::LogType) {
+    longestLine = std::max({longestLine, text.size(), stack.size()});
+  });
+  Logger::Inst().uid = huge;
+  Logger::Inst().ReportError(hugeText);
+  eng::Log::Error("a failure: " + huge);
+  eng::Log::Write(eng::LogType::Exception, "thrown", huge);
+  const auto reports = WaitReports(3);
+  eng::Log::RemoveListener(id);
+  ASSERT_EQ(reports.size(), 3u);
+  for (const auto& body : server.bodies()) EXPECT_LT(body.size(), 100u * 1024) << body.substr(0, 80);
+  int explicitReports = 0;
+  for (const auto& r : reports) {  // posted concurrently: in any order
+    const std::string msg = r["msg"];
+    if (msg.rfind("雪yyy", 0) != 0) continue;
+    ++explicitReports;
+    EXPECT_NE(msg.find(" more bytes)"), std::string::npos);
+  }
+  EXPECT_EQ(explicitReports, 1);
+  for (const auto& r : reports) EXPECT_LE(std::string(r["uid"]).size(), Logger::MaxUidBytes + 40);
+  EXPECT_LE(longestLine, eng::Log::MaxTextBytes + 40);
+  EXPECT_EQ(eng::Log::Bounded("ab雪", 3), "ab\xE2\x80\xA6 (3 more bytes)");  // not inside the character
+  EXPECT_EQ(eng::Log::Bounded("abc", 3), "abc");
+}
+
 TEST_F(LoggerTest, QuotesAndLineBreaksAreEscapedAndReadBackUnchanged) {
   const std::string text = "bad \"token\" at line 3\nnext\tline \\ end 雪";
   Logger::Inst().ReportError(text);

@@ -299,6 +299,38 @@ TEST_F(SocketTest, SendsAreWrittenWholeOneAfterAnotherInCallOrder) {
   EXPECT_TRUE(got == expected);
 }
 
+// A server that never reads: sends pile up to the bound, the next one is refused whole and the
+// connection goes on; once the server reads, every queued byte arrives in order and sending
+// works again.
+TEST_F(SocketTest, SendsToAServerThatDoesNotReadStopAtTheBound) {
+  const size_t saved = SocketManager::MaxSendQueueBytes;
+  SocketManager::MaxSendQueueBytes = 1 << 20;
+  TcpPeer peer;
+  Hook();
+  Open(peer);
+  constexpr size_t kSize = 64 * 1024;
+  std::string expected;
+  bool full = false;
+  for (int i = 0; i < 4096 && !full; ++i) {
+    std::string chunk(kSize, char('a' + i % 26));
+    const auto result = sm().SendToServer(jsb::ByteBuffer::FromString(chunk));
+    if (result == SocketManager::SendResult::Full) full = true;
+    else expected += chunk;
+    ASSERT_LE(sm().pendingSendBytes(), SocketManager::MaxSendQueueBytes);
+  }
+  ASSERT_TRUE(full) << "4096 sends of 64 KiB never met the bound";
+  EXPECT_TRUE(sm().connected());
+  // One send larger than the whole bound is refused as well.
+  EXPECT_EQ(sm().SendToServer(std::vector<uint8_t>((1 << 20) + 1, 'z')), SocketManager::SendResult::Full);
+  const std::string got = peer.Read(expected.size());
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+  ASSERT_TRUE(StepUntil([&] { return sm().pendingSendBytes() == 0; }));
+  EXPECT_EQ(sm().SendToServer(jsb::ByteBuffer::FromString("after")), SocketManager::SendResult::Queued);
+  EXPECT_EQ(peer.Read(5), "after");
+  SocketManager::MaxSendQueueBytes = saved;
+}
+
 TEST_F(SocketTest, NullBufferAndNoConnectionSendNothing) {
   Hook();
   sm().SendToServer(jsb::ByteBufferPtr());

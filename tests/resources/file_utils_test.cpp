@@ -9,6 +9,7 @@
 #include "base/loom.h"
 #include "platform/engine/thread_pool.h"
 #include "platform/jsbridge/byte_buffer.h"
+#include "base/settings.h"
 #include "resources/deflate_utils.h"
 #include "support/engine_fixture.h"
 
@@ -201,6 +202,30 @@ TEST(DeflateUtilsTest, ScriptBufferFormReturnsANewBufferAndDefaultsToOffsetTwo) 
   EXPECT_NE(out, in);
   EXPECT_EQ(out->ToString(), "buffered");
   EXPECT_EQ(in->size(), packed.size());
+}
+
+// A deflate bomb: a small stream that inflates far past the bound. Refused once the output
+// passes it, by the argument or by the setting inflate_max_bytes; at the bound it inflates.
+TEST(DeflateUtilsTest, InflatingIsBoundedByTheLimitOrTheSetting) {
+  const auto bomb = DeflateUtils::CompressBytes(std::vector<uint8_t>(200000, 0));
+  EXPECT_LT(bomb.size(), 1000u);
+  std::string error;
+  EXPECT_FALSE(DeflateUtils::TryDecompressBytes(bomb, 0, &error, 199999));
+  EXPECT_EQ(error, "inflate: the output passes the limit of 199999 bytes (setting inflate_max_bytes)");
+  ASSERT_TRUE(DeflateUtils::TryDecompressBytes(bomb, 0, &error, 200000));
+  EXPECT_EQ(DeflateUtils::MaxInflateBytes(), DeflateUtils::DefaultMaxInflateBytes);
+  const struct {
+    const char* setting;
+    size_t bound;
+  } settings[] = {{"100000", 100000}, {"0", DeflateUtils::DefaultMaxInflateBytes},
+                  {"-5", DeflateUtils::DefaultMaxInflateBytes}, {"lots", DeflateUtils::DefaultMaxInflateBytes}};
+  for (const auto& s : settings) {
+    Settings::Set("inflate_max_bytes", s.setting);
+    EXPECT_EQ(DeflateUtils::MaxInflateBytes(), s.bound) << s.setting;
+  }
+  Settings::Set("inflate_max_bytes", "100000");
+  EXPECT_THROW(DeflateUtils::DecompressBytes(bomb, 0), std::runtime_error);
+  Settings::Set("inflate_max_bytes", "");
 }
 
 }  // namespace

@@ -185,6 +185,21 @@ TEST_F(LoadManagerTest, RetriesComeOneSecondApart) {
   EXPECT_LT(eng::Time::time() - failedAt, 1.0f + 2.0f / 60.0f);
 }
 
+// A record waiting out its retry delay is in no list, yet a retry holds it: RetryCount counts
+// it from the failure until the delay ends, also when it is cancelled meanwhile.
+TEST_F(LoadManagerTest, ARecordInItsRetryDelayCountsAsARetry) {
+  lm().LoadTxt("missing.txt");
+  ASSERT_TRUE(StepUntil([&] { return server.Hits("missing.txt") == 1 && lm().LoadingCount() == 0; }));
+  EXPECT_EQ(lm().WaitCount(), 0);
+  EXPECT_EQ(lm().RetryCount(), 1);
+  lm().CancelLoad("missing.txt");
+  EXPECT_EQ(lm().RetryCount(), 1);  // its delay still runs
+  ASSERT_TRUE(StepUntil([&] { return lm().RetryCount() == 0; }));
+  Step(70);
+  EXPECT_EQ(server.Hits("missing.txt"), 1);  // cancelled: not tried again
+  EXPECT_EQ(lm().LoadingCount() + lm().WaitCount() + lm().RetryCount(), 0);
+}
+
 TEST_F(LoadManagerTest, FailedRecordClearedAndRequestedAgainGetsOneAttempt) {
   lm().LoadTxt("missing.txt");
   ASSERT_TRUE(StepUntilFinished("missing.txt", 600));

@@ -219,6 +219,26 @@ TEST_F(MsgBoxTest, BoxMadeBeforeTheBootSetUpTheUiStillShows) {
   EXPECT_EQ(Label(MsgBoxView::Inst().view()->m_lbInfo), Lan::ID_9);
 }
 
+// A script's 16 MiB message: the box and a toast show its first MaxShownBytes, cut at a
+// character, and lay that out (the text is all multi-byte, so a cut inside a character shows).
+TEST_F(MsgBoxTest, AHugeMessageIsShownCutAtABound) {
+  std::string huge;
+  while (huge.size() < (16u << 20)) huge += "网络断开 ";
+  MsgBoxView::Inst().Show(huge, -1, {});
+  MsgText::ShowMsg(huge);
+  auto* toast = dynamic_cast<UI_MsgText*>(root()->GetChildAt(root()->numChildren() - 1));
+  ASSERT_NE(toast, nullptr);
+  for (auto* label : {MsgBoxView::Inst().view()->m_lbInfo, toast->m_lbInfo}) {
+    const std::string shown = Label(label);
+    EXPECT_LE(shown.size(), MaxShownBytes + 3);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6");
+    EXPECT_EQ(huge.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0);
+    EXPECT_GT(label->textHeight(), 0);
+  }
+  EXPECT_EQ(ShownText("short"), "short");
+  Step(3);
+}
+
 TEST_F(ScreensTest, TwoToastsInOneFrameAreEachDisposedAtTheirOwnEnd) {
   const size_t before = root()->numChildren();
   MsgText::ShowMsg("one");

@@ -16,8 +16,8 @@
 
 #include "support/engine_fixture.h"
 #include "support/process.h"
-#include "version/manifest.h"
-#include "version/signature.h"
+#include "manifest/manifest.h"
+#include "manifest/signature.h"
 
 extern char** environ;
 

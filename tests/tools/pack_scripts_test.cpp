@@ -11,7 +11,7 @@
 #include "binding/binding_fixture.h"
 #include "platform/engine/archive.h"
 #include "support/process.h"
-#include "version/manifest.h"
+#include "manifest/manifest.h"
 
 namespace {
 

@@ -13,9 +13,10 @@
 
 #include "platform/engine/archive.h"
 #include "support/engine_fixture.h"
-#include "version/app_version.h"
-#include "version/manifest.h"
-#include "version/signature.h"
+#include "manifest/app_version.h"
+#include "manifest/manifest.h"
+#include "manifest/release_record.h"
+#include "manifest/signature.h"
 
 #include <nlohmann/json.hpp>
 
@@ -149,6 +150,42 @@ TEST_F(PackTest, ContentSignsTheManifestAndDescribesThePackage) {
             0)
       << output;
   EXPECT_EQ(ReadFile(Root("again.sig")), ReadFile(out / "vs.bytes.sig"));
+}
+
+TEST_F(PackTest, ContentWritesASignedReleaseRecordOfEveryFile) {
+  Sources();
+  ASSERT_EQ(Pack("keygen -o " + Root("key.pem")), 0) << output;
+  const std::string publicHex = output.substr(0, 64);
+  ASSERT_EQ(Pack("content " + src.str() + " -o " + Root("out") + " --key " + Root("key.pem") + " --release 5"), 0)
+      << output;
+  const fs::path out = tmp.path() / "out";
+  const auto read = ReadSignedRelease(ReadFile(out / "vs.release"), publicHex);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(read.record.release, 5u);
+  EXPECT_EQ(read.record.manifestSha256, Sha256Of(ReadFile(out / "vs.bytes")));
+  const auto manifest = ReadManifest(ReadFile(out / "vs.bytes"));
+  ASSERT_TRUE(manifest.ok);
+  std::string error;
+  EXPECT_TRUE(MatchesManifest(read.record, manifest.entries, error)) << error;
+  bool plainListed = false;
+  for (const auto& f : read.record.files) {
+    if (f.path == "config/servers.json") {
+      plainListed = true;
+      EXPECT_EQ(f.sha256, Sha256Of("{\"a\":1}"));
+    }
+  }
+  EXPECT_TRUE(plainListed);
+  ASSERT_EQ(Pack("release " + Root("out") + " --public-key " + publicHex), 0) << output;
+  EXPECT_NE(output.find(": release 5, " + std::to_string(manifest.entries.size()) + " files, every one as signed"), std::string::npos) << output;
+  // One plain file changed after signing: the check names it.
+  WriteFile(out / "config/servers.json", "{\"a\":2}");
+  EXPECT_EQ(Pack("release " + Root("out") + " --public-key " + publicHex), 1);
+  EXPECT_NE(output.find("config/servers.json is not the file the record lists"), std::string::npos) << output;
+  // A root changed by hand gets its record anew, with a higher number.
+  ASSERT_EQ(Pack("release " + Root("out") + " --key " + Root("key.pem") + " --release 6"), 0) << output;
+  ASSERT_EQ(Pack("release " + Root("out") + " --public-key " + publicHex), 0) << output;
+  EXPECT_EQ(ReadSignedRelease(ReadFile(out / "vs.release"), publicHex).record.release, 6u);
+  EXPECT_EQ(Pack("content " + src.str() + " -o " + Root("out") + " --key " + Root("key.pem") + " --release 0"), 2);
 }
 
 TEST_F(PackTest, ContentRefusesSourcesThatCannotBeServedAndForeignOutputFolders) {

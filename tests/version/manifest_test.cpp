@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "version/app_version.h"
-#include "version/manifest.h"
-#include "version/signature.h"
+#include "manifest/app_version.h"
+#include "manifest/manifest.h"
+#include "manifest/signature.h"
 
 namespace {
 
@@ -193,6 +193,46 @@ TEST(AppVersionTest, ComparesDottedNumbers) {
     const int got = CompareVersions(c.a, c.b);
     EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " vs " << c.b;
   }
+}
+
+// Hostile manifests that inflate far past what they declare: each is refused as soon as the
+// body passes its bound, never inflated whole.
+TEST(ManifestTest, ABodyInflatingPastItsEntryCountOrTheSettingIsRefused) {
+  auto zlibOf = [](const std::string& body) {
+    uLongf size = compressBound(uLong(body.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(body.data()),
+                        uLong(body.size()), 9), Z_OK);
+    out.resize(size);
+    return out;
+  };
+  auto withCount = [](uint32_t count, size_t fill) {
+    std::string body(4, '\0');
+    for (int i = 0; i < 4; ++i) body[i] = char((count >> (8 * i)) & 0xff);
+    return body + std::string(fill, '\0');
+  };
+  std::vector<ManifestEntry> many;
+  for (int i = 0; i < 100; ++i) many.push_back({"res/file" + std::to_string(i), uint32_t(i), 1});
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t setting;  // 0: the default
+    const char* errorPart;
+  } cases[] = {
+      {"1 MiB of zeros (count 0)", zlibOf(std::string(1 << 20, '\0')), 0, "past 4 bytes, more than 0 entries can hold"},
+      {"one entry, 8 MiB of body", zlibOf(withCount(1, 8 << 20)), 0, "past 65549 bytes, more than 1 entries can hold"},
+      {"a huge count, 80 MiB of zeros", zlibOf(withCount(0xffffffff, 80 << 20)), 0, "manifest_max_bytes allows"},
+      {"100 entries over a 1000-byte setting", WriteManifest(many), 1000, "past 1000 bytes, more than manifest_max_bytes"},
+  };
+  for (const auto& c : cases) {
+    SetManifestBodyLimit(c.setting);
+    const auto r = ReadManifest(c.bytes);
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.name << ": " << r.error;
+  }
+  SetManifestBodyLimit(0);
+  EXPECT_TRUE(ReadManifest(WriteManifest(many)).ok);
+  EXPECT_EQ(ManifestBodyLimit(), DefaultManifestBodyLimit);
 }
 
 }  // namespace

@@ -20,8 +20,11 @@
 #include "sdk/sdk_event_handle.h"
 #include "support/host_fixture.h"
 #include "support/process.h"
-#include "version/manifest.h"
-#include "version/signature.h"
+#include "manifest/app_version.h"
+#include "manifest/manifest.h"
+#include "resources/content_hash.h"
+#include "manifest/release_record.h"
+#include "manifest/signature.h"
 #include "version/version_manager.h"
 
 namespace {
@@ -229,9 +232,20 @@ struct SignatureCase {
   const char* failurePart;
 };
 
+// The signed release record of `entries` (sizes as listed; the files need not exist for the
+// check itself).
+ReleaseRecord RecordOf(uint64_t release, const std::string& manifest, const std::vector<ManifestEntry>& entries) {
+  ReleaseRecord record;
+  record.release = release;
+  record.manifestSize = manifest.size();
+  record.manifestSha256 = Sha256Of(manifest);
+  for (const auto& e : entries) record.files.push_back({e.path, e.size, Sha256Of(e.path)});
+  return record;
+}
+
 TEST_F(VersionCheckTest, WithAPublicKeyOnlyAManifestWithAValidSignatureIsTaken) {
   KeyPair pair, other;
-  std::string error, sig;
+  std::string error, signedRecord;
   ASSERT_TRUE(GenerateKeyPair(pair, error));
   ASSERT_TRUE(GenerateKeyPair(other, error));
   const SignatureCase cases[] = {
@@ -248,12 +262,13 @@ TEST_F(VersionCheckTest, WithAPublicKeyOnlyAManifestWithAValidSignatureIsTaken) 
     fs::create_directories(data());
     Settings::Set("manifest_public_key", pair.publicHex);
     Publish("v1", kV1);
-    server.Remove("vs.bytes.sig");
+    server.Remove("vs.release");
     if (c.kind != SignatureCase::Missing) {
-      ASSERT_TRUE(SignBytes((c.kind == SignatureCase::OtherKey ? other : pair).privatePem,
-                            manifest, sig, error));
-      if (c.kind == SignatureCase::Wrong) sig[0] ^= 0x40;
-      server.Put("vs.bytes.sig", sig);
+      ASSERT_TRUE(WriteSignedRelease(RecordOf(1, manifest, kV1),
+                                     (c.kind == SignatureCase::OtherKey ? other : pair).privatePem,
+                                     signedRecord, error));
+      if (c.kind == SignatureCase::Wrong) signedRecord[signedRecord.size() - 2] ^= 1;
+      server.Put("vs.release", signedRecord);
     }
     Boot();
     auto& vm = VersionManager::Inst();
@@ -261,9 +276,61 @@ TEST_F(VersionCheckTest, WithAPublicKeyOnlyAManifestWithAValidSignatureIsTaken) 
     if (!c.enters) {
       EXPECT_NE(vm.failure().find(c.failurePart), std::string::npos) << vm.failure();
       EXPECT_FALSE(Has("vs.bytes"));  // a manifest that failed its check is not kept
+      EXPECT_FALSE(ContentHash::Inst().active());
     } else {
       EXPECT_EQ(vm.GetCrc("res/a"), 1u);
+      EXPECT_TRUE(ContentHash::Inst().active());
+      EXPECT_EQ(ContentHash::Inst().release(), 1u);
     }
+  }
+}
+
+// Hostile answers to a host that holds signed release 2: an older signed release, a record of
+// another manifest, a record that lists a file more or less. Each ends the check with its
+// refusal in the failure, the log and the error report, and keeps release 2 held.
+TEST_F(VersionCheckTest, AnOlderOrMismatchedSignedReleaseIsRefusedAndNamed) {
+  KeyPair pair;
+  std::string error, text;
+  ASSERT_TRUE(GenerateKeyPair(pair, error));
+  Settings::Set("manifest_public_key", pair.publicHex);
+  const std::string m1 = WriteManifest(kV1), m2 = WriteManifest(kV2);
+  Publish("v2", kV2);
+  ASSERT_TRUE(WriteSignedRelease(RecordOf(2, m2, kV2), pair.privatePem, text, error));
+  server.Put("vs.release", text);
+  Boot();
+  ASSERT_TRUE(VersionManager::Inst().entered()) << VersionManager::Inst().failure();
+  EXPECT_EQ(ReadFile(data() / "vs.release.held"), "2\n");
+
+  auto dropOne = RecordOf(3, m1, kV1);
+  dropOne.files.pop_back();
+  auto addOne = RecordOf(3, m1, kV1);
+  addOne.files.push_back({"res/extra", 1, Sha256Of("x")});
+  struct Case {
+    const char* name;
+    ReleaseRecord record;
+    const char* failurePart;
+  } cases[] = {
+      {"older release", RecordOf(1, m1, kV1), "rollback refused: the server offers release 1, older than release 2"},
+      {"another manifest", RecordOf(3, m2, kV1), "vs.bytes is not the manifest release 3 was signed with"},
+      {"a file fewer", dropOne, "does not list config.json"},
+      {"a file more", addOne, "lists files vs.bytes does not"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestartEngine();
+    Settings::Set("manifest_public_key", pair.publicHex);
+    Publish("v1-" + std::string(c.name), kV1);
+    ASSERT_TRUE(WriteSignedRelease(c.record, pair.privatePem, text, error));
+    server.Put("vs.release", text);
+    Boot();
+    auto& vm = VersionManager::Inst();
+    EXPECT_FALSE(vm.entered());
+    EXPECT_NE(vm.failure().find(c.failurePart), std::string::npos) << vm.failure();
+    bool logged = false;
+    for (auto& l : logs()) logged |= l.text.find(c.failurePart) != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(ReadFile(data() / "vs.release.held"), "2\n");
+    EXPECT_FALSE(ContentHash::Inst().active());
   }
 }
 
@@ -274,6 +341,62 @@ TEST_F(VersionCheckTest, WithoutAPublicKeyTheBootWarnsOnce) {
   int warnings = 0;
   for (auto& l : logs()) warnings += l.text.find("manifest_public_key") != std::string::npos;
   EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(VersionCheckTest, APlainHttpRootElsewhereWithoutASignedReleaseIsRefusedAtStart) {
+  Global::CdnRoot = "http://content.invalid/res/";  // refused before any request
+  Boot();
+  auto& vm = VersionManager::Inst();
+  EXPECT_FALSE(vm.entered());
+  EXPECT_NE(vm.failure().find("content root refused: content root http://content.invalid/res/ is plain HTTP "
+                              "without a signed release"),
+            std::string::npos)
+      << vm.failure();
+  EXPECT_EQ(server.requests().size(), 0u);
+}
+
+TEST_F(VersionCheckTest, TheStartSaysWhyThePlainHttpRootIsAllowed) {
+  Publish("v1", kV1);
+  Boot();
+  ASSERT_TRUE(VersionManager::Inst().entered());
+  EXPECT_TRUE(Logged(eng::LogType::Log, "version check: content root " + server.cdnRoot() +
+                                            " is plain HTTP without a signed release: allowed only because it is on this machine"));
+}
+
+// Version texts of 8 MiB of garbage (below the download bound): version.txt stops the check
+// with a short report; app_version.txt is set aside and the check goes on. Neither reaches the
+// log or a report whole.
+TEST_F(VersionCheckTest, HugeVersionTextsAreRefusedWithoutBeingCarriedAround) {
+  const std::string garbage(8 << 20, '#');
+  const struct {
+    const char* file;
+    bool enters;
+    const char* part;
+  } cases[] = {
+      {"version.txt", false, "load version txt fail: version.txt is 8388608 bytes, more than 1024"},
+      {"app_version.txt", true, "app_version.txt: 8388608 bytes, more than 1024; going on"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    RestartEngine();
+    fs::remove_all(data());
+    fs::create_directories(data());
+    Publish("v1", kV1);
+    server.Put("app_version.txt", "1.0.0||");
+    server.Put(c.file, garbage);
+    Boot();
+    auto& vm = VersionManager::Inst();
+    EXPECT_EQ(vm.entered(), c.enters) << vm.failure();
+    EXPECT_LE(vm.resVersion.size(), MaxVersionTextBytes);
+    bool named = false;
+    size_t longest = 0;
+    for (auto& l : logs()) {
+      named |= l.text.find(c.part) != std::string::npos;
+      longest = std::max(longest, l.text.size());
+    }
+    EXPECT_TRUE(named);
+    EXPECT_LE(longest, eng::Log::MaxTextBytes + 40);
+  }
 }
 
 TEST_F(VersionCheckTest, TheBuiltInManifestDecidesWhichBuiltInCopiesAreCurrent) {

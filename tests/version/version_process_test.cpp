@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "support/engine_fixture.h"
-#include "version/manifest.h"
+#include "manifest/manifest.h"
 
 extern char** environ;
 

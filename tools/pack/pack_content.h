@@ -12,14 +12,14 @@ namespace pack {
 
 // The inputs of a release (the flags of `content` and `publish`).
 struct ContentArgs {
-  std::string src, version, appVersion, key, package, scripts, types, tsc, node = "node", ui;
+  std::string src, version, appVersion, key, package, scripts, types, tsc, node = "node", ui, release = "1";
 };
 
 // Adds the flags of `args` (all but SRC and the output) to a verb.
 void DefineContentArgs(Options& o, ContentArgs& args);
 
 // Everything a content root holds: archives, plain files, vs.bytes, version.txt,
-// app_version.txt, and vs.bytes.sig and game.apk when there are.
+// app_version.txt, and vs.bytes.sig, vs.release and game.apk when there are.
 struct PackedRelease {
   std::map<std::string, std::string> files;  // content-root path -> bytes
   std::string version;

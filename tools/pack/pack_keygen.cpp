@@ -6,7 +6,7 @@
 
 #include "pack_files.h"
 #include "verb.h"
-#include "version/signature.h"
+#include "manifest/signature.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "version/manifest.h"
+#include "manifest/manifest.h"
 
 namespace pack {
 

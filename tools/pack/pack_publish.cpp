@@ -3,7 +3,7 @@
 // downloads at most) and, unless --dry-run, uploads in the order apps need:
 //   1. every content file into the history's objects, then the release's record;
 //   2. the archives and plain files at their urls (and game.apk);
-//   3. vs.bytes.sig, then vs.bytes; app_version.txt;
+//   3. vs.release and vs.bytes.sig, then vs.bytes; app_version.txt;
 //   4. version.txt last: apps start an update only when it changes;
 //   5. with --keep N, the records beyond the newest N go, with the objects and the files at the
 //      root that no kept release lists.
@@ -31,7 +31,7 @@
 #include "pack_manifest_io.h"
 #include "pack_origin.h"
 #include "verb.h"
-#include "version/manifest.h"
+#include "manifest/manifest.h"
 
 namespace {
 
@@ -252,7 +252,14 @@ int Upload(const char* verb, Origin& origin, const pack::PackedRelease& release,
   if (const auto apk = release.files.find("game.apk"); apk != release.files.end()) {
     if (!put("game.apk", apk->second, "file")) return Fail(verb, error);
   }
-  // 3. The signature before the manifest it signs; an unsigned release takes away the old one.
+  // 3. The signed release record and the signature before the manifest they sign; an unsigned
+  // release takes away the old ones.
+  if (const auto rec = release.files.find("vs.release"); rec != release.files.end()) {
+    if (!put("vs.release", rec->second, "release-record")) return Fail(verb, error);
+  } else {
+    std::string old;
+    if (origin.Read("vs.release", old) && !origin.Remove("vs.release", error)) return Fail(verb, error);
+  }
   if (const auto sig = release.files.find("vs.bytes.sig"); sig != release.files.end()) {
     if (!put("vs.bytes.sig", sig->second, "signature")) return Fail(verb, error);
   } else {

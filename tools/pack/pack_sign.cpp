@@ -3,7 +3,7 @@
 
 #include "pack_files.h"
 #include "verb.h"
-#include "version/signature.h"
+#include "manifest/signature.h"
 
 namespace {
 

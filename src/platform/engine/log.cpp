@@ -70,7 +70,19 @@ const char* LogTypeName(LogType type) {
   return "Log";
 }
 
-void Log::Write(LogType type, std::string_view text, std::string_view stack) {
+std::string Log::Bounded(std::string_view text, size_t max) {
+  if (text.size() <= max) return std::string(text);
+  size_t cut = max;
+  // Not inside a UTF-8 sequence: back over continuation bytes to the start of the character.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "\xE2\x80\xA6 (" + std::to_string(text.size() - cut) + " more bytes)";
+}
+
+void Log::Write(LogType type, std::string_view fullText, std::string_view fullStack) {
+  const std::string boundedText = fullText.size() > MaxTextBytes ? Bounded(fullText, MaxTextBytes) : std::string();
+  const std::string boundedStack = fullStack.size() > MaxTextBytes ? Bounded(fullStack, MaxTextBytes) : std::string();
+  const std::string_view text = boundedText.empty() ? fullText : std::string_view(boundedText);
+  const std::string_view stack = boundedStack.empty() ? fullStack : std::string_view(boundedStack);
   auto& s = State();
   std::vector<Entry> targets;
   {

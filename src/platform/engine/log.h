@@ -24,7 +24,12 @@ class Log {
  public:
   // Any thread. Writes the line to stderr (and the log file, when one is open), then fires the
   // events. `stack` may be empty.
+  // The text and the stack are each cut to MaxTextBytes (at a UTF-8 character boundary, with
+  // "… (N more bytes)" appended), so no input can make one line of any size.
   static void Write(LogType type, std::string_view text, std::string_view stack = {});
+  static constexpr size_t MaxTextBytes = 16 * 1024;
+  // `text` cut to at most `max` bytes as above; unchanged when it fits. Any thread.
+  static std::string Bounded(std::string_view text, size_t max);
   static void Info(std::string_view text) { Write(LogType::Log, text); }
   static void Warning(std::string_view text) { Write(LogType::Warning, text); }
   static void Error(std::string_view text) { Write(LogType::Error, text); }

@@ -25,6 +25,11 @@ class Texture : public Asset {
   // gigabytes.
   static constexpr int MaxSide = 8192;
   static std::shared_ptr<Texture> Decode(std::span<const uint8_t> bytes, std::string* error = nullptr);
+  // The one decode of image bytes (PNG or JPEG) into RGBA pixels, with the MaxSide bound, for every path that
+  // turns downloaded or packaged bytes into pixels (textures, UI package atlases, loaders).
+  // False with the reason in `error`.
+  static bool DecodePixels(std::span<const uint8_t> bytes, int& width, int& height, std::vector<uint8_t>& rgba,
+                           std::string* error = nullptr);
 
   int width() const { return _width; }
   int height() const { return _height; }

@@ -52,6 +52,9 @@ void EnsureService() {
   if (!w.multi) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     w.multi = curl_multi_init();
+    curl_multi_setopt(w.multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, WebRequest::MaxConnections);
+    curl_multi_setopt(w.multi, CURLMOPT_MAX_HOST_CONNECTIONS, WebRequest::MaxHostConnections);
+    curl_multi_setopt(w.multi, CURLMOPT_MAXCONNECTS, WebRequest::MaxIdleConnections);
   }
   if (w.serviceId == 0) {
     w.serviceId = Engine::AddService(&WebRequest::Impl::Poll);
@@ -415,6 +418,7 @@ WebRequest& WebRequest::Send() {
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(e, CURLOPT_TIMEOUT, long(_timeout));
+  curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, IdleSeconds);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   if (_certHandler) {
@@ -461,10 +465,14 @@ WebRequest& WebRequest::Send() {
   }
   ++w.running;
   // Started at once (the connection opened, the request written) rather than at the next
-  // frame's poll: a near server's answer is then there by that poll. Finished transfers are
-  // still only taken up by the poll.
-  int still = 0;
-  curl_multi_perform(w.multi, &still);
+  // frame's poll: a near server's answer is then there by that poll. Only while the transfers
+  // running fit the connections a host may have: past that a new one waits for a connection
+  // anyway, and thousands sent in one frame must not drive each other there. Finished transfers
+  // are still only taken up by the poll.
+  if (w.running <= MaxHostConnections) {
+    int still = 0;
+    curl_multi_perform(w.multi, &still);
+  }
   return *this;
 }
 

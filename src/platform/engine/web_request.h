@@ -86,6 +86,16 @@ class WebRequest : public Operation {
   static constexpr uint64_t DefaultMaxBytes = uint64_t(256) << 20;
   void set_maxBytes(uint64_t bytes) { _maxBytes = bytes; }
   uint64_t maxBytes() const { return _maxBytes; }
+  // Every transfer shares one bounded set of connections: at most MaxConnections open at once,
+  // MaxHostConnections to one server; a request beyond them waits in the transfer library's
+  // queue (its timeout counts from Send) and takes a connection as one frees. Finished
+  // connections stay for reuse, at most MaxIdleConnections of them and IdleSeconds each; the
+  // rest are closed. So any number of requests costs a bounded number of descriptors, and the
+  // per-frame poll stays short.
+  static constexpr long MaxConnections = 32;
+  static constexpr long MaxHostConnections = 8;
+  static constexpr long MaxIdleConnections = 16;
+  static constexpr long IdleSeconds = 30;
   // Redirects followed on the same server before the request gives up.
   static constexpr int MaxRedirects = 5;
   // The largest total of response header lines accepted.

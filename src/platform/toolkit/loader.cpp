@@ -101,15 +101,20 @@ void Loader::LoadExternal() {
   namespace fs = std::filesystem;
   fs::path p(_url);
   if (p.is_relative() && eng::Engine::started()) p = fs::path(eng::Engine::options().assetsPath) / p;
-  // Only a plain file: reading a folder throws.
+  // Only a regular file of a bounded size is read: a url naming a folder (which a stream
+  // "reads" by throwing) or a device is a failed load, not an exception out of the set-up.
+  constexpr uintmax_t kMaxFileBytes = 64u << 20;
   std::error_code ec;
+  const uintmax_t size = fs::is_regular_file(p, ec) ? fs::file_size(p, ec) : 0;
   std::ifstream in;
-  if (fs::is_regular_file(p, ec)) in.open(p, std::ios::binary);
-  if (!in.is_open() || !in) {
+  if (!ec && size > 0 && size <= kMaxFileBytes) in.open(p, std::ios::binary);
+  if (!in) {
     OnExternalLoadFailed();
     return;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes(size);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+  bytes.resize(size_t(in.gcount()));
   auto bmp = Bitmap::Decode(bytes.data(), bytes.size());
   if (!bmp) {
     OnExternalLoadFailed();

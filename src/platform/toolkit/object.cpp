@@ -270,6 +270,12 @@ void Object::NotifyStage(bool onStage) {
 // ---- Package set-up
 
 // Section 0 of a child record: the common properties.
+void Object::set_group(Group* g) {
+  for (Object* at = g; at; at = at->group())
+    if (at == this) return;
+  _group = g;
+}
+
 void Object::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
   if (!buffer.Seek(beginPos, 0)) return;
   buffer.ReadByte();  // object type, read by the parent
@@ -311,8 +317,8 @@ void Object::Setup_AfterAdd(ByteBuffer& buffer, size_t beginPos) {
   int groupIndex = buffer.ReadShort();
   if (buffer.ok() && groupIndex >= 0 && _parent) {
     if (auto* g = dynamic_cast<Group*>(_parent->GetChildAt(static_cast<size_t>(groupIndex)))) {
-      _group = g;
-      HandleVisibleChanged();
+      set_group(g);
+      if (_group == g) HandleVisibleChanged();
     }
   }
   if (buffer.Seek(beginPos, 3)) Gear::Read(buffer, *this, _parent);

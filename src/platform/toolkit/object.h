@@ -105,7 +105,9 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
 
   Component* parent() const { return _parent; }
   Group* group() const { return _group; }
-  void set_group(Group* g) { _group = g; }
+  // A group that is this object, or lies in it through its own groups, is refused: groups
+  // never contain themselves (a package's bytes may say so).
+  void set_group(Group* g);
   // On the stage: its display object is under the stage's display root.
   bool onStage() const;
   // The object under the pointer is focused while it is pressed or hovered.

@@ -59,9 +59,10 @@ bool PackageItem::Load() {
       eng::Log::Error("ui: package " + owner->name() + ": atlas " + file + " is missing");
       return false;
     }
-    auto bmp = Bitmap::Decode(bytes->data(), bytes->size());
+    std::string why;
+    auto bmp = Bitmap::Decode(bytes->data(), bytes->size(), &why);
     if (!bmp) {
-      eng::Log::Error("ui: package " + owner->name() + ": atlas " + file + " is not an image");
+      eng::Log::Error("ui: package " + owner->name() + ": atlas " + file + " is not an image (" + why + ")");
       return false;
     }
     if (texture) texture->ReplaceBitmap(bmp);

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <string_view>
 #include <cmath>
 #include <map>
 #include <set>
@@ -286,28 +287,54 @@ void TextField::BuildLines() {
       for (auto& p : paragraphs) joined += p;
       paragraphs = {joined};
     }
+    // Linear in the text: each line is found by measuring prefixes of the rest that double in
+    // length and then halve (the text's measure grows with its length), never the whole rest,
+    // and the rest is a view that moves on, not a copy.
+    auto fits = [&](std::string_view s, size_t len) { return measure(std::string(s.substr(0, len))) <= wrap; };
+    auto charEnd = [](std::string_view s, size_t at) {  // `at` moved forward to a character start
+      while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) ++at;
+      return std::min(at, s.size());
+    };
+    auto nextChar = [&](std::string_view s, size_t at) {
+      return charEnd(s, at + Utf8Len(std::string(s.substr(at, 4)), 0));
+    };
     for (auto& para : paragraphs) {
-      std::string rest = para;
+      std::string_view rest = para;
       while (true) {
-        if (wrap <= 0 || !font || rest.empty() || measure(rest) <= wrap) {
-          _lines.push_back({rest, measure(rest), lineHeight, 0});
+        if (wrap <= 0 || !font || rest.empty()) {
+          _lines.push_back({std::string(rest), measure(std::string(rest)), lineHeight, 0});
           break;
         }
         // The longest prefix that fits; at a space when there is one, at a character else.
-        size_t fit = 0, lastSpace = std::string::npos;
-        for (size_t i = 0; i < rest.size();) {
-          size_t n = Utf8Len(rest, i);
-          if (measure(rest.substr(0, i + n)) > wrap) break;
-          if (rest[i] == ' ') lastSpace = i;
-          i += n;
-          fit = i;
+        size_t lo = 0, hi = std::string_view::npos;
+        for (size_t probe = charEnd(rest, std::min<size_t>(64, rest.size()));;) {
+          if (!fits(rest, probe)) {
+            hi = probe;
+            break;
+          }
+          lo = probe;
+          if (probe == rest.size()) break;
+          probe = charEnd(rest, std::min(rest.size(), probe * 2));
         }
-        if (fit == 0) fit = Utf8Len(rest, 0);  // one character wider than the wrap width
-        else if (lastSpace != std::string::npos && lastSpace > 0 && fit < rest.size()) fit = lastSpace + 1;
-        std::string line = rest.substr(0, fit);
+        if (lo == rest.size()) {
+          _lines.push_back({std::string(rest), measure(std::string(rest)), lineHeight, 0});
+          break;
+        }
+        while (true) {
+          size_t mid = charEnd(rest, lo + (hi - lo) / 2);
+          if (mid <= lo) mid = nextChar(rest, lo);
+          if (mid >= hi) break;
+          if (fits(rest, mid)) lo = mid;
+          else hi = mid;
+        }
+        size_t fit = lo;
+        const size_t lastSpace = fit > 0 ? rest.substr(0, fit).rfind(' ') : std::string_view::npos;
+        if (fit == 0) fit = nextChar(rest, 0);  // one character wider than the wrap width
+        else if (lastSpace != std::string_view::npos && lastSpace > 0 && fit < rest.size()) fit = lastSpace + 1;
+        std::string line(rest.substr(0, fit));
         while (!line.empty() && line.back() == ' ' && line.size() > 1) line.pop_back();
         _lines.push_back({line, measure(line), lineHeight, 0});
-        rest = rest.substr(fit);
+        rest.remove_prefix(fit);
       }
     }
     float y = GUTTER, maxW = 0;
@@ -323,8 +350,21 @@ void TextField::BuildLines() {
   _fontScale = 1;
   if (_autoSize == AutoSizeType::Shrink && _width > 0 && _height > 0) {
     int base = fmt.size;
-    while (fmt.size > 1 && (_textWidth > _width || _textHeight > _height)) {
-      --fmt.size;
+    // The largest smaller size that fits (1 when none does), found by halving: a size from a
+    // package or a script may be huge, and a step at a time would lay out that many times.
+    if (base > 1 && (_textWidth > _width || _textHeight > _height)) {
+      int lo = 1, hi = base - 1, best = 1;
+      while (lo <= hi) {
+        fmt.size = lo + (hi - lo) / 2;
+        layout(fmt);
+        if (_textWidth <= _width && _textHeight <= _height) {
+          best = fmt.size;
+          lo = fmt.size + 1;
+        } else {
+          hi = fmt.size - 1;
+        }
+      }
+      fmt.size = best;
       layout(fmt);
     }
     _fontScale = base > 0 ? static_cast<float>(fmt.size) / base : 1;

@@ -1,7 +1,5 @@
 #include "platform/toolkit/texture.h"
 
-#include <stb/stb_image.h>
-
 #include "platform/engine/texture.h"
 
 #include <algorithm>
@@ -25,17 +23,16 @@ std::shared_ptr<Bitmap> Bitmap::Make(int width, int height, Color fill) {
   return b;
 }
 
-std::shared_ptr<Bitmap> Bitmap::Decode(const uint8_t* data, size_t size) {
-  if (!data || size == 0 || size > 0x7fffffff) return nullptr;
-  int w = 0, h = 0, n = 0;
-  unsigned char* px = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 4);
-  if (!px) return nullptr;
+std::shared_ptr<Bitmap> Bitmap::Decode(const uint8_t* data, size_t size, std::string* error) {
+  if (!data) {
+    if (error) *error = "no image bytes";
+    return nullptr;
+  }
+  // The engine's decode, with its size bound: one path for every image.
   auto b = std::make_shared<Bitmap>();
-  b->width = w;
-  b->height = h;
-  b->pixels.assign(px, px + static_cast<size_t>(w) * h * 4);
+  if (!eng::Texture::DecodePixels(std::span<const uint8_t>(data, size), b->width, b->height, b->pixels, error))
+    return nullptr;
   b->version = g_version++;
-  stbi_image_free(px);
   return b;
 }
 

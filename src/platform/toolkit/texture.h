@@ -28,8 +28,9 @@ struct Bitmap {
   uint32_t version = 0;  // changes when the pixels change (renderers re-upload)
 
   static std::shared_ptr<Bitmap> Make(int width, int height, Color fill = Color::Clear());
-  // Decodes PNG/JPEG/... bytes (stb_image). Null for bytes that are not an image.
-  static std::shared_ptr<Bitmap> Decode(const uint8_t* data, size_t size);
+  // Decodes PNG/JPEG/... bytes through eng::Texture::DecodePixels (its 8192-pixel bound).
+  // Null for bytes that are not an image or too large, with the reason in `error`.
+  static std::shared_ptr<Bitmap> Decode(const uint8_t* data, size_t size, std::string* error = nullptr);
   uint8_t* at(int x, int y) { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4; }
   const uint8_t* at(int x, int y) const {
     return pixels.data() + (static_cast<size_t>(y) * width + x) * 4;

@@ -53,6 +53,18 @@ TEST_F(TextureTest, BytesThatAreNotAnImageGiveNoTextureAndAReason) {
   EXPECT_FALSE(eng::Texture::Decode(png));
 }
 
+// Only PNG and JPEG are decoded: stb_image "decodes" a bare PNM header ("P6") to an image of no
+// pixels, and a PNM with short data to pixels it never wrote.
+TEST_F(TextureTest, OnlyPngAndJpegAreDecoded) {
+  std::string why;
+  EXPECT_FALSE(eng::Texture::Decode(std::vector<uint8_t>{'P', '6'}, &why));
+  EXPECT_EQ(why, "not a PNG or JPEG image");
+  // A PNM whose pixel data ends early would come back with unwritten pixels: not read at all.
+  const std::string pnm = "P5 4 4 255\n\x01\x02";
+  EXPECT_FALSE(eng::Texture::Decode(std::vector<uint8_t>(pnm.begin(), pnm.end()), &why));
+  EXPECT_EQ(why, "not a PNG or JPEG image");
+}
+
 TEST_F(TextureTest, AnImageDeclaringAHugeSizeIsRefusedBeforeDecoding) {
   // A real PNG whose header is changed to declare width x height (its pixel data stays 4x4).
   auto declaring = [](uint32_t width, uint32_t height) {

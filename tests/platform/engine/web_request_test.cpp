@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "platform/engine/scene_object.h"
 #include "support/engine_fixture.h"
@@ -43,6 +46,76 @@ class LoopbackServer {
   }
 
  private:
+  std::thread _thread;
+};
+
+// A loopback HTTP/1.1 server on one thread (poll): keeps each connection open until the client
+// closes it, answers every request "ok", and counts requests and open connections.
+class CountingServer {
+ public:
+  CountingServer() {
+    _listen = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(_listen, 4096);
+    ::getsockname(_listen, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    _thread = std::thread([this] { Serve(); });
+  }
+  ~CountingServer() {
+    _stop = true;
+    _thread.join();
+    ::close(_listen);
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+  int port = 0;
+  std::atomic<int> requests{0}, open{0}, mostOpen{0};
+
+ private:
+  void Serve() {
+    std::vector<pollfd> fds = {{_listen, POLLIN, 0}};
+    std::vector<std::string> in = {""};
+    while (!_stop) {
+      ::poll(fds.data(), fds.size(), 10);
+      for (size_t i = 1; i < fds.size(); ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buf[4096];
+        const ssize_t n = ::recv(fds[i].fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+          ::close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+          continue;
+        }
+        in[i].append(buf, size_t(n));
+        for (size_t end; (end = in[i].find("\r\n\r\n")) != std::string::npos;) {
+          in[i].erase(0, end + 4);
+          ++requests;
+          static const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+          ::send(fds[i].fd, answer, sizeof answer - 1, MSG_NOSIGNAL);
+        }
+      }
+      for (size_t i = fds.size(); i-- > 1;) {
+        if (fds[i].fd >= 0) continue;
+        fds.erase(fds.begin() + long(i));
+        in.erase(in.begin() + long(i));
+      }
+      if (fds[0].revents & POLLIN) {
+        for (int c; (c = ::accept4(_listen, nullptr, nullptr, 0)) >= 0;) {
+          fds.push_back({c, POLLIN, 0});
+          in.emplace_back();
+          mostOpen = std::max(mostOpen.load(), ++open);
+        }
+      }
+      for (auto& f : fds) f.revents = 0;
+    }
+    for (size_t i = 1; i < fds.size(); ++i) ::close(fds[i].fd);
+  }
+  int _listen = -1;
+  std::atomic<bool> _stop{false};
   std::thread _thread;
 };
 
@@ -301,6 +374,36 @@ TEST_F(WebRequestTest, FrameTasksAwaitRequests) {
   ASSERT_TRUE(StepUntil([&] { return got.size() == 2; }, kPatientFrames));
   EXPECT_EQ(got[0], "200:hello, world");
   EXPECT_EQ(got[1], "200:hello, world");
+}
+
+// 10,000 requests started in one frame: they share at most MaxHostConnections connections to
+// the server (reused, not one each), frames go on while they run, and every one is answered.
+TEST_F(WebRequestTest, TenThousandRequestsShareABoundedSetOfConnections) {
+  CountingServer server;
+  constexpr int kRequests = 10000;
+  std::vector<std::unique_ptr<eng::WebRequest>> requests;
+  requests.reserve(kRequests);
+  for (int i = 0; i < kRequests; ++i) {
+    requests.push_back(std::make_unique<eng::WebRequest>(server.Url("/r" + std::to_string(i))));
+    requests.back()->Send();
+  }
+  int framesWhileRunning = 0;
+  auto allDone = [&] {
+    for (auto& r : requests)
+      if (!r->isDone()) {
+        ++framesWhileRunning;
+        return false;
+      }
+    return true;
+  };
+  ASSERT_TRUE(StepUntil(allDone, kPatientFrames * 4));
+  int answered = 0;
+  for (auto& r : requests) answered += r->responseCode() == 200 && r->text() == "ok";
+  EXPECT_EQ(answered, kRequests);
+  EXPECT_EQ(server.requests.load(), kRequests);
+  EXPECT_LE(server.mostOpen.load(), eng::WebRequest::MaxHostConnections);
+  EXPECT_GT(framesWhileRunning, 1);
+  for (auto& r : requests) r->Dispose();
 }
 
 }  // namespace

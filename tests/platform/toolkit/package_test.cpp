@@ -307,4 +307,54 @@ TEST_F(PackageTest, CompilerRefusesBadSources) {
   }
 }
 
+// An atlas whose PNG header declares 16000 x 16000 pixels (2 GB decoded) in a package archive
+// that is otherwise sound: refused before decoding, with the bound in the log, like any image.
+TEST_F(PackageTest, AnAtlasDeclaringAHugeSizeIsRefusedBeforeDecoding) {
+  std::string error;
+  auto qvx = data() / "boot.qvx";
+  ASSERT_TRUE(pack::WriteUiPackage(Compile(), qvx, error)) << error;
+  auto bytes = zarvo::test::ReadFile(qvx);
+  std::vector<uint8_t> raw(bytes.begin(), bytes.end());
+  auto parsed = eng::Archive::Parse(raw, 0, "boot", &error);
+  ASSERT_NE(parsed, nullptr) << error;
+  bool patched = false;
+  for (const auto& e : parsed->entries()) {
+    if (e.name != "boot_atlas0.png") continue;
+    const size_t png = 16 + e.offset;  // the body follows the 16-byte header
+    for (int i = 0; i < 4; ++i) {
+      raw[png + 16 + i] = uint8_t(16000u >> (24 - 8 * i));  // IHDR width and height, big-endian
+      raw[png + 20 + i] = uint8_t(16000u >> (24 - 8 * i));
+    }
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  const uint32_t crc = eng::Crc32(std::span<const uint8_t>(raw.data() + 16, raw.size() - 16));
+  for (int i = 0; i < 4; ++i) raw[8 + i] = uint8_t(crc >> (8 * i));
+  auto archive = eng::Archive::LoadFromMemory(raw);
+  ASSERT_NE(archive, nullptr);
+  ASSERT_NE(gui::Package::AddPackage(archive), nullptr);
+  auto obj = gui::Package::CreateObject("boot", "ResUpdate");
+  ASSERT_NE(obj, nullptr);
+  auto* logo = dynamic_cast<gui::Component*>(obj.get())->GetChildAtAs<gui::Image>(5);
+  ASSERT_NE(logo, nullptr);
+  EXPECT_TRUE(logo->texture() == nullptr || logo->texture()->bitmap() == nullptr);
+  EXPECT_TRUE(Logged(eng::LogType::Error, "ui: package boot: atlas boot_atlas0.png is not an image (image too large: "
+                                          "16000x16000 (at most 8192 a side))"));
+}
+
+// A package may say a group belongs to itself, or two groups to each other: refused, so a
+// visibility change does not recurse without end.
+TEST_F(PackageTest, AGroupNeverContainsItself) {
+  auto a = gui::New<gui::Group>(), b = gui::New<gui::Group>();
+  a->set_group(a.get());
+  EXPECT_EQ(a->group(), nullptr);
+  a->set_group(b.get());
+  b->set_group(a.get());
+  EXPECT_EQ(a->group(), b.get());
+  EXPECT_EQ(b->group(), nullptr);
+  a->set_visible(false);  // ends: a's members are looked up among its parent's children
+  b->set_visible(false);
+  EXPECT_FALSE(b->visible());
+}
+
 }  // namespace

@@ -72,6 +72,45 @@ TEST_F(TextTest, FixedWidthWrapsAndHeightModeGrows) {
   EXPECT_LE(both->width(), 100 + 4);
 }
 
+// Long texts wrap into lines that each fit, at spaces, losing no character: one paragraph of
+// 40,000 words, one of 60,000 characters without a space (mixed widths, multi-byte), and one
+// of characters too wide for the field. The layout measures prefixes of the rest, never the
+// whole rest per line, so texts this long are laid out at all.
+TEST_F(TextTest, LongTextsWrapIntoFittingLinesWithoutLosingACharacter) {
+  std::string words;
+  for (int i = 0; i < 40000; ++i) words += (i % 7 == 0 ? "wide-word " : "ab ");
+  std::string solid;
+  for (int i = 0; i < 20000; ++i) solid += "雪a.";
+  const struct {
+    const char* name;
+    std::string text;
+    float width;
+    bool atSpaces;
+  } cases[] = {{"words", words, 300, true}, {"no spaces", solid, 300, false}, {"too narrow", solid.substr(0, 3000), 8, false}};
+  for (const auto& c : cases) {
+    auto tf = gui::New<gui::Text>();
+    tf->set_textFormat(Format(16));
+    tf->set_autoSize(gui::AutoSizeType::Height);
+    tf->set_width(c.width);
+    tf->set_text(c.text);
+    const auto& lines = tf->textField()->lines();
+    ASSERT_GE(lines.size(), 2u) << c.name << ": " << (lines.empty() ? -1.f : lines[0].width) << " " << tf->textField()->lines().size();
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const auto& line = lines[i];
+      // A line holds one character at least, and only one when that one is too wide.
+      if (line.text.size() > 3) EXPECT_LE(line.width, c.width - 4) << c.name << " line " << i;
+      if (c.atSpaces && i + 1 < lines.size()) EXPECT_EQ(c.text[joined.size() + line.text.size()], ' ') << c.name;
+      joined += line.text;
+      if (c.atSpaces && i + 1 < lines.size()) joined += ' ';
+    }
+    std::string expected = c.text;
+    while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+    while (!joined.empty() && joined.back() == ' ') joined.pop_back();
+    EXPECT_TRUE(joined == expected) << c.name << ": " << joined.size() << " of " << expected.size() << " bytes";
+  }
+}
+
 TEST_F(TextTest, ShrinkKeepsTheSizeAndFitsTheText) {
   auto tf = gui::New<gui::Text>();
   tf->set_autoSize(gui::AutoSizeType::Shrink);
@@ -81,6 +120,25 @@ TEST_F(TextTest, ShrinkKeepsTheSizeAndFitsTheText) {
   EXPECT_FLOAT_EQ(tf->width(), 60);
   EXPECT_FLOAT_EQ(tf->height(), 30);
   EXPECT_LE(tf->textWidth(), 60);
+}
+
+// A font size from a package or a script of a billion: shrinking halves its way down to the
+// largest size that fits instead of trying every size below.
+TEST_F(TextTest, ShrinkFromAHugeFontSizeFindsTheLargestSizeThatFits) {
+  auto tf = gui::New<gui::Text>();
+  tf->set_autoSize(gui::AutoSizeType::Shrink);
+  tf->SetSize(60, 30);
+  tf->set_textFormat(Format(1 << 30));
+  tf->set_text("正在检查资源");
+  EXPECT_LE(tf->textWidth(), 60);
+  EXPECT_LE(tf->textHeight(), 30);
+  // The same size as shrinking from a small size gives.
+  auto small = gui::New<gui::Text>();
+  small->set_autoSize(gui::AutoSizeType::Shrink);
+  small->SetSize(60, 30);
+  small->set_textFormat(Format(30));
+  small->set_text("正在检查资源");
+  EXPECT_FLOAT_EQ(tf->textWidth(), small->textWidth());
 }
 
 TEST_F(TextTest, TemplateVariablesAreSubstituted) {

@@ -1,4 +1,4 @@
-#include "version/app_version.h"
+#include "manifest/app_version.h"
 
 #include <cctype>
 #include <vector>
@@ -46,6 +46,10 @@ uint64_t PartValue(std::string_view part) {
 }  // namespace
 
 std::optional<AppVersionFile> ParseAppVersionFile(std::string_view text, std::string& error) {
+  if (text.size() > MaxVersionTextBytes) {
+    error = std::to_string(text.size()) + " bytes, more than " + std::to_string(MaxVersionTextBytes);
+    return std::nullopt;
+  }
   const auto fields = Split(Trim(text), '|');
   if (fields.size() > 3) {
     error = "more than three '|'-separated fields";

@@ -2,6 +2,7 @@
 // newest installation package on the content server. Only the app version is required.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +16,12 @@ struct AppVersionFile {
   std::string packageSha256;  // 64 lower-case hex digits, empty when not given
 };
 
-// None with `error` set when the text does not have that form.
+// The longest version texts taken: "app_version.txt" and "version.txt" are a few dozen bytes;
+// more is garbage, and is neither parsed nor carried into the log or error reports.
+constexpr size_t MaxVersionTextBytes = 1024;
+
+// None with `error` set when the text does not have that form or is longer than
+// MaxVersionTextBytes.
 std::optional<AppVersionFile> ParseAppVersionFile(std::string_view text, std::string& error);
 
 // Dotted numeric comparison ("1.10" > "1.9", "1.2" == "1.2.0"): negative, 0 or positive.

@@ -1,9 +1,10 @@
-#include "version/manifest.h"
+#include "manifest/manifest.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -53,6 +54,15 @@ bool IsSafeResourcePath(std::string_view path) {
   }
 }
 
+namespace {
+std::atomic<size_t> g_bodyLimit{DefaultManifestBodyLimit};
+// The most one entry takes: u16 length, a path of at most 65,535 bytes, u32 crc, u32 size.
+constexpr uint64_t kMaxEntryBytes = 2 + 65535 + 4 + 4;
+}  // namespace
+
+size_t ManifestBodyLimit() { return g_bodyLimit.load(); }
+void SetManifestBodyLimit(size_t bytes) { g_bodyLimit = bytes ? bytes : DefaultManifestBodyLimit; }
+
 bool InflateManifest(std::string_view bytes, std::string& body, std::string& error) {
   body.clear();
   if (bytes.size() < 2) {
@@ -73,6 +83,18 @@ bool InflateManifest(std::string_view bytes, std::string& body, std::string& err
     zs.avail_out = sizeof chunk;
     rc = inflate(&zs, Z_NO_FLUSH);
     body.append(chunk, sizeof chunk - zs.avail_out);
+    if (body.size() >= 4) {
+      const uint64_t count = U32(reinterpret_cast<const unsigned char*>(body.data()));
+      const uint64_t limit = std::min<uint64_t>(ManifestBodyLimit(), 4 + count * kMaxEntryBytes);
+      if (body.size() > limit) {
+        inflateEnd(&zs);
+        body.clear();
+        error = "the body inflates past " + std::to_string(limit) + " bytes, more than " +
+                (limit == ManifestBodyLimit() ? std::string("manifest_max_bytes allows")
+                                              : std::to_string(count) + " entries can hold");
+        return false;
+      }
+    }
     if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;  // input ended before the final block
   }
   inflateEnd(&zs);

@@ -57,8 +57,16 @@ ManifestBody ManifestBodyOf(const std::vector<ManifestEntry>& entries);
 ManifestReadResult ReadManifest(std::string_view bytes);
 
 // The body inflated from `bytes` (2-byte header skipped) up to the end of the deflate stream.
-// False with `error` set when the bytes are not a complete deflate stream.
+// False with `error` set when the bytes are not a complete deflate stream, or when the body
+// inflates past what its declared entry count can hold (4 bytes, then at most 65,545 bytes an
+// entry) or past ManifestBodyLimit(): a few bytes of zeros cannot make the host inflate gigabytes.
 bool InflateManifest(std::string_view bytes, std::string& body, std::string& error);
+
+// The bound on an inflated manifest body (default DefaultManifestBodyLimit); the host sets it
+// from the setting manifest_max_bytes. Any thread.
+constexpr size_t DefaultManifestBodyLimit = 64u << 20;
+size_t ManifestBodyLimit();
+void SetManifestBodyLimit(size_t bytes);
 
 // A zlib stream (header, deflate at the best level, Adler-32) of the body of `entries`, in the
 // order given. The same entries always give the same bytes.

@@ -1,4 +1,4 @@
-#include "version/signature.h"
+#include "manifest/signature.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
