@@ -16,8 +16,8 @@ ZARVO_BINDING(SocketManager) {
   t.Method("SendToServer", [](SocketManager& s, jsb::ByteBufferPtr buffer) { s.SendToServer(buffer); }).Params({"buffer"});
   t.ReadOnly("connected", &SocketManager::connected);
   t.Field("onOpen", &SocketManager::onOpen);
-  t.Field("onClose", &SocketManager::onClose);
-  t.Field("onReceive", &SocketManager::onReceive);
+  t.Field("onClose", &SocketManager::onClose).Args({"code"});
+  t.Field("onReceive", &SocketManager::onReceive).Args({"buffer"});
 }
 
 }  // namespace Zarvo

@@ -115,7 +115,11 @@ struct Conv<T, std::enable_if_t<std::is_enum_v<T>>> {
   static bool Accepts(Env* e, v8::Local<v8::Value> v) { return Conv<U>::Accepts(e, v); }
   static T From(Env* e, v8::Local<v8::Value> v) { return static_cast<T>(Conv<U>::From(e, v)); }
   static v8::Local<v8::Value> To(Env* e, T n) { return Conv<U>::To(e, static_cast<U>(n)); }
-  static std::string Dts() { return "number"; }
+  // The enumeration's declared name when it is bound (jsb::Class<E>::Value), else a number.
+  static std::string Dts() {
+    auto it = KnownTypeNames().find(std::type_index(typeid(T)));
+    return it == KnownTypeNames().end() ? "number" : DtsTypeName(it->second);
+  }
 };
 
 template <>
@@ -255,7 +259,17 @@ struct Conv<std::vector<T>> {
       Ignore(arr->Set(ctx, static_cast<uint32_t>(i), Conv<T>::To(env, vec[i])));
     return arr;
   }
-  static std::string Dts() { return Conv<T>::Dts() + "[]"; }
+  static std::string Dts() {
+    std::string e = Conv<T>::Dts();
+    // The host hands out lists of live objects: no element is null.
+    const std::string null = " | null";
+    if constexpr (std::is_pointer_v<T> || IsSharedPtr<T>::value)
+      if (e.size() > null.size() && e.compare(e.size() - null.size(), null.size(), null) == 0)
+        e.resize(e.size() - null.size());
+    // "(T | null)[]": the element type's union or function type kept together.
+    const bool compound = e.find_first_of("|&(") != std::string::npos;
+    return compound ? "(" + e + ")[]" : e + "[]";
+  }
 };
 
 // --- callbacks ---

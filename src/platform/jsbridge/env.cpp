@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <sstream>
 
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
 #include "platform/jsbridge/bind.h"
 #include "platform/jsbridge/convert.h"
+#include "platform/jsbridge/dts.h"
 
 // The static binding registry, found by its fixed name. A program without bindings (the
 // bridge's own tests) has none, and its environments know no host types.
@@ -214,7 +216,8 @@ void Env::LazyType(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value
     }
     info.GetReturnValue().Set(fn);
   } catch (const std::exception& e) {
-    env->Throw(std::string("host exception: ") + e.what() + ",stack:" + eng::CurrentStack());
+    env->Throw(std::string("host exception: ") + e.what() + ",stack:" +
+               detail::ScriptFacingStack(eng::CurrentStack()));
   }
 }
 
@@ -292,8 +295,27 @@ void Env::AttachWrapper(v8::Local<v8::Object> obj, const TypeInfo* type, void* p
 void detail::AttachNew(const v8::FunctionCallbackInfo<v8::Value>& info, const TypeInfo* type,
                        void* ptr, std::shared_ptr<void> owner, std::weak_ptr<void> lifetime,
                        bool tracked) {
-  Env::From(info.GetIsolate())
-      ->AttachWrapper(info.This(), type, ptr, std::move(owner), std::move(lifetime), tracked);
+  Env* env = Env::From(info.GetIsolate());
+  // A constructor that handed its object to a script already (a hook fired while it ran) made
+  // its wrapper then: `new` gives that same script object, now owning the new object.
+  auto it = env->_wrappers.find(KeyOf(type, ptr));
+  if (it != env->_wrappers.end() && it->second->ptr && !(it->second->tracked && it->second->lifetime.expired())) {
+    Wrapper* w = it->second;
+    if (!w->owner) w->owner = std::move(owner);
+    auto obj = w->handle.Get(env->_isolate);
+    if (w->type != type && type->IsA(w->type)) {
+      // Made while a base's constructor ran: seen as the type that was constructed.
+      w->type = type;
+      w->ptr = ptr;
+      auto ctx = env->context();
+      auto fn = env->TemplateFor(type)->GetFunction(ctx).ToLocalChecked();
+      v8::Local<v8::Value> proto;
+      if (fn->Get(ctx, Str(env->_isolate, "prototype")).ToLocal(&proto)) Ignore(obj->SetPrototype(ctx, proto));
+    }
+    info.GetReturnValue().Set(obj);
+    return;
+  }
+  env->AttachWrapper(info.This(), type, ptr, std::move(owner), std::move(lifetime), tracked);
 }
 
 void Env::WeakWrapper(const v8::WeakCallbackInfo<Wrapper>& info) {
@@ -396,9 +418,28 @@ void Env::Throw(const std::string& text) {
   _isolate->ThrowException(v8::Exception::Error(Str(_isolate, text)));
 }
 
+std::string detail::ScriptFacingStack(const std::string& stack) {
+  // "  at /abs/build/zarvo-host(+0x8887d) [0x55d1...]" -> "  at zarvo-host(+0x8887d)": the
+  // host's frames without the folders of the program and its libraries, nor load addresses.
+  std::istringstream lines(stack);
+  std::string line, out;
+  while (std::getline(lines, line)) {
+    const size_t at = line.find("at ");
+    const size_t from = at == std::string::npos ? 0 : at + 3;
+    const size_t open = line.find('(', from);
+    const size_t slash = line.rfind('/', open == std::string::npos ? std::string::npos : open);
+    if (slash != std::string::npos && slash >= from) line.erase(from, slash + 1 - from);
+    const size_t addr = line.find(" [0x");
+    if (addr != std::string::npos && line.find(']', addr) != std::string::npos) line.erase(addr, line.find(']', addr) + 1 - addr);
+    out += line + "\n";
+  }
+  return out;
+}
+
 void detail::RaiseHostException(const v8::FunctionCallbackInfo<v8::Value>& info, const char* what) {
   Env::From(info.GetIsolate())
-      ->Throw(std::string("host exception: ") + what + ",stack:" + eng::CurrentStack(2));
+      ->Throw(std::string("host exception: ") + what + ",stack:" +
+              ScriptFacingStack(eng::CurrentStack(2)));
 }
 
 void detail::InvokeMember(const v8::FunctionCallbackInfo<v8::Value>& info, const Member& m) {
@@ -655,22 +696,12 @@ void ScriptValueHolder::Release() {
 }
 
 std::string DtsTypeName(const std::string& fullName) {
-  std::string out = "host.";
-  int depth = 0;
-  for (char c : fullName) {
-    if (c == '<') {
-      ++depth;
-      out += '$';
-    } else if (c == '>') {
-      --depth;
-      out += '$';
-    } else if (depth > 0 && c == '.') {
-      out += '_';
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  auto parts = SplitName(fullName);
+  std::string ns = "host";
+  for (size_t i = 0; i + 1 < parts.size(); ++i) ns += "." + parts[i];
+  // A generic base lives under its run-time key: the instance type of that member.
+  if (!IsIdentifier(parts.back())) return "(typeof " + ns + ")[\"" + parts.back() + "\"][\"prototype\"]";
+  return ns + "." + parts.back();
 }
 
 std::vector<std::string> SplitName(const std::string& full) {

@@ -46,6 +46,11 @@ class ScriptError : public std::runtime_error {
 
 struct Wrapper;
 class ScriptValueHolder;
+class Env;
+namespace detail {
+void AttachNew(const v8::FunctionCallbackInfo<v8::Value>& info, const TypeInfo* type, void* ptr,
+               std::shared_ptr<void> owner, std::weak_ptr<void> lifetime, bool tracked);
+}
 class ScriptFunctionHolder;
 
 // Prepares V8 once per process (flags, platform). Called by Env::Create; safe to call again.
@@ -135,6 +140,8 @@ class Env : public std::enable_shared_from_this<Env> {
   void UnregisterHolder(ScriptValueHolder* h) { _holders.erase(h); }
 
  private:
+  friend void detail::AttachNew(const v8::FunctionCallbackInfo<v8::Value>&, const TypeInfo*, void*,
+                                std::shared_ptr<void>, std::weak_ptr<void>, bool);
   Env(std::shared_ptr<ModuleLoader> loader);
   void Setup(int debugPort);
   void BuildHostModule();

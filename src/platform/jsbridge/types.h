@@ -83,6 +83,9 @@ struct TypeInfo {
   // Optional: true when the host object has been disposed (touching it then raises).
   std::function<bool(void*)> isDisposed;
   std::vector<std::type_index> callbackShapes;  // callback types of its members
+  // An enumeration's names and values (static read-only numbers), in declaration order;
+  // declared as a TypeScript enum.
+  std::vector<std::pair<std::string, int64_t>> enumValues;
 
   Member& MethodNamed(const std::string& name, bool isStatic) {
     for (auto& m : methods)
