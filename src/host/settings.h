@@ -13,6 +13,7 @@
 //   refuse_restart       "true": the platform side refuses restarts
 //   version_check_attempts     tries of "app_version.txt" before the restart offer (6)
 //   version_check_retry_delay  seconds before its first retry, doubled for each later one (1)
+//   script_time_limit    seconds one call into script may run before it is stopped (5)
 //   channel_*            behaviour of the desktop channel plug-in
 // Keys are lower case with '_'. Values are texts; secrets are never logged (see IsSecret). Main thread only.
 #pragma once

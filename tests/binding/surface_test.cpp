@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -213,6 +214,48 @@ TEST_F(SurfaceTest, LoadHandlersAreTheFunctionsThemselves) {
   ASSERT_TRUE(StepUntil([&] { return Eval("got.length") == "2"; }));
   Step(2);
   EXPECT_EQ(Eval("got.join('|')"), "first shared|second shared");
+}
+
+}  // namespace
+}  // namespace zarvo::test
+
+namespace zarvo::test {
+namespace {
+
+// A hook that never returns is stopped after the environment's call time; the frame's error
+// reaches the engine log and the next frame runs scripts again.
+TEST_F(SurfaceTest, AnEndlessHookIsStoppedAndTheGameGoesOn) {
+  env->set_callTimeLimit(std::chrono::milliseconds(200));
+  env->Eval("var calls = 0; host.Zarvo.Timer.Inst.updateAction = ms => { calls++; if (calls === 1) while (true) {} };");
+  Step(1);
+  EXPECT_TRUE(Logged(eng::LogType::Exception, "script terminated: a call into script ran longer than 200 ms"));
+  Step(1);
+  EXPECT_EQ(Eval("calls"), "2");
+  // A chunk and a timer are calls of their own too.
+  try {
+    env->Eval("for (;;) {}");
+    ADD_FAILURE() << "an endless chunk came back";
+  } catch (const jsb::ScriptError& e) {
+    EXPECT_STREQ(e.what(), "script terminated: a call into script ran longer than 200 ms");
+  }
+  env->Eval("var later = 0; setTimeout(() => { for (;;) {} }, 0); setTimeout(() => later++, 0);");
+  env->Tick();
+  EXPECT_EQ(Eval("later"), "1");
+  EXPECT_TRUE(Logged(eng::LogType::Exception, "timer: script terminated"));
+  Step(1);
+  EXPECT_EQ(Eval("calls"), "3");
+}
+
+// The host calls back into script from inside a script call: the nested call shares the
+// outer call's time, and stopping it unwinds both.
+TEST_F(SurfaceTest, AnEndlessScriptInsideANestedCallStopsTheOuterCallToo) {
+  env->set_callTimeLimit(std::chrono::milliseconds(200));
+  WriteFile(data() / "txt/d.txt", "x");
+  env->Eval("var after = 0; host.Zarvo.LoadManager.Inst.OnLoadFinish = () => { for (;;) {} };"
+            "host.Zarvo.LoadManager.Inst.LoadTxt('txt/d.txt', () => after++);");
+  ASSERT_TRUE(StepUntil([&] { return Logged(eng::LogType::Exception, "script terminated"); }, 600));
+  EXPECT_EQ(Eval("after"), "1");
+  EXPECT_EQ(Eval("1 + 1"), "2");
 }
 
 }  // namespace

@@ -304,8 +304,12 @@ struct ScriptCall {
     v8::TryCatch tc(iso);
     v8::Local<v8::Value> argv[sizeof...(A) + 1] = {Conv<std::decay_t<A>>::To(env, args)...};
     v8::Local<v8::Value> result;
-    if (!holder->Get()->Call(ctx, v8::Undefined(iso), sizeof...(A), argv).ToLocal(&result))
-      throw env->ToError(tc);
+    bool ok;
+    {
+      Env::CallScope call(env);
+      ok = holder->Get()->Call(ctx, v8::Undefined(iso), sizeof...(A), argv).ToLocal(&result);
+    }
+    if (!ok) throw env->ToError(tc);
     if constexpr (!std::is_void_v<R>) return Conv<std::decay_t<R>>::From(env, result);
   }
 };

@@ -6,6 +6,7 @@
 // it. Several environments may live in one process (tests); each has its own isolate.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +46,7 @@ class ScriptError : public std::runtime_error {
 };
 
 struct Wrapper;
+struct EnvState;
 class ScriptValueHolder;
 class Env;
 namespace detail {
@@ -93,7 +95,29 @@ class Env : public std::enable_shared_from_this<Env> {
   bool HasCallbackShape(std::type_index sig) const { return _shapes.count(sig) > 0; }
   void AddCallbackShape(std::type_index sig) { _shapes.insert(sig); }
 
+  // The longest one call from the host into script may run: the outermost call, whose nested
+  // calls share its time. A script still running then is stopped from a watchdog thread; the
+  // call fails with a ScriptError ("script terminated: ...") and the environment goes on.
+  static constexpr std::chrono::milliseconds kDefaultCallTimeLimit{5000};
+  void set_callTimeLimit(std::chrono::milliseconds limit);
+  std::chrono::milliseconds callTimeLimit() const;
+
+  // Marks a call from the host into script while it lives; the watchdog times the outermost
+  // one. Main thread, around every Call, Run and microtask checkpoint.
+  class CallScope {
+   public:
+    explicit CallScope(Env* env);
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+   private:
+    Env* _env;
+  };
+
   TypeRegister& types() { return _types; }
+  // The bridge's own per-environment state (env.cpp).
+  EnvState& state() { return *_state; }
   ModuleLoader& loader() { return *_loader; }
 
   // Pending timers (setTimeout / setInterval not yet cleared).
@@ -171,9 +195,11 @@ class Env : public std::enable_shared_from_this<Env> {
   TypeRegister _types;
   std::set<std::type_index> _shapes;
   std::unordered_map<const TypeInfo*, v8::Global<v8::FunctionTemplate>> _templates;
+  // The live wrapper of each host object (by its root type and pointer); the wrappers
+  // themselves are owned by `_state`.
   std::map<std::pair<const TypeInfo*, void*>, Wrapper*> _wrappers;
-  std::unordered_map<const ByteBuffer*, v8::Global<v8::ArrayBuffer>> _buffers;
   std::set<ScriptValueHolder*> _holders;
+  std::unique_ptr<EnvState> _state;  // what the header does not need to show
   std::map<int32_t, Timer> _timers;
   int32_t _nextTimer = 1;
   std::vector<std::string> _typeNames;  // kept alive for the lazy namespace getters
