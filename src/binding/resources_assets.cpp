@@ -10,9 +10,8 @@
 
 namespace Zarvo {
 
-// Engine-owned data that scripts only pass along: opaque handles.
-ZARVO_BINDING_NAMED(eng::Archive, "eng.Archive") {}
 ZARVO_BINDING_NAMED(eng::Texture, "eng.Texture") {
+  t.Base<eng::Asset>();
   t.ReadOnly("width", &eng::Texture::width);
   t.ReadOnly("height", &eng::Texture::height);
 }

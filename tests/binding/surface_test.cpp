@@ -15,6 +15,10 @@
 #include "host/loom.h"
 #include "platform/jsbridge/bind.h"
 #include "platform/jsbridge/dts.h"
+#include "platform/engine/archive.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/texture.h"
+#include "binding/engine_values.h"
 #include "platform/skeleton/skeleton_support.h"
 #include "resources/load_manager.h"
 #include "support/process.h"
@@ -256,6 +260,109 @@ TEST_F(SurfaceTest, AnEndlessScriptInsideANestedCallStopsTheOuterCallToo) {
   ASSERT_TRUE(StepUntil([&] { return Logged(eng::LogType::Exception, "script terminated"); }, 600));
   EXPECT_EQ(Eval("after"), "1");
   EXPECT_EQ(Eval("1 + 1"), "2");
+}
+
+}  // namespace
+}  // namespace zarvo::test
+
+namespace zarvo::test {
+namespace {
+
+struct FrameCounter : eng::Component {
+  int frames = 0;
+  void OnFrame() override { ++frames; }
+};
+
+TEST_F(SurfaceTest, SceneObjectsTheirTransformsAndComponents) {
+  env->Eval("var E = host.eng, go = new E.SceneObject('hero'), arm = new E.SceneObject('arm');"
+            "go.transform.position = {x: 1, y: 2, z: 3}; go.transform.scale = new E.Vector3(2, 2, 2);"
+            "arm.transform.parent = go.transform;");
+  EXPECT_EQ(Eval("[go.name, go.transform.position.y, go.transform.scale.x, go.transform.rotation.z].join()"), "hero,2,2,0");
+  EXPECT_EQ(Eval("[go.transform.childCount, go.transform.children[0] === arm.transform, arm.transform.parent === go.transform,"
+                 " arm.transform.gameObject === arm, go.transform.GetChild(1)].join()"),
+            "1,true,true,true,");
+  EXPECT_EQ(Eval("E.SceneObject.Find('arm') === arm"), "true");
+
+  // Components by type: the most derived bound class, or a base.
+  EXPECT_EQ(Eval("var t = host.Zarvo.Timer.Inst, holder = t.gameObject;"
+                 "[holder.GetComponent(host.Zarvo.Timer) === t, holder.GetComponents(E.Component).indexOf(t) >= 0,"
+                 " t.GetComponent(host.Zarvo.Timer) === t, t.transform === holder.transform, t.name === holder.name,"
+                 " go.GetComponent(host.Zarvo.Timer), go.GetComponents(E.Component).length].join()"),
+            "true,true,true,true,true,,0");
+  EXPECT_EQ(Thrown("go.GetComponent(5)"), "a host type (its constructor, such as host.eng.Component) was expected");
+
+  // An inactive object's components (and its children's) get no frames.
+  auto* counter = eng::FindObject("arm")->AddComponent<FrameCounter>();
+  Step(2);
+  EXPECT_EQ(counter->frames, 2);
+  env->Eval("go.SetActive(false);");
+  EXPECT_EQ(Eval("[go.activeSelf, arm.activeSelf, arm.activeInHierarchy].join()"), "false,true,false");
+  Step(2);
+  EXPECT_EQ(counter->frames, 2);
+  env->Eval("go.SetActive(true);");
+  Step(1);
+  EXPECT_EQ(counter->frames, 3);
+
+  // Destroyed with its children at the end of the frame; touching them then raises.
+  env->Eval("var pos = arm.transform; E.SceneObject.Destroy(go);");
+  Step(1);
+  EXPECT_EQ(Thrown("go.name"), "eng.SceneObject: the object was destroyed or disposed");
+  EXPECT_EQ(Thrown("arm.SetActive(true)"), "eng.SceneObject: the object was destroyed or disposed");
+  EXPECT_EQ(Thrown("pos.position"), "eng.Transform: the object was destroyed or disposed");
+}
+
+TEST_F(SurfaceTest, EngineObjectsAndAssetBundles) {
+  const auto png = BlocksPng(2, 2, {0x00FF00});
+  std::shared_ptr<eng::Texture> tex = eng::Texture::Decode(png);
+  ASSERT_TRUE(tex);
+  tex->set_name("grass");
+  SetGlobal("tex", tex);
+  EXPECT_EQ(Eval("[tex instanceof host.eng.Object, tex.name, tex.instanceID === " + std::to_string(tex->instanceId()) +
+                 ", tex.width].join()"),
+            "true,grass,true,2");
+  env->Eval("tex.name = 'moss'; tex.Destroy();");
+  EXPECT_EQ(tex->name(), "moss");
+  EXPECT_TRUE(tex->destroyed());
+  EXPECT_EQ(Eval("tex.destroyed"), "true");
+
+  auto bytes = eng::Archive::Write({{"a.txt", eng::ArchiveAssetKind::Text, {'a'}},
+                                    {"b.png", eng::ArchiveAssetKind::Texture, png}});
+  std::shared_ptr<eng::Archive> bundle = eng::Archive::LoadFromMemory(bytes, 0, "res/ui/main.qvx");
+  ASSERT_TRUE(bundle);
+  SetGlobal("ab", bundle);
+  EXPECT_EQ(Eval("[ab.name, ab.assets.join('+')].join()"), "main.qvx,a.txt+b.png");
+  env->Eval("ab.Unload(true);");
+  EXPECT_TRUE(bundle->unloaded());
+  EXPECT_EQ(Thrown("ab.assets"), "eng.Archive: the object was destroyed or disposed");
+}
+
+// The base library's kinds as the bridge converts them: arrays, delegates (functions), host
+// types (constructors) and lists of 2D vectors.
+TEST_F(SurfaceTest, ArraysDelegatesTypesAndVectorListsConvert) {
+  v8::Isolate::Scope is(env->isolate());
+  v8::HandleScope hs(env->isolate());
+  auto ctx = env->context();
+  v8::Context::Scope cs(ctx);
+  auto eval = [&](const char* code) {
+    return v8::Script::Compile(ctx, jsb::Str(env->isolate(), code)).ToLocalChecked()->Run(ctx).ToLocalChecked();
+  };
+  auto points = jsb::Conv<std::vector<eng::Vector2>>::From(env.get(), eval("[{x: 1, y: 2}, new host.eng.Vector2(3, 4)]"));
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[1].y, 4.0f);
+  jsb::Ignore(ctx->Global()->Set(ctx, jsb::Str(env->isolate(), "back"), jsb::Conv<std::vector<eng::Vector2>>::To(env.get(), points)));
+  EXPECT_EQ(jsb::ToStd(env->isolate(), eval("back.map(p => p.x + ':' + p.y).join() + (back[0] instanceof host.eng.Vector2)")),
+            "1:2,3:4true");
+  EXPECT_EQ(jsb::Conv<std::vector<eng::Vector2>>::Dts(), "host.eng.Vector2[]");
+
+  env->UseCallbackShape<int(int, int)>();
+  auto sum = jsb::Conv<std::function<int(int, int)>>::From(env.get(), eval("(a, b) => a + b"));
+  EXPECT_EQ(sum(2, 3), 5);
+
+  jsb::HostType type = jsb::Conv<jsb::HostType>::From(env.get(), eval("host.eng.Component"));
+  ASSERT_TRUE(type.type);
+  EXPECT_EQ(type.type->fullName, "eng.Component");
+  EXPECT_TRUE(jsb::Conv<jsb::HostType>::To(env.get(), type)->StrictEquals(eval("host.eng.Component")));
+  EXPECT_FALSE(jsb::Conv<jsb::HostType>::Accepts(env.get(), eval("(function () {})")));
 }
 
 }  // namespace

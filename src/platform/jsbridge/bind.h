@@ -402,6 +402,13 @@ class Class {
     return *this;
   }
 
+  // The declaration of the signature just added, written out ("<T>(type: { prototype: T }): T | null")
+  // where the C++ types cannot say it (a result typed by an argument).
+  Class& Declared(std::string dts) {
+    if (_last && !_last->signatures.empty()) _last->signatures.back().dts = std::move(dts);
+    return *this;
+  }
+
   // Declares the result of the member or property just added never null (the host never
   // hands out none there).
   Class& NotNull() {

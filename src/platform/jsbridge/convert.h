@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -204,7 +205,8 @@ v8::Local<v8::Value> HostTo(Env* env, T* p, std::shared_ptr<void> owner) {
   auto [type, ptr] = DynamicTypeOf(env, p);
   std::weak_ptr<void> lifetime;
   bool tracked = false;
-  if constexpr (std::is_base_of_v<eng::Component, T>) {
+  // Engine-owned objects (components, scene objects, transforms) say when they are gone.
+  if constexpr (requires(T* q) { { q->lifetime() } -> std::convertible_to<std::weak_ptr<void>>; }) {
     lifetime = p->lifetime();
     tracked = true;
   }
@@ -270,6 +272,29 @@ struct Conv<std::vector<T>> {
     const bool compound = e.find_first_of("|&(") != std::string::npos;
     return compound ? "(" + e + ")[]" : e + "[]";
   }
+};
+
+// A host type as a script names it: its constructor function (`host.Zarvo.Timer`). Null or
+// undefined read as none; any other value raises.
+struct HostType {
+  const TypeInfo* type = nullptr;
+};
+template <>
+struct Conv<HostType> {
+  static bool Accepts(Env* env, v8::Local<v8::Value> v) {
+    return v->IsNullOrUndefined() || (v->IsFunction() && env->TypeOfConstructor(v.As<v8::Function>()));
+  }
+  static HostType From(Env* env, v8::Local<v8::Value> v) {
+    if (v->IsNullOrUndefined()) return {};
+    const TypeInfo* t = v->IsFunction() ? env->TypeOfConstructor(v.As<v8::Function>()) : nullptr;
+    if (!t) throw ScriptException("a host type (its constructor, such as host.eng.Component) was expected");
+    return {t};
+  }
+  static v8::Local<v8::Value> To(Env* env, const HostType& t) {
+    if (!t.type) return v8::Null(env->isolate());
+    return env->TemplateFor(t.type)->GetFunction(env->context()).ToLocalChecked();
+  }
+  static std::string Dts() { return "Function"; }
 };
 
 // --- callbacks ---

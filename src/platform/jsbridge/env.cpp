@@ -351,6 +351,15 @@ v8::Local<v8::FunctionTemplate> Env::TemplateFor(const TypeInfo* type) {
   return tpl;
 }
 
+const TypeInfo* Env::TypeOfConstructor(v8::Local<v8::Function> fn) {
+  auto ctx = context();
+  for (auto& [type, tpl] : _templates) {
+    v8::Local<v8::Function> made;
+    if (tpl.Get(_isolate)->GetFunction(ctx).ToLocal(&made) && made->StrictEquals(fn)) return type;
+  }
+  return nullptr;
+}
+
 namespace {
 std::pair<const TypeInfo*, void*> KeyOf(const TypeInfo* type, void* ptr) {
   const TypeInfo* root = type->Root();

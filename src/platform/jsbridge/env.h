@@ -143,6 +143,8 @@ class Env : public std::enable_shared_from_this<Env> {
   // Marks the wrapper of `ptr` (if any) disposed: touching it raises a script exception.
   void ForgetObject(const TypeInfo* type, void* ptr);
   v8::Local<v8::FunctionTemplate> TemplateFor(const TypeInfo* type);
+  // The type whose constructor function `fn` is, or null.
+  const TypeInfo* TypeOfConstructor(v8::Local<v8::Function> fn);
   // The ArrayBuffer over `buffer` (the same one while it lives), no copy.
   v8::Local<v8::Value> ArrayBufferFor(const ByteBufferPtr& buffer);
   // The host byte buffer an ArrayBuffer stands for; a script-made ArrayBuffer is copied once
