@@ -70,6 +70,14 @@ struct AttachResult {
 namespace detail {
 
 void RaiseHostException(const v8::FunctionCallbackInfo<v8::Value>& info, const char* what);
+// Inside a catch block of a member callback: raises the caught exception in the script as the
+// bridge's callbacks do (a ScriptException with its text, anything else as a host exception).
+void RaiseCaught(const v8::FunctionCallbackInfo<v8::Value>& info);
+// The wrapper of an instance member's receiver: V8's signature check has made sure it is an
+// object of a bound type, so its wrapper field is read directly.
+inline Wrapper* ReceiverOf(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  return static_cast<Wrapper*>(info.This()->GetAlignedPointerFromInternalField(1));
+}
 // A host stack (or message) as scripts may see it: frames without native folder paths.
 std::string ScriptFacingStack(const std::string& stack);
 void InvokeMember(const v8::FunctionCallbackInfo<v8::Value>& info, const Member& m);
@@ -225,31 +233,48 @@ Signature MakeSignature(const TypeInfo* selfType, F f, std::tuple<D...> defs) {
                Conv<typename ParamOf<A>::Store>::Accepts(env, info[static_cast<int>(I)])) && ...);
     }(std::index_sequence_for<A...>{});
   };
-  sig.invoke = [selfType, f, defs](const v8::FunctionCallbackInfo<v8::Value>& info) {
-    Env* env = Env::From(info.GetIsolate());
-    [&]<size_t... I>(std::index_sequence<I...>) {
-      std::tuple<typename ParamOf<A>::Store...> args{
-          ArgAt<typename ParamOf<A>::Store, I, N>(env, info, defs)...};
-      auto call = [&]() -> decltype(auto) {
-        if constexpr (std::is_void_v<Self>) {
-          return f(ParamOf<A>::Pass(std::get<I>(args))...);
+  // The call itself, typed: held once and reached from V8 either through `invoke` or directly.
+  struct Call {
+    const TypeInfo* selfType;
+    F f;
+    std::tuple<D...> defs;
+    void operator()(const v8::FunctionCallbackInfo<v8::Value>& info) const {
+      Env* env = Env::From(info.GetIsolate());
+      [&]<size_t... I>(std::index_sequence<I...>) {
+        std::tuple<typename ParamOf<A>::Store...> args{
+            ArgAt<typename ParamOf<A>::Store, I, N>(env, info, defs)...};
+        auto call = [&]() -> decltype(auto) {
+          if constexpr (std::is_void_v<Self>) {
+            return f(ParamOf<A>::Pass(std::get<I>(args))...);
+          } else {
+            Wrapper* w = ReceiverOf(info);
+            if (!w) throw ScriptException("the receiver is not a host object");
+            Self* self = static_cast<Self*>(w->Get(selfType));
+            return f(*self, ParamOf<A>::Pass(std::get<I>(args))...);
+          }
+        };
+        if constexpr (std::is_void_v<R>) {
+          call();
+        } else if constexpr (std::is_same_v<R, AttachResult>) {
+          AttachResult r = call();
+          AttachNew(info, r.type, r.ptr, std::move(r.owner), {}, false);
         } else {
-          Wrapper* w = UnwrapObject(env, info.This());
-          if (!w) throw ScriptException("the receiver is not a host object");
-          Self* self = static_cast<Self*>(w->Get(selfType));
-          return f(*self, ParamOf<A>::Pass(std::get<I>(args))...);
+          info.GetReturnValue().Set(ResultTo<R>(env, call()));
         }
-      };
-      if constexpr (std::is_void_v<R>) {
-        call();
-      } else if constexpr (std::is_same_v<R, AttachResult>) {
-        AttachResult r = call();
-        AttachNew(info, r.type, r.ptr, std::move(r.owner), {}, false);
-      } else {
-        info.GetReturnValue().Set(ResultTo<R>(env, call()));
+      }(std::index_sequence_for<A...>{});
+    }
+    static void Direct(const v8::FunctionCallbackInfo<v8::Value>& info) {
+      try {
+        (*static_cast<const Call*>(info.Data().template As<v8::External>()->Value()))(info);
+      } catch (...) {
+        RaiseCaught(info);
       }
-    }(std::index_sequence_for<A...>{});
+    }
   };
+  auto impl = std::make_shared<Call>(Call{selfType, std::move(f), std::move(defs)});
+  sig.invoke = [impl](const v8::FunctionCallbackInfo<v8::Value>& info) { (*impl)(info); };
+  sig.direct = &Call::Direct;
+  sig.directData = impl;
   std::string dts = "(";
   int i = 0;
   ((dts += std::string(i ? ", " : "") + "a" + std::to_string(i) +
@@ -336,7 +361,8 @@ class Class {
     _info.byValue = true;
     return *this;
   }
-  Class& DisposedWhen(std::function<bool(T&)> pred) {
+  template <class P>
+  Class& DisposedWhen(P pred) {
     _info.isDisposed = [pred](void* p) { return pred(*static_cast<T*>(p)); };
     return *this;
   }
@@ -528,6 +554,8 @@ class Class {
         AddSelfFn<typename detail::Fn<G>::Result>(tmp, getter, DefaultValues<>{},
                                                   static_cast<std::tuple<>*>(nullptr));
       p.getter = tmp.signatures[0].invoke;
+      p.directGetter = tmp.signatures[0].direct;
+      p.getterData = tmp.signatures[0].directData;
       type = detail::ResultDts<typename detail::Fn<G>::Result>();
     }
     if constexpr (!std::is_same_v<S, std::nullptr_t>) {
@@ -542,6 +570,8 @@ class Class {
         AddSelfFn<void>(tmp, setter, DefaultValues<>{}, static_cast<typename Split::Rest*>(nullptr));
       }
       p.setter = tmp.signatures[0].invoke;
+      p.directSetter = tmp.signatures[0].direct;
+      p.setterData = tmp.signatures[0].directData;
     }
     p.dts = (isStatic ? "static " : "") + std::string(std::is_same_v<S, std::nullptr_t> ? "readonly " : "") +
             name + ": " + type;

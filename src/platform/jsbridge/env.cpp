@@ -53,6 +53,22 @@ void Guarded(const v8::FunctionCallbackInfo<v8::Value>& info, F&& body) {
   }
 }
 
+}  // namespace
+
+void detail::RaiseCaught(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  try {
+    throw;
+  } catch (const ScriptException& e) {
+    Env::From(info.GetIsolate())->Throw(e.what());
+  } catch (const std::exception& e) {
+    detail::RaiseHostException(info, e.what());
+  } catch (...) {
+    detail::RaiseHostException(info, "unknown host exception");
+  }
+}
+
+namespace {
+
 void MemberCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
   auto* m = static_cast<const Member*>(info.Data().As<v8::External>()->Value());
   Guarded(info, [&] { detail::InvokeMember(info, *m); });
@@ -329,21 +345,31 @@ v8::Local<v8::FunctionTemplate> Env::TemplateFor(const TypeInfo* type) {
   tpl->InstanceTemplate()->SetInternalFieldCount(2);
   if (type->base) tpl->Inherit(TemplateFor(type->base));
   auto signature = v8::Signature::New(_isolate, tpl);
+  // Members that check nothing are called straight from V8 (their typed call as the data);
+  // the others choose among their signatures first.
   for (const Member& m : type->methods) {
-    auto data = v8::External::New(_isolate, const_cast<Member*>(&m));
+    const bool direct = !m.Checked() && m.signatures[0].direct;
+    auto data = direct ? v8::External::New(_isolate, m.signatures[0].directData.get())
+                       : v8::External::New(_isolate, const_cast<Member*>(&m));
+    v8::FunctionCallback cb = direct ? m.signatures[0].direct : MemberCallback;
     if (m.isStatic) {
-      tpl->Set(Str(_isolate, m.name), v8::FunctionTemplate::New(_isolate, MemberCallback, data));
+      tpl->Set(Str(_isolate, m.name), v8::FunctionTemplate::New(_isolate, cb, data));
     } else {
-      tpl->PrototypeTemplate()->Set(
-          Str(_isolate, m.name), v8::FunctionTemplate::New(_isolate, MemberCallback, data, signature));
+      tpl->PrototypeTemplate()->Set(Str(_isolate, m.name), v8::FunctionTemplate::New(_isolate, cb, data, signature));
     }
   }
   for (const Property& p : type->properties) {
     auto data = v8::External::New(_isolate, const_cast<Property*>(&p));
     auto sig = p.isStatic ? v8::Local<v8::Signature>() : signature;
     v8::Local<v8::FunctionTemplate> getter, setter;
-    if (p.getter) getter = v8::FunctionTemplate::New(_isolate, PropGetCallback, data, sig);
-    if (p.setter) setter = v8::FunctionTemplate::New(_isolate, PropSetCallback, data, sig);
+    if (p.directGetter)
+      getter = v8::FunctionTemplate::New(_isolate, p.directGetter, v8::External::New(_isolate, p.getterData.get()), sig);
+    else if (p.getter)
+      getter = v8::FunctionTemplate::New(_isolate, PropGetCallback, data, sig);
+    if (p.directSetter)
+      setter = v8::FunctionTemplate::New(_isolate, p.directSetter, v8::External::New(_isolate, p.setterData.get()), sig);
+    else if (p.setter)
+      setter = v8::FunctionTemplate::New(_isolate, PropSetCallback, data, sig);
     if (p.isStatic) tpl->SetAccessorProperty(Str(_isolate, p.name), getter, setter);
     else tpl->PrototypeTemplate()->SetAccessorProperty(Str(_isolate, p.name), getter, setter);
   }
