@@ -16,6 +16,7 @@
 //   refuse_restart       "true": the platform side refuses restarts
 //   version_check_attempts     tries of "app_version.txt" before the restart offer (6)
 //   version_check_retry_delay  seconds before its first retry, doubled for each later one (1)
+//   script_time_limit    seconds one call into script may run before it is stopped (5)
 //   channel_*            behaviour of the desktop channel plug-in
 //   app_version          the app's version name (dotted numbers; default the build's)
 //   cdn_query            the query of content requests: timestamp, version or none

@@ -32,6 +32,7 @@ const std::vector<Settings::Key>& Settings::KnownKeys() {
       {"content_ca_file", "file"},
       {"manifest_max_bytes", "number"},
       {"inflate_max_bytes", "number"},
+      {"script_time_limit", "number"},
   };
   return keys;
 }

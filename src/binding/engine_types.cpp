@@ -1,6 +1,7 @@
 // The engine types the game's scripts use directly: time, application facts, the debug log,
 // and the component base of the host's scene singletons.
 #include "binding/binding.h"
+#include "binding/engine_values.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_object.h"
@@ -35,7 +36,17 @@ ZARVO_BINDING_NAMED(Debug, "eng.DebugLog") {
 
 ZARVO_BINDING_NAMED(eng::Component, "eng.Component") {
   t.Property("enabled", &eng::Component::enabled, &eng::Component::set_enabled);
-  t.ReadOnly("gameObject", &eng::Component::gameObject);
+  t.ReadOnly("gameObject", &eng::Component::gameObject).NotNull();
+  t.ReadOnly("transform", [](eng::Component& c) -> eng::Transform& { return c.gameObject()->transform(); });
+  t.ReadOnly("name", [](eng::Component& c) { return c.gameObject()->name(); });
+  // Its scene object's component of `type` (it may be this one).
+  t.Method("GetComponent", [](eng::Component& c, jsb::HostType type) {
+    if (!type.type) throw jsb::ScriptException("a component type is required, not null");
+    jsb::Env* env = jsb::Env::From(v8::Isolate::GetCurrent());
+    for (eng::Component* other : c.gameObject()->GetComponents<eng::Component>())
+      if (jsb::DynamicTypeOf(env, other).first->IsA(type.type)) return other;
+    return static_cast<eng::Component*>(nullptr);
+  }).Declared("<T>(type: { readonly prototype: T }): T | null");
 }
 
 }  // namespace Zarvo

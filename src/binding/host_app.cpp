@@ -26,7 +26,7 @@ ZARVO_BINDING(App) {
   t.Constructor([] { return &App::Inst(); });
   t.Field("temp", &App::temp);
   t.Field("api", &App::api);
-  t.Field("focusAction", &App::focusAction);
+  t.Field("focusAction", &App::focusAction).Args({"focused"});
 }
 
 }  // namespace Zarvo

@@ -9,7 +9,7 @@ ZARVO_BINDING(Timer) {
   t.Base<MonoSingleton<Timer>>();
   // Timer is a scene singleton: `new` gives the one instance.
   t.Constructor([] { return &Timer::Inst(); });
-  t.Field("updateAction", &Timer::updateAction);
+  t.Field("updateAction", &Timer::updateAction).Args({"ms"});
 }
 
 }  // namespace Zarvo

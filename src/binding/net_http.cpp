@@ -10,6 +10,20 @@ namespace {
 using Callback = HttpRequest::Callback;
 }  // namespace
 
+// The enumerations' names for scripts: host.Zarvo.HttpState.NetError === 2.
+ZARVO_BINDING_NAMED(HttpState, "Zarvo.HttpState") {
+  t.Value("Success", HttpState::Success);
+  t.Value("Error", HttpState::Error);
+  t.Value("NetError", HttpState::NetError);
+  t.Value("ReponseError", HttpState::ReponseError);
+}
+ZARVO_BINDING_NAMED(ResponseType, "Zarvo.ResponseType") {
+  t.Value("Text", ResponseType::Text);
+  t.Value("ArrayBuffer", ResponseType::ArrayBuffer);
+  t.Value("Json", ResponseType::Json);
+  t.Value("Image", ResponseType::Image);
+}
+
 ZARVO_BINDING(HttpManager) {
   t.Constructor<>();
   // Post(url, data [, end [, type [, isCert]]]): any other argument list raises
@@ -19,14 +33,14 @@ ZARVO_BINDING(HttpManager) {
       [](const std::string& url, const std::string& data, Callback end, ResponseType type, bool isCert) {
         HttpManager::Post(url, data, std::move(end), type, isCert);
       },
-      jsb::Defaults(Callback(), ResponseType::Json, false)).Params({"url", "data", "end", "type", "isCert"});
+      jsb::Defaults(Callback(), ResponseType::Json, false)).Params({"url", "data", "end", "type", "isCert"}).Args({"response!"});
   // Get(url, end [, type [, isCert]]).
   t.StaticMethod(
       "Get",
       [](const std::string& url, Callback end, ResponseType type, bool isCert) {
         HttpManager::Get(url, std::move(end), type, isCert);
       },
-      jsb::Defaults(ResponseType::Json, false)).Params({"url", "end", "type", "isCert"});
+      jsb::Defaults(ResponseType::Json, false)).Params({"url", "end", "type", "isCert"}).Args({"response!"});
 }
 
 ZARVO_BINDING(HttpResponse) {

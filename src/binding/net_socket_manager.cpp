@@ -22,8 +22,8 @@ ZARVO_BINDING(SocketManager) {
   }).Params({"buffer"});
   t.ReadOnly("connected", &SocketManager::connected);
   t.Field("onOpen", &SocketManager::onOpen);
-  t.Field("onClose", &SocketManager::onClose);
-  t.Field("onReceive", &SocketManager::onReceive);
+  t.Field("onClose", &SocketManager::onClose).Args({"code"});
+  t.Field("onReceive", &SocketManager::onReceive).Args({"buffer"});
 }
 
 }  // namespace Zarvo

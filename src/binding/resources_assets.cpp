@@ -12,9 +12,8 @@
 
 namespace Zarvo {
 
-// Engine-owned data that scripts only pass along: opaque handles.
-ZARVO_BINDING_NAMED(eng::Archive, "eng.Archive") {}
 ZARVO_BINDING_NAMED(eng::Texture, "eng.Texture") {
+  t.Base<eng::Asset>();
   t.ReadOnly("width", &eng::Texture::width);
   t.ReadOnly("height", &eng::Texture::height);
 }
@@ -29,6 +28,7 @@ ZARVO_BINDING_NAMED(skel::Rig, "skel.Rig") {
 }
 
 ZARVO_BINDING(ImageAsset) {
+  t.DisposedWhen([](ImageAsset& a) { return a.disposed(); });
   t.Constructor([](std::shared_ptr<eng::Texture> tex) { return std::make_shared<ImageAsset>(std::move(tex)); })
       .Params({"tex"});
   t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<ImageAsset>(std::move(ab)); })
@@ -41,6 +41,7 @@ ZARVO_BINDING(ImageAsset) {
 }
 
 ZARVO_BINDING(AtlasAsset) {
+  t.DisposedWhen([](AtlasAsset& a) { return a.disposed(); });
   t.Constructor<>();
   t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<AtlasAsset>(std::move(ab)); })
       .Params({"ab"});
@@ -51,6 +52,7 @@ ZARVO_BINDING(AtlasAsset) {
 }
 
 ZARVO_BINDING(SkAsset) {
+  t.DisposedWhen([](SkAsset& a) { return a.disposed(); });
   t.Constructor([](std::shared_ptr<eng::Archive> ab) { return std::make_shared<SkAsset>(std::move(ab)); })
       .Params({"ab"});
   t.Method("Dispose", &SkAsset::Dispose);
@@ -59,6 +61,7 @@ ZARVO_BINDING(SkAsset) {
 }
 
 ZARVO_BINDING(BufferAsset) {
+  t.DisposedWhen([](BufferAsset& a) { return a.disposed(); });
   // The scripts' byte array is an ArrayBuffer; the holder keeps its own copy of the bytes.
   t.Constructor([](jsb::ByteBufferPtr bytes) {
     return std::make_shared<BufferAsset>(bytes ? bytes->ToVector() : std::vector<uint8_t>{});

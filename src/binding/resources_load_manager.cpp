@@ -53,22 +53,24 @@ ZARVO_BINDING(LoadManager) {
   t.Constructor([] { return &LoadManager::Inst(); });
   t.StaticReadOnly("Inst", []() -> LoadManager& { return LoadManager::Inst(); });
   t.Method("GetData", [](LoadManager& m, const std::string& url) { return m.GetData(url); }).Params({"url"});
-  t.Method("LoadJs", [](LoadManager& m, const std::string& url, H h) { m.LoadJs(url, std::move(h)); },
-           jsb::Defaults(H())).Params({"url", "handler"});
-  auto typed = [&t](const char* name, void (LoadManager::*load)(const std::string&, ResHandler, int32_t)) {
-    t.Method(name, [load](LoadManager& m, const std::string& url, H h, int32_t clearTime) {
-      (m.*load)(url, std::move(h), clearTime);
-    }, jsb::Defaults(H(), int32_t{-1})).Params({"url", "handler", "clearTime"});
+  t.Method("LoadJs", [](LoadManager& m, const std::string& url, LoadHandler<std::string> h) {
+    m.LoadJs(url, std::move(h.handler));
+  }, jsb::Defaults(LoadHandler<std::string>())).Params({"url", "handler"});
+  // Each typed load hands its handler the payload of its kind (null when the load failed).
+  auto typed = [&t]<class P>(const char* name, void (LoadManager::*load)(const std::string&, ResHandler, int32_t), P*) {
+    t.Method(name, [load](LoadManager& m, const std::string& url, LoadHandler<P> h, int32_t clearTime) {
+      (m.*load)(url, std::move(h.handler), clearTime);
+    }, jsb::Defaults(LoadHandler<P>(), int32_t{-1})).Params({"url", "handler", "clearTime"});
   };
-  typed("LoadFui", &LoadManager::LoadFui);
-  typed("LoadImage", &LoadManager::LoadImage);
-  typed("LoadSk", &LoadManager::LoadSk);
-  typed("LoadBuffer", &LoadManager::LoadBuffer);
-  typed("LoadAtlas", &LoadManager::LoadAtlas);
-  typed("LoadTxt", &LoadManager::LoadTxt);
-  t.Method("Load", [](LoadManager& m, const std::string& url, int32_t type, H h, int32_t clearTime) {
+  typed("LoadFui", &LoadManager::LoadFui, static_cast<gui::Package**>(nullptr));
+  typed("LoadImage", &LoadManager::LoadImage, static_cast<std::shared_ptr<ImageAsset>*>(nullptr));
+  typed("LoadSk", &LoadManager::LoadSk, static_cast<std::shared_ptr<SkAsset>*>(nullptr));
+  typed("LoadBuffer", &LoadManager::LoadBuffer, static_cast<std::shared_ptr<BufferAsset>*>(nullptr));
+  typed("LoadAtlas", &LoadManager::LoadAtlas, static_cast<std::shared_ptr<AtlasAsset>*>(nullptr));
+  typed("LoadTxt", &LoadManager::LoadTxt, static_cast<std::string*>(nullptr));
+  t.Method("Load", [](LoadManager& m, const std::string& url, AssetType type, H h, int32_t clearTime) {
     // Outside AssetType: refused by the load manager with a warning, no record made.
-    m.Load(url, static_cast<AssetType>(type), std::move(h), clearTime);
+    m.Load(url, type, std::move(h), clearTime);
   }, jsb::Defaults(H(), int32_t{-1})).Params({"url", "type", "handler", "clearTime"});
   t.Method("CancelLoad", &LoadManager::CancelLoad).Params({"url"});
   t.Method("AddRef", &LoadManager::AddRef).Params({"url", "key"});
@@ -80,8 +82,8 @@ ZARVO_BINDING(LoadManager) {
   t.StaticReadOnly("MaxCount", [] { return LoadManager::MaxCount; });
   t.StaticReadOnly("ClearLoadTime", [] { return LoadManager::ClearLoadTime; });
   t.StaticReadOnly("ClearTime", [] { return LoadManager::ClearTime; });
-  t.Field("OnClearRes", &LoadManager::OnClearRes);
-  t.Field("OnLoadFinish", &LoadManager::OnLoadFinish);
+  t.Field("OnClearRes", &LoadManager::OnClearRes).Args({"url"});
+  t.Field("OnLoadFinish", &LoadManager::OnLoadFinish).Args({"url", "data"});
   t.Property("package", [](LoadManager& m) { return PackageTable{m.package}; },
              [](LoadManager& m, PackageTable t) { m.package = std::move(t.table); });
 }

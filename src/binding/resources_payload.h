@@ -1,8 +1,9 @@
 // Script conversions of the load manager's payloads (Payload) and resource handlers.
 //   payload -> script: text as a string, holders as their wrappers, a UI package as its
 //   `gui.Package` handle, none (and an archive a load holds for a moment) as null.
-//   script -> handler: a function becomes a ResHandler whose identity is the function, so the
-//   same function given twice for one url is one handler.
+//   script -> handler: a function becomes a ResHandler whose identity is the function itself,
+//   so the same function given twice for one url is one handler and two functions are two.
+//   LoadHandler<P> is the handler of one load operation: declared with its payload's type.
 #pragma once
 
 #include <variant>
@@ -14,7 +15,30 @@
 #include "resources/asset_holders.h"
 #include "resources/asset_object.h"
 
+namespace Zarvo {
+
+// The handler of a load operation whose payload is a P (a failed load hands null).
+template <class P>
+struct LoadHandler {
+  ResHandler handler;
+};
+
+// The key a script handler is filed under: by default the function's identity hash. Handlers
+// with one key are told apart by their functions; a test makes two share a key through this.
+inline uintptr_t (*ScriptHandlerKey)(v8::Local<v8::Function>) = nullptr;
+
+}  // namespace Zarvo
+
 namespace jsb {
+
+namespace detail {
+template <class P>
+std::string PayloadDts() {
+  if constexpr (std::is_same_v<P, std::string>) return "string | null";
+  else if constexpr (std::is_same_v<P, gui::Package*>) return DtsHostName<Zarvo::PackageRef>();
+  else return Conv<P>::Dts();
+}
+}  // namespace detail
 
 template <>
 struct Conv<Zarvo::Payload> {
@@ -46,7 +70,12 @@ struct Conv<Zarvo::Payload> {
         },
         payload.value());
   }
-  static std::string Dts() { return "any"; }
+  // Every payload a resource can have.
+  static std::string Dts() {
+    return "string | " + DtsHostNameNotNull<Zarvo::ImageAsset>() + " | " + DtsHostNameNotNull<Zarvo::AtlasAsset>() +
+           " | " + DtsHostNameNotNull<Zarvo::SkAsset>() + " | " + DtsHostNameNotNull<Zarvo::BufferAsset>() + " | " +
+           DtsHostName<Zarvo::PackageRef>();
+  }
 };
 
 template <>
@@ -56,12 +85,34 @@ struct Conv<Zarvo::ResHandler> {
     if (v->IsNullOrUndefined()) return {};
     if (!v->IsFunction()) throw ScriptException("a function was expected");
     auto fn = v.As<v8::Function>();
-    auto call = ScriptCall<void, const std::string&, const Zarvo::Payload&>{
-        std::make_shared<ScriptFunctionHolder>(env, fn)};
-    return Zarvo::ResHandler(call, env, static_cast<uintptr_t>(fn->GetIdentityHash()));
+    auto holder = std::make_shared<ScriptFunctionHolder>(env, fn);
+    auto call = ScriptCall<void, const std::string&, const Zarvo::Payload&>{holder};
+    const uintptr_t key = Zarvo::ScriptHandlerKey ? Zarvo::ScriptHandlerKey(fn)
+                                                  : static_cast<uintptr_t>(fn->GetIdentityHash());
+    return Zarvo::ResHandler(call, env, key, holder, &SameFunction);
   }
   static v8::Local<v8::Value> To(Env* env, const Zarvo::ResHandler&) { return v8::Null(env->isolate()); }
-  static std::string Dts() { return "((url: string, data: any) => void) | null"; }
+  static std::string Dts() { return "((url: string, data: " + Conv<Zarvo::Payload>::Dts() + ") => void) | null"; }
+
+  // Strict equality of the two held functions (different environments: different functions).
+  static bool SameFunction(const void* a, const void* b) {
+    auto* x = static_cast<const ScriptFunctionHolder*>(a);
+    auto* y = static_cast<const ScriptFunctionHolder*>(b);
+    if (x == y) return true;
+    if (!x->alive() || !y->alive() || x->env() != y->env()) return false;
+    v8::Isolate* iso = x->env()->isolate();
+    v8::Isolate::Scope is(iso);
+    v8::HandleScope hs(iso);
+    return x->Get()->StrictEquals(y->Get());
+  }
+};
+
+template <class P>
+struct Conv<Zarvo::LoadHandler<P>> {
+  static bool Accepts(Env* e, v8::Local<v8::Value> v) { return Conv<Zarvo::ResHandler>::Accepts(e, v); }
+  static Zarvo::LoadHandler<P> From(Env* e, v8::Local<v8::Value> v) { return {Conv<Zarvo::ResHandler>::From(e, v)}; }
+  static v8::Local<v8::Value> To(Env* env, const Zarvo::LoadHandler<P>&) { return v8::Null(env->isolate()); }
+  static std::string Dts() { return "((url: string, data: " + detail::PayloadDts<P>() + ") => void) | null"; }
 };
 
 }  // namespace jsb

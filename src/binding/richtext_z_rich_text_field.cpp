@@ -47,10 +47,10 @@ ZARVO_BINDING(ZRichTextField) {
   t.Property("text", [](ZRichTextField& f) { return f.text(); },
              [](ZRichTextField& f, std::string text) { f.set_text(text); });
 
-  t.StaticField("LinkAction", &ZRichTextField::LinkAction);
-  t.StaticField("LinkAnimActionPlay", &ZRichTextField::LinkAnimActionPlay);
-  t.StaticField("LinkAnimActionHide", &ZRichTextField::LinkAnimActionHide);
-  t.StaticField("LinkSetTip", &ZRichTextField::LinkSetTip);
+  t.StaticField("LinkAction", &ZRichTextField::LinkAction).Args({"type", "params"});
+  t.StaticField("LinkAnimActionPlay", &ZRichTextField::LinkAnimActionPlay).Args({"item!", "effect"});
+  t.StaticField("LinkAnimActionHide", &ZRichTextField::LinkAnimActionHide).Args({"item!", "effect"});
+  t.StaticField("LinkSetTip", &ZRichTextField::LinkSetTip).Args({"item!", "tip"});
   t.StaticProperty(
       "RichTextResize",
       // The script's function while it is the hook (a reset of the hooks forgets it too).
@@ -64,7 +64,7 @@ ZARVO_BINDING(ZRichTextField) {
         ZRichTextField::RichTextResize = [hook](const std::shared_ptr<ZRichTextField>& field) {
           hook(field, std::nullopt);
         };
-      });
+      }).Args({"field!", "extra"});
 }
 
 }  // namespace Zarvo

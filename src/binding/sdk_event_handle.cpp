@@ -54,9 +54,9 @@ ZARVO_BINDING(SdkEventHandle) {
   t.StaticReadOnly("Inst", [] { return SdkEventHandle::Inst(); });
   t.StaticField("isInit", &SdkEventHandle::isInit);
   t.StaticField("waitInit", &SdkEventHandle::waitInit);
-  t.StaticField("LoginSuccess", &SdkEventHandle::LoginSuccess);
-  t.StaticField("LoginFail", &SdkEventHandle::LoginFail);
-  t.StaticField("FcmCallBack", &SdkEventHandle::FcmCallBack);
+  t.StaticField("LoginSuccess", &SdkEventHandle::LoginSuccess).Args({"user"});
+  t.StaticField("LoginFail", &SdkEventHandle::LoginFail).Args({"error"});
+  t.StaticField("FcmCallBack", &SdkEventHandle::FcmCallBack).Args({"report"});
 
   t.Method("login", &SdkEventHandle::login);
   t.Method("logout", &SdkEventHandle::logout);

@@ -47,9 +47,9 @@ ZARVO_BINDING(skel::Cue) {
              [](skel::Cue& e, float s) { e.set_mixDuration(s); });
   t.ReadOnly("isComplete", [](skel::Cue& e) { return e.isComplete(); });
   t.ReadOnly("ended", [](skel::Cue& e) { return e.ended(); });
-  t.Field("complete", &skel::Cue::complete);
-  t.Field("end", &skel::Cue::end);
-  t.Field("event", &skel::Cue::event);
+  t.Field("complete", &skel::Cue::complete).Args({"entry!"});
+  t.Field("end", &skel::Cue::end).Args({"entry!"});
+  t.Field("event", &skel::Cue::event).Args({"entry!", "name"});
 }
 
 ZARVO_BINDING(skel::Mixer) {
@@ -68,9 +68,9 @@ ZARVO_BINDING(skel::Mixer) {
   t.Property("timeScale", [](skel::Mixer& s) { return s.timeScale(); },
              [](skel::Mixer& s, float v) { s.set_timeScale(v); });
   t.Field("defaultMix", &skel::Mixer::defaultMix);
-  t.Field("complete", &skel::Mixer::complete);
-  t.Field("end", &skel::Mixer::end);
-  t.Field("event", &skel::Mixer::event);
+  t.Field("complete", &skel::Mixer::complete).Args({"entry!"});
+  t.Field("end", &skel::Mixer::end).Args({"entry!"});
+  t.Field("event", &skel::Mixer::event).Args({"entry!", "name"});
 }
 
 ZARVO_BINDING(skel::SkeletonView) {

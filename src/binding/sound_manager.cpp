@@ -3,22 +3,18 @@
 #include "sound/sound_manager.h"
 
 namespace Zarvo {
-namespace {
 // The enumeration's names for scripts: host.Zarvo.SoundChannelState.Playing === 2.
-struct SoundChannelStateNames {};
-}  // namespace
-
-ZARVO_BINDING_NAMED(SoundChannelStateNames, "Zarvo.SoundChannelState") {
-  t.StaticReadOnly("Free", [] { return static_cast<int>(SoundChannelState::Free); });
-  t.StaticReadOnly("Loading", [] { return static_cast<int>(SoundChannelState::Loading); });
-  t.StaticReadOnly("Playing", [] { return static_cast<int>(SoundChannelState::Playing); });
+ZARVO_BINDING_NAMED(SoundChannelState, "Zarvo.SoundChannelState") {
+  t.Value("Free", SoundChannelState::Free);
+  t.Value("Loading", SoundChannelState::Loading);
+  t.Value("Playing", SoundChannelState::Playing);
 }
 
 ZARVO_BINDING(SoundChannel) {
   // A free channel of the script's own (its audio source joins the app's sound holder).
   t.Constructor<>();
   t.Method("Stop", &SoundChannel::Stop);
-  t.ReadOnly("state", [](SoundChannel& c) { return static_cast<int>(c.state()); });
+  t.ReadOnly("state", [](SoundChannel& c) { return c.state(); });
   t.Property("volume", &SoundChannel::volume, &SoundChannel::set_volume);
   // A free channel has no path; scripts read it as "".
   t.Property("path", [](SoundChannel& c) { return c.path.value_or(std::string()); },

@@ -65,7 +65,7 @@ ZARVO_BINDING_NAMED(gui::List, "gui.List") {
   t.Property("lineGap", &gui::List::lineGap, &gui::List::set_lineGap);
   t.Property("selectedIndex", &gui::List::selectedIndex, &gui::List::set_selectedIndex);
   // itemRenderer(index, item) runs for every item when numItems is set.
-  t.Field("itemRenderer", &gui::List::itemRenderer);
+  t.Field("itemRenderer", &gui::List::itemRenderer).Args({"index", "item!"});
   t.Property("numItems", &gui::List::numItems, &gui::List::set_numItems);
   t.Method("AddItemFromPool", [](gui::List& l, const std::string& url) { return l.AddItemFromPool(url); },
            jsb::Defaults(std::string())).Params({"url"});

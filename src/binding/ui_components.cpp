@@ -49,7 +49,7 @@ ZARVO_BINDING(ZLoader) {
   UiObject<gui::Loader>(t);
   t.Property("yColor", [](ZLoader& l) { return l.yColor(); },
              [](ZLoader& l, std::optional<std::string> v) { l.set_yColor(v); });
-  t.StaticField("LoadAction", &ZLoader::LoadAction);
+  t.StaticField("LoadAction", &ZLoader::LoadAction).Args({"loader!"});
   // The URL, so scripts can point a loader somewhere and see what it reports.
   t.Property("url", [](ZLoader& l) { return l.url(); },
              [](ZLoader& l, std::string url) { l.set_url(url); });

@@ -48,6 +48,7 @@ std::shared_ptr<gui::Texture> ImageAsset::NTex() {
 }
 
 void ImageAsset::Dispose() {
+  _disposed = true;
   if (ab) {
     ab->Unload(true);
     ab.reset();
@@ -68,6 +69,7 @@ AtlasAsset::AtlasAsset(std::shared_ptr<eng::Archive> archive) : ab(std::move(arc
 }
 
 void AtlasAsset::Dispose() {
+  _disposed = true;
   if (ab) {
     ab->Unload(true);
     ab.reset();
@@ -93,6 +95,7 @@ SkAsset::SkAsset(std::shared_ptr<eng::Archive> archive) : ab(std::move(archive))
 }
 
 void SkAsset::Dispose() {
+  _disposed = true;
   if (ab) {
     ab->Unload(true);
     ab.reset();
@@ -112,6 +115,7 @@ std::shared_ptr<jsb::ByteBuffer> BufferAsset::arrayBuffer() {
 }
 
 void BufferAsset::Dispose() {
+  _disposed = true;
   std::vector<uint8_t>().swap(bytes);
   hasBytes = false;
   if (_arrayBuffer) {

@@ -44,10 +44,13 @@ class ImageAsset {
   std::shared_ptr<gui::Texture> NTex();
 
   void Dispose();
+  // After Dispose (scripts touching the holder then raise).
+  bool disposed() const { return _disposed; }
 
  private:
   std::shared_ptr<eng::Texture> _tex;
   std::shared_ptr<gui::Texture> _nTex;
+  bool _disposed = false;
 };
 
 class AtlasAsset {
@@ -63,6 +66,11 @@ class AtlasAsset {
   std::shared_ptr<eng::Texture> tex;
 
   void Dispose();
+  // After Dispose (scripts touching the holder then raise).
+  bool disposed() const { return _disposed; }
+
+ private:
+  bool _disposed = false;
 };
 
 class SkAsset {
@@ -80,6 +88,11 @@ class SkAsset {
   std::shared_ptr<skel::Rig> data;
 
   void Dispose();
+  // After Dispose (scripts touching the holder then raise).
+  bool disposed() const { return _disposed; }
+
+ private:
+  bool _disposed = false;
 };
 
 class BufferAsset {
@@ -98,9 +111,12 @@ class BufferAsset {
   std::shared_ptr<jsb::ByteBuffer> arrayBuffer();
 
   void Dispose();
+  // After Dispose (scripts touching the holder then raise).
+  bool disposed() const { return _disposed; }
 
  private:
   std::shared_ptr<jsb::ByteBuffer> _arrayBuffer;
+  bool _disposed = false;
 };
 
 }  // namespace Zarvo

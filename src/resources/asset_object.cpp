@@ -29,9 +29,15 @@ ResHandler::ResHandler(Fn fn) : _fn(std::move(fn)), _anonymous(std::make_shared<
 
 ResHandler::ResHandler(Fn fn, const void* target, uintptr_t key) : _fn(std::move(fn)), _target(target), _key(key) {}
 
+ResHandler::ResHandler(Fn fn, const void* target, uintptr_t key, std::shared_ptr<const void> identity, SameFn same)
+    : _fn(std::move(fn)), _target(target), _key(key), _identity(std::move(identity)), _same(same) {}
+
 bool ResHandler::operator==(const ResHandler& other) const {
   if (_anonymous || other._anonymous) return _anonymous == other._anonymous;
-  return _target == other._target && _key == other._key;
+  if (_target != other._target || _key != other._key) return false;
+  if (!_identity && !other._identity) return true;
+  if (_identity == other._identity) return true;
+  return _same && _same == other._same && _identity && other._identity && _same(_identity.get(), other._identity.get());
 }
 
 AssetObject::AssetObject(std::string url_, AssetType type_) : url(std::move(url_)), type(type_) {

@@ -33,6 +33,10 @@ class ResHandler {
   ResHandler(Fn fn);  // NOLINT: implicit, so callers may pass a lambda
   // A handler with an identity: equal to every handler with the same (target, key).
   ResHandler(Fn fn, const void* target, uintptr_t key);
+  // A handler with an identity object of the caller's: equal to another of the same (target,
+  // key) when `same` says the two identities are one (a script function, compared itself).
+  using SameFn = bool (*)(const void* a, const void* b);
+  ResHandler(Fn fn, const void* target, uintptr_t key, std::shared_ptr<const void> identity, SameFn same);
 
   // `method` of `object`; equal to every other Bind of the same object and method.
   template <class T>
@@ -68,6 +72,8 @@ class ResHandler {
   const void* _target = nullptr;
   uintptr_t _key = 0;
   std::shared_ptr<int> _anonymous;  // identity of an anonymous handler and its copies
+  std::shared_ptr<const void> _identity;
+  SameFn _same = nullptr;
 };
 
 class AssetObject {

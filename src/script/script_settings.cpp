@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "base/settings.h"
 #include "platform/jsbridge/env.h"
 
 namespace gui {
@@ -24,6 +25,10 @@ void ScriptSettings::OnInit(jsb::Env& env) {
   env.UseCallbackShape<void(bool)>();
   env.UseCallbackShape<uint32_t(const std::string&)>();  // text -> colour (RGBA)
   env.UseCallbackShape<std::string(int32_t)>();          // integer -> text
+  // The longest one call into script may run before it is stopped (seconds; the setting
+  // `script_time_limit`, 5 when unset or not positive).
+  const double limit = Settings::GetNumber("script_time_limit", 0);
+  if (limit > 0) env.set_callTimeLimit(std::chrono::milliseconds(static_cast<int64_t>(limit * 1000)));
 }
 
 }  // namespace Zarvo

@@ -54,10 +54,11 @@ namespace zarvo::test {
 
 TEST_F(BindingTest, DeclarationsCoverTheBoundHostTypes) {
   std::string d = jsb::EmitDeclarations(*env);
-  for (const char* part : {"class Timer extends host.Zarvo.MonoSingleton$Zarvo_Timer$ {",
-                           "updateAction: ((a0: number) => void) | null;",
+  for (const char* part : {"class Timer extends host.eng.Component {",
+                           "static readonly \"MonoSingleton<Zarvo.Timer>\": {",
+                           "updateAction: ((ms: number) => void) | null;",
                            "static readonly Inst: host.Zarvo.LoadManager;",
-                           "LoadImage(url: string, handler?: ((url: string, data: any) => void) | null, clearTime?: number): void;",
+                           "LoadImage(url: string, handler?: ((url: string, data: host.Zarvo.ImageAsset | null) => void) | null, clearTime?: number): void;",
                            "static DecompressBytes(data: ArrayBuffer, offset?: number): ArrayBuffer;",
                            "Connect(host: string, port: number): void;",
                            "declare function require(path: string): any;"})

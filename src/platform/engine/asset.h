@@ -3,6 +3,9 @@
 // it with eng::IsSet. Main thread only, unless a class says otherwise.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +21,8 @@ class Asset {
 
   const std::string& name() const { return _name; }
   void set_name(std::string name) { _name = std::move(name); }
+  // Unique among the process's assets.
+  int32_t instanceId() const { return _instanceId; }
 
   // Releases what the asset holds now (pixels, bytes). Later calls do nothing.
   void Destroy() {
@@ -33,6 +38,11 @@ class Asset {
  private:
   std::string _name;
   bool _destroyed = false;
+  int32_t _instanceId = NextId();
+  static int32_t NextId() {
+    static std::atomic<int32_t> next{0};
+    return ++next;
+  }
 };
 
 // True when `asset` is there and not destroyed.

@@ -65,7 +65,7 @@ void Guard(F&& f) {
 }
 
 bool Live(const Component* c) {
-  return c->alive() && c->gameObject() && c->gameObject()->alive();
+  return c->alive() && c->gameObject() && c->gameObject()->alive() && c->gameObject()->activeInHierarchy();
 }
 
 void Resume(RunningTask& t) {
@@ -220,6 +220,17 @@ void SceneObject::SetParent(SceneObject* parent) {
   if (parent) parent->_children.push_back(this);
 }
 
+Transform* Transform::parent() const {
+  return _gameObject->parent() ? &_gameObject->parent()->transform() : nullptr;
+}
+void Transform::SetParent(Transform* parent) { _gameObject->SetParent(parent ? parent->gameObject() : nullptr); }
+int Transform::childCount() const { return static_cast<int>(_gameObject->children().size()); }
+Transform* Transform::GetChild(int index) const {
+  const auto& children = _gameObject->children();
+  if (index < 0 || index >= static_cast<int>(children.size())) return nullptr;
+  return &children[index]->transform();
+}
+
 void SceneObject::Destroy(SceneObject* object) {
   if (!object || object->_destroyed || object->_destroyPending) return;
   object->_destroyPending = true;
@@ -229,6 +240,7 @@ void SceneObject::Destroy(SceneObject* object) {
 void SceneAccess::DestroyObjectNow(SceneObject* o) {
   if (o->_destroyed) return;
   o->_destroyed = true;
+  o->_lifetime.reset();
   auto children = o->_children;
   for (auto* child : children) DestroyObjectNow(child);
   for (auto& c : o->_components) DestroyComponentNow(c.get());

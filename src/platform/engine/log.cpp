@@ -178,6 +178,12 @@ std::string CurrentStack(int skip) {
           abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
       if (status == 0 && plain) line = plain.get();
       else line = mangled;
+    } else if (open != std::string::npos) {
+      // "/abs/folder/zarvo-host(+0x8887d) [0x55d1...]": the file's name and offset only.
+      const auto slash = line.rfind('/', open);
+      line = line.substr(slash == std::string::npos ? 0 : slash + 1);
+      const auto addr = line.find(" [0x");
+      if (addr != std::string::npos) line.erase(addr);
     }
     out += "  at " + line + "\n";
   }

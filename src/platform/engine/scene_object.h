@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/engine/task.h"
+#include "platform/engine/values.h"
 
 namespace eng {
 
@@ -69,6 +70,27 @@ class Component {
 
 enum class SceneListing { Listed, Unlisted };
 
+// A scene object's place: position, rotation (Euler angles in degrees) and scale, each relative
+// to its parent's. Its parent and children are those of its scene object.
+class Transform {
+ public:
+  Vector3 position;
+  Vector3 rotation;
+  Vector3 scale{1, 1, 1};
+
+  SceneObject* gameObject() const { return _gameObject; }
+  Transform* parent() const;
+  void SetParent(Transform* parent);
+  int childCount() const;
+  Transform* GetChild(int index) const;  // null outside 0 .. childCount - 1
+  std::weak_ptr<void> lifetime() const;  // its scene object's
+
+ private:
+  friend class SceneObject;
+  explicit Transform(SceneObject* object) : _gameObject(object) {}
+  SceneObject* _gameObject;
+};
+
 class SceneObject {
  public:
   // A new, active scene object at the scene's root. Owned by the engine.
@@ -83,6 +105,24 @@ class SceneObject {
   const std::string& name() const { return _name; }
   void set_name(std::string name) { _name = std::move(name); }
   bool alive() const { return !_destroyed; }
+  // Expires when the object is destroyed (lets holders of a pointer test liveness).
+  std::weak_ptr<void> lifetime() const { return _lifetime; }
+
+  // An inactive object's components, and those of its children, get no per-frame callbacks.
+  bool activeSelf() const { return _active; }
+  bool activeInHierarchy() const { return _active && (!_parent || _parent->activeInHierarchy()); }
+  void SetActive(bool active) { _active = active; }
+
+  Transform& transform() { return _transform; }
+  // Every live component of class T (or a subclass), in the order they were added.
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : _components)
+      if (!c->_destroyed)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
 
   // Adds a component and runs its OnCreate at once.
   template <class T, class... Args>
@@ -115,7 +155,7 @@ class SceneObject {
   friend class Engine;
   friend class Component;
   friend struct detail::SceneAccess;
-  explicit SceneObject(std::string name) : _name(std::move(name)) {}
+  explicit SceneObject(std::string name) : _name(std::move(name)), _transform(this) {}
   void Attach(std::unique_ptr<Component> component);
 
   std::string _name;
@@ -126,7 +166,12 @@ class SceneObject {
   bool _destroyed = false;
   bool _destroyPending = false;
   SceneListing _listing = SceneListing::Listed;
+  bool _active = true;
+  Transform _transform;
+  std::shared_ptr<int> _lifetime = std::make_shared<int>(0);
 };
+
+inline std::weak_ptr<void> Transform::lifetime() const { return _gameObject->lifetime(); }
 
 namespace detail {
 std::vector<Component*> LiveComponents();

@@ -18,6 +18,9 @@
 //   t.Property("maxProgress", &T::maxProgress, &T::set_maxProgress);
 //   t.StaticReadOnly("Inst", []() -> T& { return T::Inst(); });  // declared never null
 //   t.Method("Connect", &T::Connect).Params({"host", "port"});  // names in the declarations
+//   t.Field("onClose", &T::onClose).Args({"code"});  // the callback's parameters; "item!": never null
+//   t.ReadOnly("view", &T::view).NotNull();          // a result the host always has
+//   t.Value("Success", HttpState::Success);          // an enumeration (bind the enum type itself)
 //
 // Calls: arguments are converted by position (convert.h). A member with one signature and no
 // optional arguments checks nothing; otherwise the signatures with the given argument count
@@ -67,6 +70,16 @@ struct AttachResult {
 namespace detail {
 
 void RaiseHostException(const v8::FunctionCallbackInfo<v8::Value>& info, const char* what);
+// Inside a catch block of a member callback: raises the caught exception in the script as the
+// bridge's callbacks do (a ScriptException with its text, anything else as a host exception).
+void RaiseCaught(const v8::FunctionCallbackInfo<v8::Value>& info);
+// The wrapper of an instance member's receiver: V8's signature check has made sure it is an
+// object of a bound type, so its wrapper field is read directly.
+inline Wrapper* ReceiverOf(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  return static_cast<Wrapper*>(info.This()->GetAlignedPointerFromInternalField(1));
+}
+// A host stack (or message) as scripts may see it: frames without native folder paths.
+std::string ScriptFacingStack(const std::string& stack);
 void InvokeMember(const v8::FunctionCallbackInfo<v8::Value>& info, const Member& m);
 void AttachNew(const v8::FunctionCallbackInfo<v8::Value>& info, const TypeInfo* type, void* ptr,
                std::shared_ptr<void> owner, std::weak_ptr<void> lifetime, bool tracked);
@@ -129,6 +142,52 @@ inline std::string NameParams(const std::string& dts, std::initializer_list<cons
   return out;
 }
 
+// `dts` with the parameters of the callback types inside it (a0, a1, ... below the top level)
+// renamed to `names`, in order of appearance: "(url: string, end?: ((a0: X) => void) | null)".
+inline std::string NameCallbackParams(const std::string& dts, std::initializer_list<const char*> names) {
+  std::vector<std::string> list(names.begin(), names.end());
+  size_t next = 0;
+  std::string out;
+  int depth = 0;
+  for (size_t i = 0; i < dts.size(); ++i) {
+    const char c = dts[i];
+    const bool start = depth >= 2 && i > 0 && (dts[i - 1] == '(' || (i >= 2 && dts.compare(i - 2, 2, ", ") == 0));
+    if (start && c == 'a' && next < list.size()) {
+      size_t j = i + 1;
+      while (j < dts.size() && std::isdigit(static_cast<unsigned char>(dts[j]))) ++j;
+      if (j > i + 1 && j < dts.size() && (dts[j] == ':' || dts[j] == '?')) {
+        std::string name = list[next++];
+        // "item!": the host never passes null there.
+        const bool notNull = !name.empty() && name.back() == '!';
+        if (notNull) name.pop_back();
+        out += name;
+        if (notNull) {
+          size_t k = j;
+          int d = 0;
+          for (; k < dts.size(); ++k) {
+            if (dts[k] == '(') ++d;
+            else if (dts[k] == ')') { if (d == 0) break; --d; }
+            else if (dts[k] == ',' && d == 0) break;
+          }
+          std::string param = dts.substr(j, k - j);
+          const std::string null = " | null";
+          if (param.size() > null.size() && param.compare(param.size() - null.size(), null.size(), null) == 0)
+            param.resize(param.size() - null.size());
+          out += param;
+          i = k - 1;
+          continue;
+        }
+        i = j - 1;
+        continue;
+      }
+    }
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    out += c;
+  }
+  return out;
+}
+
 template <class R>
 v8::Local<v8::Value> ResultTo(Env* env, R&& r) {
   using Raw = std::remove_reference_t<R>;
@@ -174,31 +233,48 @@ Signature MakeSignature(const TypeInfo* selfType, F f, std::tuple<D...> defs) {
                Conv<typename ParamOf<A>::Store>::Accepts(env, info[static_cast<int>(I)])) && ...);
     }(std::index_sequence_for<A...>{});
   };
-  sig.invoke = [selfType, f, defs](const v8::FunctionCallbackInfo<v8::Value>& info) {
-    Env* env = Env::From(info.GetIsolate());
-    [&]<size_t... I>(std::index_sequence<I...>) {
-      std::tuple<typename ParamOf<A>::Store...> args{
-          ArgAt<typename ParamOf<A>::Store, I, N>(env, info, defs)...};
-      auto call = [&]() -> decltype(auto) {
-        if constexpr (std::is_void_v<Self>) {
-          return f(ParamOf<A>::Pass(std::get<I>(args))...);
+  // The call itself, typed: held once and reached from V8 either through `invoke` or directly.
+  struct Call {
+    const TypeInfo* selfType;
+    F f;
+    std::tuple<D...> defs;
+    void operator()(const v8::FunctionCallbackInfo<v8::Value>& info) const {
+      Env* env = Env::From(info.GetIsolate());
+      [&]<size_t... I>(std::index_sequence<I...>) {
+        std::tuple<typename ParamOf<A>::Store...> args{
+            ArgAt<typename ParamOf<A>::Store, I, N>(env, info, defs)...};
+        auto call = [&]() -> decltype(auto) {
+          if constexpr (std::is_void_v<Self>) {
+            return f(ParamOf<A>::Pass(std::get<I>(args))...);
+          } else {
+            Wrapper* w = ReceiverOf(info);
+            if (!w) throw ScriptException("the receiver is not a host object");
+            Self* self = static_cast<Self*>(w->Get(selfType));
+            return f(*self, ParamOf<A>::Pass(std::get<I>(args))...);
+          }
+        };
+        if constexpr (std::is_void_v<R>) {
+          call();
+        } else if constexpr (std::is_same_v<R, AttachResult>) {
+          AttachResult r = call();
+          AttachNew(info, r.type, r.ptr, std::move(r.owner), {}, false);
         } else {
-          Wrapper* w = UnwrapObject(env, info.This());
-          if (!w) throw ScriptException("the receiver is not a host object");
-          Self* self = static_cast<Self*>(w->Get(selfType));
-          return f(*self, ParamOf<A>::Pass(std::get<I>(args))...);
+          info.GetReturnValue().Set(ResultTo<R>(env, call()));
         }
-      };
-      if constexpr (std::is_void_v<R>) {
-        call();
-      } else if constexpr (std::is_same_v<R, AttachResult>) {
-        AttachResult r = call();
-        AttachNew(info, r.type, r.ptr, std::move(r.owner), {}, false);
-      } else {
-        info.GetReturnValue().Set(ResultTo<R>(env, call()));
+      }(std::index_sequence_for<A...>{});
+    }
+    static void Direct(const v8::FunctionCallbackInfo<v8::Value>& info) {
+      try {
+        (*static_cast<const Call*>(info.Data().template As<v8::External>()->Value()))(info);
+      } catch (...) {
+        RaiseCaught(info);
       }
-    }(std::index_sequence_for<A...>{});
+    }
   };
+  auto impl = std::make_shared<Call>(Call{selfType, std::move(f), std::move(defs)});
+  sig.invoke = [impl](const v8::FunctionCallbackInfo<v8::Value>& info) { (*impl)(info); };
+  sig.direct = &Call::Direct;
+  sig.directData = impl;
   std::string dts = "(";
   int i = 0;
   ((dts += std::string(i ? ", " : "") + "a" + std::to_string(i) +
@@ -270,11 +346,23 @@ class Class {
       _info.fromBase = [](void* p) -> void* { return dynamic_cast<T*>(static_cast<B*>(p)); };
     return *this;
   }
+  // An enumeration's value, a static read-only number: host.Zarvo.HttpState.Success. Bind the
+  // enumeration type itself (ZARVO_BINDING_NAMED(HttpState, "Zarvo.HttpState")) and members of
+  // that type are declared with its name.
+  template <class E>
+  Class& Value(const std::string& name, E value) {
+    static_assert(std::is_enum_v<E> || std::is_integral_v<E>);
+    const auto n = static_cast<int64_t>(value);
+    _info.enumValues.push_back({name, n});
+    AddProperty<true>(name, [n] { return static_cast<double>(n); }, nullptr);
+    return *this;
+  }
   Class& ByValue() {
     _info.byValue = true;
     return *this;
   }
-  Class& DisposedWhen(std::function<bool(T&)> pred) {
+  template <class P>
+  Class& DisposedWhen(P pred) {
     _info.isDisposed = [pred](void* p) { return pred(*static_cast<T*>(p)); };
     return *this;
   }
@@ -290,7 +378,7 @@ class Class {
     _info.constructor.name = _info.fullName + " constructor";
     using Tr = detail::Fn<F>;
     AddCtor(factory, defs, static_cast<typename Tr::Params*>(nullptr));
-    _last = &_info.constructor;
+    MemberAdded(&_info.constructor);
     return *this;
   }
   Class& RejectedConstructor() {
@@ -309,7 +397,7 @@ class Class {
       using Split = detail::Tail<typename Tr::Params>;
       AddSelfFn<typename Tr::Result>(m, f, defs, static_cast<typename Split::Rest*>(nullptr));
     }
-    _last = &m;
+    MemberAdded(&m);
     return *this;
   }
   template <class F, class... D>
@@ -317,7 +405,7 @@ class Class {
     using Tr = detail::Fn<F>;
     Member& m = _info.MethodNamed(name, true);
     AddStaticFn<typename Tr::Result>(m, f, defs, static_cast<typename Tr::Params*>(nullptr));
-    _last = &m;
+    MemberAdded(&m);
     return *this;
   }
 
@@ -326,6 +414,37 @@ class Class {
   Class& Params(std::initializer_list<const char*> names) {
     if (_last && !_last->signatures.empty())
       _last->signatures.back().dts = detail::NameParams(_last->signatures.back().dts, names);
+    return *this;
+  }
+
+  // Names the parameters of the callback types in the member or property just added:
+  // t.Field("onClose", &T::onClose).Args({"code"}).
+  Class& Args(std::initializer_list<const char*> names) {
+    if (_lastProperty) {
+      _lastProperty->dts = detail::NameCallbackParams(_lastProperty->dts, names);
+    } else if (_last && !_last->signatures.empty()) {
+      _last->signatures.back().dts = detail::NameCallbackParams(_last->signatures.back().dts, names);
+    }
+    return *this;
+  }
+
+  // The declaration of the signature just added, written out ("<T>(type: { prototype: T }): T | null")
+  // where the C++ types cannot say it (a result typed by an argument).
+  Class& Declared(std::string dts) {
+    if (_last && !_last->signatures.empty()) _last->signatures.back().dts = std::move(dts);
+    return *this;
+  }
+
+  // Declares the result of the member or property just added never null (the host never
+  // hands out none there).
+  Class& NotNull() {
+    const std::string null = " | null";
+    auto strip = [&](std::string& dts) {
+      if (dts.size() > null.size() && dts.compare(dts.size() - null.size(), null.size(), null) == 0)
+        dts.resize(dts.size() - null.size());
+    };
+    if (_lastProperty) strip(_lastProperty->dts);
+    else if (_last && !_last->signatures.empty()) strip(_last->signatures.back().dts);
     return *this;
   }
 
@@ -435,6 +554,8 @@ class Class {
         AddSelfFn<typename detail::Fn<G>::Result>(tmp, getter, DefaultValues<>{},
                                                   static_cast<std::tuple<>*>(nullptr));
       p.getter = tmp.signatures[0].invoke;
+      p.directGetter = tmp.signatures[0].direct;
+      p.getterData = tmp.signatures[0].directData;
       type = detail::ResultDts<typename detail::Fn<G>::Result>();
     }
     if constexpr (!std::is_same_v<S, std::nullptr_t>) {
@@ -449,14 +570,24 @@ class Class {
         AddSelfFn<void>(tmp, setter, DefaultValues<>{}, static_cast<typename Split::Rest*>(nullptr));
       }
       p.setter = tmp.signatures[0].invoke;
+      p.directSetter = tmp.signatures[0].direct;
+      p.setterData = tmp.signatures[0].directData;
     }
     p.dts = (isStatic ? "static " : "") + std::string(std::is_same_v<S, std::nullptr_t> ? "readonly " : "") +
             name + ": " + type;
     _info.properties.push_back(std::move(p));
+    _last = nullptr;
+    _lastProperty = &_info.properties.back();
+  }
+
+  void MemberAdded(Member* m) {
+    _last = m;
+    _lastProperty = nullptr;
   }
 
   TypeInfo& _info;
   Member* _last = nullptr;
+  jsb::Property* _lastProperty = nullptr;
 };
 
 }  // namespace jsb

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,7 +116,11 @@ struct Conv<T, std::enable_if_t<std::is_enum_v<T>>> {
   static bool Accepts(Env* e, v8::Local<v8::Value> v) { return Conv<U>::Accepts(e, v); }
   static T From(Env* e, v8::Local<v8::Value> v) { return static_cast<T>(Conv<U>::From(e, v)); }
   static v8::Local<v8::Value> To(Env* e, T n) { return Conv<U>::To(e, static_cast<U>(n)); }
-  static std::string Dts() { return "number"; }
+  // The enumeration's declared name when it is bound (jsb::Class<E>::Value), else a number.
+  static std::string Dts() {
+    auto it = KnownTypeNames().find(std::type_index(typeid(T)));
+    return it == KnownTypeNames().end() ? "number" : DtsTypeName(it->second);
+  }
 };
 
 template <>
@@ -200,7 +205,8 @@ v8::Local<v8::Value> HostTo(Env* env, T* p, std::shared_ptr<void> owner) {
   auto [type, ptr] = DynamicTypeOf(env, p);
   std::weak_ptr<void> lifetime;
   bool tracked = false;
-  if constexpr (std::is_base_of_v<eng::Component, T>) {
+  // Engine-owned objects (components, scene objects, transforms) say when they are gone.
+  if constexpr (requires(T* q) { { q->lifetime() } -> std::convertible_to<std::weak_ptr<void>>; }) {
     lifetime = p->lifetime();
     tracked = true;
   }
@@ -255,7 +261,40 @@ struct Conv<std::vector<T>> {
       Ignore(arr->Set(ctx, static_cast<uint32_t>(i), Conv<T>::To(env, vec[i])));
     return arr;
   }
-  static std::string Dts() { return Conv<T>::Dts() + "[]"; }
+  static std::string Dts() {
+    std::string e = Conv<T>::Dts();
+    // The host hands out lists of live objects: no element is null.
+    const std::string null = " | null";
+    if constexpr (std::is_pointer_v<T> || IsSharedPtr<T>::value)
+      if (e.size() > null.size() && e.compare(e.size() - null.size(), null.size(), null) == 0)
+        e.resize(e.size() - null.size());
+    // "(T | null)[]": the element type's union or function type kept together.
+    const bool compound = e.find_first_of("|&(") != std::string::npos;
+    return compound ? "(" + e + ")[]" : e + "[]";
+  }
+};
+
+// A host type as a script names it: its constructor function (`host.Zarvo.Timer`). Null or
+// undefined read as none; any other value raises.
+struct HostType {
+  const TypeInfo* type = nullptr;
+};
+template <>
+struct Conv<HostType> {
+  static bool Accepts(Env* env, v8::Local<v8::Value> v) {
+    return v->IsNullOrUndefined() || (v->IsFunction() && env->TypeOfConstructor(v.As<v8::Function>()));
+  }
+  static HostType From(Env* env, v8::Local<v8::Value> v) {
+    if (v->IsNullOrUndefined()) return {};
+    const TypeInfo* t = v->IsFunction() ? env->TypeOfConstructor(v.As<v8::Function>()) : nullptr;
+    if (!t) throw ScriptException("a host type (its constructor, such as host.eng.Component) was expected");
+    return {t};
+  }
+  static v8::Local<v8::Value> To(Env* env, const HostType& t) {
+    if (!t.type) return v8::Null(env->isolate());
+    return env->TemplateFor(t.type)->GetFunction(env->context()).ToLocalChecked();
+  }
+  static std::string Dts() { return "Function"; }
 };
 
 // --- callbacks ---
@@ -290,8 +329,12 @@ struct ScriptCall {
     v8::TryCatch tc(iso);
     v8::Local<v8::Value> argv[sizeof...(A) + 1] = {Conv<std::decay_t<A>>::To(env, args)...};
     v8::Local<v8::Value> result;
-    if (!holder->Get()->Call(ctx, v8::Undefined(iso), sizeof...(A), argv).ToLocal(&result))
-      throw env->ToError(tc);
+    bool ok;
+    {
+      Env::CallScope call(env);
+      ok = holder->Get()->Call(ctx, v8::Undefined(iso), sizeof...(A), argv).ToLocal(&result);
+    }
+    if (!ok) throw env->ToError(tc);
     if constexpr (!std::is_void_v<R>) return Conv<std::decay_t<R>>::From(env, result);
   }
 };

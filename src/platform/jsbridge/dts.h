@@ -11,4 +11,7 @@ class Env;
 // declaration file: `declare namespace host { namespace Zarvo { class LoadManager ... } }` plus
 // the globals the start-up scripts install.
 std::string EmitDeclarations(Env& env);
+
+// Whether `name` can stand as a TypeScript identifier (else it is declared as a quoted key).
+bool IsIdentifier(const std::string& name);
 }  // namespace jsb

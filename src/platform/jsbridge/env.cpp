@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <sstream>
 
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
 #include "platform/jsbridge/bind.h"
 #include "platform/jsbridge/convert.h"
+#include "platform/jsbridge/dts.h"
 
 // The static binding registry, found by its fixed name. A program without bindings (the
 // bridge's own tests) has none, and its environments know no host types.
@@ -49,6 +53,22 @@ void Guarded(const v8::FunctionCallbackInfo<v8::Value>& info, F&& body) {
   }
 }
 
+}  // namespace
+
+void detail::RaiseCaught(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  try {
+    throw;
+  } catch (const ScriptException& e) {
+    Env::From(info.GetIsolate())->Throw(e.what());
+  } catch (const std::exception& e) {
+    detail::RaiseHostException(info, e.what());
+  } catch (...) {
+    detail::RaiseHostException(info, "unknown host exception");
+  }
+}
+
+namespace {
+
 void MemberCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
   auto* m = static_cast<const Member*>(info.Data().As<v8::External>()->Value());
   Guarded(info, [&] { detail::InvokeMember(info, *m); });
@@ -86,30 +106,130 @@ void HostFunctionCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 }  // namespace
 
-// Per-environment state the header does not need to show.
-struct EnvExtra {
-  std::set<HostFunction*> hostFunctions;
-  std::vector<Wrapper*> deadWrappers;
-  std::vector<HostFunction*> deadFunctions;
+// Stops a script that runs too long: TerminateExecution from its own thread once the
+// outermost call into script has run past its time.
+class Watchdog {
+ public:
+  explicit Watchdog(v8::Isolate* isolate) : _isolate(isolate), _thread([this] { Run(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(_m);
+      _stop = true;
+    }
+    _cv.notify_all();
+    _thread.join();
+  }
+  void Enter(std::chrono::milliseconds limit) {
+    {
+      std::lock_guard lock(_m);
+      _running = true;
+      ++_generation;
+      _deadline = std::chrono::steady_clock::now() + limit;
+      _fired = false;
+    }
+    _cv.notify_all();
+  }
+  // True when the call was stopped; the isolate may run scripts again afterwards.
+  bool Leave() {
+    bool fired;
+    {
+      std::lock_guard lock(_m);
+      _running = false;
+      ++_generation;
+      fired = _fired;
+      _fired = false;
+    }
+    _cv.notify_all();
+    if (fired) _isolate->CancelTerminateExecution();
+    return fired;
+  }
+  bool fired() {
+    std::lock_guard lock(_m);
+    return _fired;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(_m);
+    while (!_stop) {
+      if (!_running) {
+        _cv.wait(lock);
+        continue;
+      }
+      const uint64_t generation = _generation;
+      const auto deadline = _deadline;
+      if (_cv.wait_until(lock, deadline, [&] { return _stop || _generation != generation; })) continue;
+      // The same call is still running past its time.
+      _fired = true;
+      _running = false;
+      _isolate->TerminateExecution();
+    }
+  }
+
+  v8::Isolate* _isolate;
+  std::mutex _m;
+  std::condition_variable _cv;
+  bool _stop = false;
+  bool _running = false;
+  bool _fired = false;
+  uint64_t _generation = 0;
+  std::chrono::steady_clock::time_point _deadline;
+  std::thread _thread;
+};
+
+// The bridge's per-environment state that the header does not need to show. Every wrapper and
+// host function is owned here while its script object may live, and freed with it (after the
+// collector gave it up: its owner's destructor may run any host code) or with the environment.
+struct EnvState {
+  std::unordered_map<Wrapper*, std::unique_ptr<Wrapper>> wrappers;
+  std::vector<std::unique_ptr<Wrapper>> deadWrappers;
+  std::unordered_map<HostFunction*, std::unique_ptr<HostFunction>> hostFunctions;
+  std::vector<std::unique_ptr<HostFunction>> deadFunctions;
   std::set<const TypeInfo*> linked;  // constructor functions whose static prototype is set
   struct Buffer {
     std::weak_ptr<ByteBuffer> buffer;
     v8::Global<v8::ArrayBuffer> ab;
   };
   std::unordered_map<const void*, Buffer> buffers;  // by data pointer
+  std::chrono::milliseconds callTimeLimit = Env::kDefaultCallTimeLimit;
+  int callDepth = 0;
+  bool terminated = false;  // the current outermost call was stopped
+  std::unique_ptr<Watchdog> watchdog;
+
+  // Frees what the collector gave up.
+  void Sweep() {
+    deadWrappers.clear();
+    deadFunctions.clear();
+  }
+  // Frees everything (inside the isolate, before it goes).
+  void Clear() {
+    for (auto& [w, owned] : wrappers) owned->ptr = nullptr;
+    wrappers.clear();
+    hostFunctions.clear();
+    Sweep();
+    buffers.clear();
+  }
 };
 
 namespace {
-std::unordered_map<const Env*, std::unique_ptr<EnvExtra>>& Extras() {
-  static std::unordered_map<const Env*, std::unique_ptr<EnvExtra>> extras;
-  return extras;
-}
-EnvExtra& ExtraOf(const Env* env) {
-  auto& slot = Extras()[env];
-  if (!slot) slot = std::make_unique<EnvExtra>();
-  return *slot;
-}
+EnvState& ExtraOf(Env* env) { return env->state(); }
 }  // namespace
+
+Env::CallScope::CallScope(Env* env) : _env(env) {
+  EnvState& s = env->state();
+  if (s.callDepth++ == 0) {
+    s.terminated = false;
+    if (s.watchdog) s.watchdog->Enter(s.callTimeLimit);
+  }
+}
+
+Env::CallScope::~CallScope() {
+  EnvState& s = _env->state();
+  if (--s.callDepth == 0 && s.watchdog && s.watchdog->Leave()) s.terminated = true;
+}
+
+void Env::set_callTimeLimit(std::chrono::milliseconds limit) { _state->callTimeLimit = limit; }
+std::chrono::milliseconds Env::callTimeLimit() const { return _state->callTimeLimit; }
 
 void InitializeV8() {
   static std::once_flag once;
@@ -123,7 +243,7 @@ void InitializeV8() {
 
 Env* Env::From(v8::Isolate* isolate) { return static_cast<Env*>(isolate->GetData(0)); }
 
-Env::Env(std::shared_ptr<ModuleLoader> loader) : _loader(std::move(loader)) {}
+Env::Env(std::shared_ptr<ModuleLoader> loader) : _loader(std::move(loader)), _state(std::make_unique<EnvState>()) {}
 
 std::shared_ptr<Env> Env::Create(std::shared_ptr<ModuleLoader> loader, int debugPort) {
   InitializeV8();
@@ -132,10 +252,7 @@ std::shared_ptr<Env> Env::Create(std::shared_ptr<ModuleLoader> loader, int debug
   return env;
 }
 
-Env::~Env() {
-  Dispose();
-  Extras().erase(this);
-}
+Env::~Env() { Dispose(); }
 
 void Env::Setup(int debugPort) {
   if (debugPort != kNoDebugger)
@@ -153,7 +270,7 @@ void Env::Setup(int debugPort) {
     eng::Log::Write(eng::LogType::Exception,
                     "unhandled promise rejection: " + ToStd(iso, msg.GetValue()));
   });
-  ExtraOf(this);
+  _state->watchdog = std::make_unique<Watchdog>(_isolate);
 
   v8::Isolate::Scope isolateScope(_isolate);
   v8::HandleScope scope(_isolate);
@@ -214,7 +331,8 @@ void Env::LazyType(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value
     }
     info.GetReturnValue().Set(fn);
   } catch (const std::exception& e) {
-    env->Throw(std::string("host exception: ") + e.what() + ",stack:" + eng::CurrentStack());
+    env->Throw(std::string("host exception: ") + e.what() + ",stack:" +
+               detail::ScriptFacingStack(eng::CurrentStack()));
   }
 }
 
@@ -227,26 +345,45 @@ v8::Local<v8::FunctionTemplate> Env::TemplateFor(const TypeInfo* type) {
   tpl->InstanceTemplate()->SetInternalFieldCount(2);
   if (type->base) tpl->Inherit(TemplateFor(type->base));
   auto signature = v8::Signature::New(_isolate, tpl);
+  // Members that check nothing are called straight from V8 (their typed call as the data);
+  // the others choose among their signatures first.
   for (const Member& m : type->methods) {
-    auto data = v8::External::New(_isolate, const_cast<Member*>(&m));
+    const bool direct = !m.Checked() && m.signatures[0].direct;
+    auto data = direct ? v8::External::New(_isolate, m.signatures[0].directData.get())
+                       : v8::External::New(_isolate, const_cast<Member*>(&m));
+    v8::FunctionCallback cb = direct ? m.signatures[0].direct : MemberCallback;
     if (m.isStatic) {
-      tpl->Set(Str(_isolate, m.name), v8::FunctionTemplate::New(_isolate, MemberCallback, data));
+      tpl->Set(Str(_isolate, m.name), v8::FunctionTemplate::New(_isolate, cb, data));
     } else {
-      tpl->PrototypeTemplate()->Set(
-          Str(_isolate, m.name), v8::FunctionTemplate::New(_isolate, MemberCallback, data, signature));
+      tpl->PrototypeTemplate()->Set(Str(_isolate, m.name), v8::FunctionTemplate::New(_isolate, cb, data, signature));
     }
   }
   for (const Property& p : type->properties) {
     auto data = v8::External::New(_isolate, const_cast<Property*>(&p));
     auto sig = p.isStatic ? v8::Local<v8::Signature>() : signature;
     v8::Local<v8::FunctionTemplate> getter, setter;
-    if (p.getter) getter = v8::FunctionTemplate::New(_isolate, PropGetCallback, data, sig);
-    if (p.setter) setter = v8::FunctionTemplate::New(_isolate, PropSetCallback, data, sig);
+    if (p.directGetter)
+      getter = v8::FunctionTemplate::New(_isolate, p.directGetter, v8::External::New(_isolate, p.getterData.get()), sig);
+    else if (p.getter)
+      getter = v8::FunctionTemplate::New(_isolate, PropGetCallback, data, sig);
+    if (p.directSetter)
+      setter = v8::FunctionTemplate::New(_isolate, p.directSetter, v8::External::New(_isolate, p.setterData.get()), sig);
+    else if (p.setter)
+      setter = v8::FunctionTemplate::New(_isolate, PropSetCallback, data, sig);
     if (p.isStatic) tpl->SetAccessorProperty(Str(_isolate, p.name), getter, setter);
     else tpl->PrototypeTemplate()->SetAccessorProperty(Str(_isolate, p.name), getter, setter);
   }
   _templates[type].Reset(_isolate, tpl);
   return tpl;
+}
+
+const TypeInfo* Env::TypeOfConstructor(v8::Local<v8::Function> fn) {
+  auto ctx = context();
+  for (auto& [type, tpl] : _templates) {
+    v8::Local<v8::Function> made;
+    if (tpl.Get(_isolate)->GetFunction(ctx).ToLocal(&made) && made->StrictEquals(fn)) return type;
+  }
+  return nullptr;
 }
 
 namespace {
@@ -275,7 +412,9 @@ v8::Local<v8::Value> Env::Wrap(const TypeInfo* type, void* ptr, std::shared_ptr<
 
 void Env::AttachWrapper(v8::Local<v8::Object> obj, const TypeInfo* type, void* ptr,
                         std::shared_ptr<void> owner, std::weak_ptr<void> lifetime, bool tracked) {
-  auto* w = new Wrapper;
+  auto owned = std::make_unique<Wrapper>();
+  Wrapper* w = owned.get();
+  _state->wrappers[w] = std::move(owned);
   w->type = type;
   w->ptr = ptr;
   w->owner = std::move(owner);
@@ -292,8 +431,27 @@ void Env::AttachWrapper(v8::Local<v8::Object> obj, const TypeInfo* type, void* p
 void detail::AttachNew(const v8::FunctionCallbackInfo<v8::Value>& info, const TypeInfo* type,
                        void* ptr, std::shared_ptr<void> owner, std::weak_ptr<void> lifetime,
                        bool tracked) {
-  Env::From(info.GetIsolate())
-      ->AttachWrapper(info.This(), type, ptr, std::move(owner), std::move(lifetime), tracked);
+  Env* env = Env::From(info.GetIsolate());
+  // A constructor that handed its object to a script already (a hook fired while it ran) made
+  // its wrapper then: `new` gives that same script object, now owning the new object.
+  auto it = env->_wrappers.find(KeyOf(type, ptr));
+  if (it != env->_wrappers.end() && it->second->ptr && !(it->second->tracked && it->second->lifetime.expired())) {
+    Wrapper* w = it->second;
+    if (!w->owner) w->owner = std::move(owner);
+    auto obj = w->handle.Get(env->_isolate);
+    if (w->type != type && type->IsA(w->type)) {
+      // Made while a base's constructor ran: seen as the type that was constructed.
+      w->type = type;
+      w->ptr = ptr;
+      auto ctx = env->context();
+      auto fn = env->TemplateFor(type)->GetFunction(ctx).ToLocalChecked();
+      v8::Local<v8::Value> proto;
+      if (fn->Get(ctx, Str(env->_isolate, "prototype")).ToLocal(&proto)) Ignore(obj->SetPrototype(ctx, proto));
+    }
+    info.GetReturnValue().Set(obj);
+    return;
+  }
+  env->AttachWrapper(info.This(), type, ptr, std::move(owner), std::move(lifetime), tracked);
 }
 
 void Env::WeakWrapper(const v8::WeakCallbackInfo<Wrapper>& info) {
@@ -307,7 +465,12 @@ void Env::WeakWrapper(const v8::WeakCallbackInfo<Wrapper>& info) {
     }
   }
   // Released later, outside the collector: the owner's destructor may run any host code.
-  ExtraOf(env).deadWrappers.push_back(w);
+  auto& state = ExtraOf(env);
+  auto owned = state.wrappers.find(w);
+  if (owned != state.wrappers.end()) {
+    state.deadWrappers.push_back(std::move(owned->second));
+    state.wrappers.erase(owned);
+  }
 }
 
 void Env::ForgetObject(const TypeInfo* type, void* ptr) {
@@ -372,7 +535,8 @@ ByteBufferPtr Env::ByteBufferOf(v8::Local<v8::ArrayBuffer> ab) {
 
 v8::Local<v8::Function> MakeHostFunction(
     Env* env, std::function<void(const v8::FunctionCallbackInfo<v8::Value>&)> fn) {
-  auto* hf = new HostFunction{std::move(fn), {}};
+  auto owned = std::make_unique<HostFunction>(HostFunction{std::move(fn), {}});
+  HostFunction* hf = owned.get();
   auto f = v8::Function::New(env->context(), HostFunctionCallback,
                              v8::External::New(env->isolate(), hf))
                .ToLocalChecked();
@@ -384,11 +548,13 @@ v8::Local<v8::Function> MakeHostFunction(
         h->handle.Reset();
         Env* e = Env::From(info.GetIsolate());
         auto& x = ExtraOf(e);
-        x.hostFunctions.erase(h);
-        x.deadFunctions.push_back(h);
+        auto found = x.hostFunctions.find(h);
+        if (found == x.hostFunctions.end()) return;
+        x.deadFunctions.push_back(std::move(found->second));
+        x.hostFunctions.erase(found);
       },
       v8::WeakCallbackType::kParameter);
-  ExtraOf(env).hostFunctions.insert(hf);
+  ExtraOf(env).hostFunctions[hf] = std::move(owned);
   return f;
 }
 
@@ -396,9 +562,28 @@ void Env::Throw(const std::string& text) {
   _isolate->ThrowException(v8::Exception::Error(Str(_isolate, text)));
 }
 
+std::string detail::ScriptFacingStack(const std::string& stack) {
+  // "  at /abs/build/zarvo-host(+0x8887d) [0x55d1...]" -> "  at zarvo-host(+0x8887d)": the
+  // host's frames without the folders of the program and its libraries, nor load addresses.
+  std::istringstream lines(stack);
+  std::string line, out;
+  while (std::getline(lines, line)) {
+    const size_t at = line.find("at ");
+    const size_t from = at == std::string::npos ? 0 : at + 3;
+    const size_t open = line.find('(', from);
+    const size_t slash = line.rfind('/', open == std::string::npos ? std::string::npos : open);
+    if (slash != std::string::npos && slash >= from) line.erase(from, slash + 1 - from);
+    const size_t addr = line.find(" [0x");
+    if (addr != std::string::npos && line.find(']', addr) != std::string::npos) line.erase(addr, line.find(']', addr) + 1 - addr);
+    out += line + "\n";
+  }
+  return out;
+}
+
 void detail::RaiseHostException(const v8::FunctionCallbackInfo<v8::Value>& info, const char* what) {
   Env::From(info.GetIsolate())
-      ->Throw(std::string("host exception: ") + what + ",stack:" + eng::CurrentStack(2));
+      ->Throw(std::string("host exception: ") + what + ",stack:" +
+              ScriptFacingStack(eng::CurrentStack(2)));
 }
 
 void detail::InvokeMember(const v8::FunctionCallbackInfo<v8::Value>& info, const Member& m) {
@@ -418,6 +603,12 @@ void detail::InvokeMember(const v8::FunctionCallbackInfo<v8::Value>& info, const
 
 ScriptError Env::ToError(v8::TryCatch& tc) {
   auto ctx = context();
+  if (tc.HasTerminated() || _state->terminated || (_state->watchdog && _state->watchdog->fired())) {
+    // Stopped by the watchdog (or the embedder): no script value to read.
+    return ScriptError("script terminated: a call into script ran longer than " +
+                           std::to_string(_state->callTimeLimit.count()) + " ms",
+                       "");
+  }
   std::string message = tc.HasCaught() ? ToStd(_isolate, tc.Exception()) : "script terminated";
   std::string stack;
   v8::Local<v8::Value> st;
@@ -451,9 +642,13 @@ std::string Env::EvalToString(std::string_view chunk, std::string_view chunkName
   v8::ScriptOrigin origin(_isolate, Str(_isolate, chunkName));
   v8::Local<v8::Script> script;
   v8::Local<v8::Value> result;
-  if (!v8::Script::Compile(ctx, Str(_isolate, chunk), &origin).ToLocal(&script) ||
-      !script->Run(ctx).ToLocal(&result))
-    throw ToError(tc);
+  bool ok;
+  {
+    CallScope call(this);
+    ok = v8::Script::Compile(ctx, Str(_isolate, chunk), &origin).ToLocal(&script) &&
+         script->Run(ctx).ToLocal(&result);
+  }
+  if (!ok) throw ToError(tc);
   return ToStd(_isolate, result);
 }
 
@@ -462,16 +657,17 @@ void Env::Tick() {
   v8::Isolate::Scope isolateScope(_isolate);
   v8::HandleScope scope(_isolate);
   v8::Context::Scope contextScope(context());
-  _isolate->PerformMicrotaskCheckpoint();
+  {
+    CallScope call(this);
+    _isolate->PerformMicrotaskCheckpoint();
+  }
   RunTimers();
-  // What the collector gave up since the last step.
-  auto& x = ExtraOf(this);
-  auto wrappers = std::move(x.deadWrappers);
-  x.deadWrappers.clear();
-  for (Wrapper* w : wrappers) delete w;
-  auto fns = std::move(x.deadFunctions);
-  x.deadFunctions.clear();
-  for (HostFunction* f : fns) delete f;
+  // What the collector gave up since the last step (moved out first: an owner's destructor
+  // may make or drop script values).
+  auto wrappers = std::move(_state->deadWrappers);
+  auto fns = std::move(_state->deadFunctions);
+  _state->deadWrappers.clear();
+  _state->deadFunctions.clear();
 }
 
 void Env::RunTimers() {
@@ -489,8 +685,13 @@ void Env::RunTimers() {
     if (it->second.interval >= 0) it->second.due = now + std::max(it->second.interval, 1.0);
     else _timers.erase(it);
     v8::TryCatch tc(_isolate);
-    if (fn->Call(ctx, v8::Undefined(_isolate), 0, nullptr).IsEmpty()) LogException(tc, "timer");
-    _isolate->PerformMicrotaskCheckpoint();
+    bool failed;
+    {
+      CallScope call(this);
+      failed = fn->Call(ctx, v8::Undefined(_isolate), 0, nullptr).IsEmpty();
+      if (!failed) _isolate->PerformMicrotaskCheckpoint();
+    }
+    if (failed) LogException(tc, "timer");
   }
 }
 
@@ -509,28 +710,14 @@ void Env::Dispose() {
     auto holders = _holders;
     for (ScriptValueHolder* h : holders) h->Release();
     _holders.clear();
-    for (auto& [key, w] : _wrappers) {
-      w->handle.Reset();
-      w->ptr = nullptr;
-      delete w;
-    }
     _wrappers.clear();
-    auto& x = ExtraOf(this);
-    for (Wrapper* w : x.deadWrappers) delete w;
-    x.deadWrappers.clear();
-    for (HostFunction* f : x.hostFunctions) {
-      f->handle.Reset();
-      delete f;
-    }
-    x.hostFunctions.clear();
-    for (HostFunction* f : x.deadFunctions) delete f;
-    x.deadFunctions.clear();
-    x.buffers.clear();
+    _state->Clear();
     _timers.clear();
     _templates.clear();
     _hostModule.Reset();
     _context.Reset();
   }
+  _state->watchdog.reset();
   _isolate->Dispose();
   _isolate = nullptr;
   delete _allocator;
@@ -615,6 +802,7 @@ void Env::RunStartupScripts() {
   v8::ScriptOrigin origin(_isolate, Str(_isolate, "jsb/init.js"));
   v8::Local<v8::Script> script;
   v8::Local<v8::Value> fn;
+  CallScope call(this);
   if (!v8::Script::Compile(ctx, Str(_isolate, text), &origin).ToLocal(&script) ||
       !script->Run(ctx).ToLocal(&fn))
     throw ToError(tc);
@@ -655,22 +843,12 @@ void ScriptValueHolder::Release() {
 }
 
 std::string DtsTypeName(const std::string& fullName) {
-  std::string out = "host.";
-  int depth = 0;
-  for (char c : fullName) {
-    if (c == '<') {
-      ++depth;
-      out += '$';
-    } else if (c == '>') {
-      --depth;
-      out += '$';
-    } else if (depth > 0 && c == '.') {
-      out += '_';
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  auto parts = SplitName(fullName);
+  std::string ns = "host";
+  for (size_t i = 0; i + 1 < parts.size(); ++i) ns += "." + parts[i];
+  // A generic base lives under its run-time key: the instance type of that member.
+  if (!IsIdentifier(parts.back())) return "(typeof " + ns + ")[\"" + parts.back() + "\"][\"prototype\"]";
+  return ns + "." + parts.back();
 }
 
 std::vector<std::string> SplitName(const std::string& full) {

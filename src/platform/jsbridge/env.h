@@ -6,6 +6,7 @@
 // it. Several environments may live in one process (tests); each has its own isolate.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,7 +46,13 @@ class ScriptError : public std::runtime_error {
 };
 
 struct Wrapper;
+struct EnvState;
 class ScriptValueHolder;
+class Env;
+namespace detail {
+void AttachNew(const v8::FunctionCallbackInfo<v8::Value>& info, const TypeInfo* type, void* ptr,
+               std::shared_ptr<void> owner, std::weak_ptr<void> lifetime, bool tracked);
+}
 class ScriptFunctionHolder;
 
 // Prepares V8 once per process (flags, platform). Called by Env::Create; safe to call again.
@@ -88,7 +95,29 @@ class Env : public std::enable_shared_from_this<Env> {
   bool HasCallbackShape(std::type_index sig) const { return _shapes.count(sig) > 0; }
   void AddCallbackShape(std::type_index sig) { _shapes.insert(sig); }
 
+  // The longest one call from the host into script may run: the outermost call, whose nested
+  // calls share its time. A script still running then is stopped from a watchdog thread; the
+  // call fails with a ScriptError ("script terminated: ...") and the environment goes on.
+  static constexpr std::chrono::milliseconds kDefaultCallTimeLimit{5000};
+  void set_callTimeLimit(std::chrono::milliseconds limit);
+  std::chrono::milliseconds callTimeLimit() const;
+
+  // Marks a call from the host into script while it lives; the watchdog times the outermost
+  // one. Main thread, around every Call, Run and microtask checkpoint.
+  class CallScope {
+   public:
+    explicit CallScope(Env* env);
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+   private:
+    Env* _env;
+  };
+
   TypeRegister& types() { return _types; }
+  // The bridge's own per-environment state (env.cpp).
+  EnvState& state() { return *_state; }
   ModuleLoader& loader() { return *_loader; }
 
   // Pending timers (setTimeout / setInterval not yet cleared).
@@ -114,6 +143,8 @@ class Env : public std::enable_shared_from_this<Env> {
   // Marks the wrapper of `ptr` (if any) disposed: touching it raises a script exception.
   void ForgetObject(const TypeInfo* type, void* ptr);
   v8::Local<v8::FunctionTemplate> TemplateFor(const TypeInfo* type);
+  // The type whose constructor function `fn` is, or null.
+  const TypeInfo* TypeOfConstructor(v8::Local<v8::Function> fn);
   // The ArrayBuffer over `buffer` (the same one while it lives), no copy.
   v8::Local<v8::Value> ArrayBufferFor(const ByteBufferPtr& buffer);
   // The host byte buffer an ArrayBuffer stands for; a script-made ArrayBuffer is copied once
@@ -135,6 +166,8 @@ class Env : public std::enable_shared_from_this<Env> {
   void UnregisterHolder(ScriptValueHolder* h) { _holders.erase(h); }
 
  private:
+  friend void detail::AttachNew(const v8::FunctionCallbackInfo<v8::Value>&, const TypeInfo*, void*,
+                                std::shared_ptr<void>, std::weak_ptr<void>, bool);
   Env(std::shared_ptr<ModuleLoader> loader);
   void Setup(int debugPort);
   void BuildHostModule();
@@ -164,9 +197,11 @@ class Env : public std::enable_shared_from_this<Env> {
   TypeRegister _types;
   std::set<std::type_index> _shapes;
   std::unordered_map<const TypeInfo*, v8::Global<v8::FunctionTemplate>> _templates;
+  // The live wrapper of each host object (by its root type and pointer); the wrappers
+  // themselves are owned by `_state`.
   std::map<std::pair<const TypeInfo*, void*>, Wrapper*> _wrappers;
-  std::unordered_map<const ByteBuffer*, v8::Global<v8::ArrayBuffer>> _buffers;
   std::set<ScriptValueHolder*> _holders;
+  std::unique_ptr<EnvState> _state;  // what the header does not need to show
   std::map<int32_t, Timer> _timers;
   int32_t _nextTimer = 1;
   std::vector<std::string> _typeNames;  // kept alive for the lazy namespace getters

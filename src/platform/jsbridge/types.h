@@ -42,6 +42,10 @@ struct Signature {
   std::function<bool(const v8::FunctionCallbackInfo<v8::Value>&, int given)> accepts;
   std::function<void(const v8::FunctionCallbackInfo<v8::Value>&)> invoke;
   std::string dts;  // "(url: string, handler?: ...) : void"
+  // The same call as a plain V8 callback with its own data (no std::function between V8 and
+  // the member), used when the member checks nothing; failures raise as `invoke`'s do.
+  NativeCallback direct = nullptr;
+  std::shared_ptr<void> directData;
 };
 
 // A method (or constructor): its signatures in declaration order.
@@ -61,6 +65,8 @@ struct Property {
   std::function<void(const v8::FunctionCallbackInfo<v8::Value>&)> getter;  // may be empty
   std::function<void(const v8::FunctionCallbackInfo<v8::Value>&)> setter;  // may be empty
   std::string dts;
+  NativeCallback directGetter = nullptr, directSetter = nullptr;  // as Signature::direct
+  std::shared_ptr<void> getterData, setterData;
 };
 
 struct TypeInfo {
@@ -82,7 +88,11 @@ struct TypeInfo {
   std::vector<Property> properties;
   // Optional: true when the host object has been disposed (touching it then raises).
   std::function<bool(void*)> isDisposed;
+  const TypeInfo* disposedOwner = nullptr;  // the nearest type along the bases with isDisposed
   std::vector<std::type_index> callbackShapes;  // callback types of its members
+  // An enumeration's names and values (static read-only numbers), in declaration order;
+  // declared as a TypeScript enum.
+  std::vector<std::pair<std::string, int64_t>> enumValues;
 
   Member& MethodNamed(const std::string& name, bool isStatic) {
     for (auto& m : methods)
@@ -189,6 +199,7 @@ class TypeRegister {
       e.builder(e.info);
       if (e.info.baseCppType != std::type_index(typeid(void)))
         e.info.base = Find(e.info.baseCppType);
+      e.info.disposedOwner = e.info.isDisposed ? &e.info : (e.info.base ? e.info.base->disposedOwner : nullptr);
       e.built = true;
       e.building = false;
       if (onBuilt) onBuilt(e.info);
@@ -222,15 +233,14 @@ struct Wrapper {
   void* Get(const TypeInfo* target) const {
     if (!ptr || (tracked && lifetime.expired()) || Disposed())
       throw ScriptException(type->fullName + ": the object was destroyed or disposed");
-    void* p = type->CastTo(ptr, target);
+    void* p = target == type ? ptr : type->CastTo(ptr, target);
     if (!p) throw ScriptException(type->fullName + " is not a " + target->fullName);
     return p;
   }
   // The nearest test of disposal along the type's bases says.
   bool Disposed() const {
-    for (const TypeInfo* t = type; t; t = t->base)
-      if (t->isDisposed) return t->isDisposed(type->CastTo(ptr, t));
-    return false;
+    const TypeInfo* d = type->disposedOwner;
+    return d && d->isDisposed(d == type ? ptr : type->CastTo(ptr, d));
   }
 };
 

@@ -221,9 +221,12 @@ TEST_F(BindTest, DeclarationsListTypesAndMembers) {
   std::string d = jsb::EmitDeclarations(*env);
   EXPECT_NE(d.find("declare namespace host {"), std::string::npos);
   EXPECT_NE(d.find("class Square extends host.Test.Shape {"), std::string::npos) << d;
-  EXPECT_NE(d.find("static Post(a0: string, a1: string, a2?: ((a0: number) => void) | null, a3?: number, a4?: boolean): void;"),
+  // Parameters the binding left unnamed are named after their types.
+  EXPECT_NE(d.find("static Post(text: string, text2: string, callback?: ((value: number) => void) | null, value?: number, flag?: boolean): void;"),
             std::string::npos) << d;
-  EXPECT_NE(d.find("class Generic$Test_Counter$ {"), std::string::npos) << d;
+  // A generic base under its run-time key, a member of its namespace's class.
+  EXPECT_NE(d.find("static readonly \"Generic<Test.Counter>\": {"), std::string::npos) << d;
+  EXPECT_EQ(d.find("Generic$"), std::string::npos) << d;
   EXPECT_NE(d.find("value: number;"), std::string::npos) << d;
   EXPECT_NE(d.find("static readonly live: number;"), std::string::npos) << d;
 }
