@@ -20,6 +20,7 @@
 #include "platform/toolkit/loader.h"
 #include "platform/toolkit/stage.h"
 #include "platform/toolkit/text.h"
+#include "platform/toolkit/hit_area.h"
 #include "platform/toolkit/package.h"
 #include "platform/toolkit/texture.h"
 #include "platform/toolkit/transition.h"
@@ -115,6 +116,12 @@ ZARVO_BINDING_NAMED(gui::Object, "gui.Object") {
              [](gui::Object& o, std::string name) { o.set_name(std::move(name)); });
   t.Property("data", [](gui::Object& o) { return ScriptData{o.data}; },
              [](gui::Object& o, ScriptData d) { o.data = std::move(d.value); });
+  // Dragged by the pointer, inside SetDragBounds' stage rectangle when set.
+  t.Property("draggable", &gui::Object::draggable, &gui::Object::set_draggable);
+  t.Method("SetDragBounds", [](gui::Object& o, float x, float y, float w, float h) {
+    o.dragBounds = gui::Rect{x, y, w, h};
+  }).Params({"x", "y", "width", "height"});
+  t.Method("ClearDragBounds", [](gui::Object& o) { o.dragBounds.reset(); });
   t.Property("x", &gui::Object::x, &gui::Object::set_x);
   t.Property("y", &gui::Object::y, &gui::Object::set_y);
   t.Property("width", &gui::Object::width, &gui::Object::set_width);
@@ -235,6 +242,27 @@ ZARVO_BINDING_NAMED(gui::Component, "gui.Component") {
     return std::shared_ptr<gui::ScrollPane>(Shared(c), c.scrollPane());
   });
   t.Method("SetupScroll", &gui::Component::SetupScroll);
+  // Hit areas: where the component takes touches (cleared by ClearHitArea).
+  t.Method("SetHitRect", [](gui::Component& c, float x, float y, float w, float h) {
+    c.set_hitArea(std::make_shared<gui::RectHitArea>(gui::Rect{x, y, w, h}));
+  }).Params({"x", "y", "width", "height"});
+  t.Method("SetHitEllipse", [](gui::Component& c, float x, float y, float w, float h) {
+    c.set_hitArea(gui::ShapeHitArea::Ellipse({x, y, w, h}));
+  }).Params({"x", "y", "width", "height"});
+  // Points as [x0, y0, x1, y1, ...].
+  t.Method("SetHitPolygon", [](gui::Component& c, std::vector<float> xy) {
+    if (xy.size() < 6 || xy.size() % 2) throw jsb::ScriptException("a polygon needs three or more x, y pairs");
+    std::vector<gui::Vec2> pts;
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) pts.push_back({xy[i], xy[i + 1]});
+    c.set_hitArea(std::make_shared<gui::ShapeHitArea>(std::move(pts)));
+  }).Params({"points"});
+  // The texture's pixels whose alpha reaches the threshold (0 to 1), stretched over the component.
+  t.Method("SetHitPixels", [](gui::Component& c, gui::Texture& tex, float threshold) {
+    auto bmp = tex.bitmap();
+    if (!bmp) throw jsb::ScriptException("the texture has no pixels");
+    c.set_hitArea(std::make_shared<gui::PixelHitArea>(bmp, threshold));
+  }).Params({"texture", "alphaThreshold"});
+  t.Method("ClearHitArea", [](gui::Component& c) { c.set_hitArea(nullptr); });
   t.Property("opaque", &gui::Component::opaque, &gui::Component::set_opaque);
 }
 
@@ -269,6 +297,15 @@ ZARVO_BINDING_NAMED(gui::Image, "gui.Image") {
   t.Constructor([] { return gui::New<gui::Image>(); });
   t.Property("color", &gui::Image::color, &gui::Image::set_color);
   t.Property("texture", &gui::Image::texture, &gui::Image::set_texture);
+  // host.gui.FillMethod; the origin's numbers depend on the method (see the declarations).
+  t.Property("fillMethod", [](gui::Image& i) { return static_cast<int32_t>(i.fillMethod()); },
+             [](gui::Image& i, int32_t m) {
+               if (m < 0 || m > 5) throw jsb::ScriptException("no fill method " + std::to_string(m));
+               i.set_fillMethod(static_cast<gui::FillMethod>(m));
+             });
+  t.Property("fillOrigin", &gui::Image::fillOrigin, &gui::Image::set_fillOrigin);
+  t.Property("fillClockwise", &gui::Image::fillClockwise, &gui::Image::set_fillClockwise);
+  t.Property("fillAmount", &gui::Image::fillAmount, &gui::Image::set_fillAmount);
 }
 
 ZARVO_BINDING_NAMED(gui::Graph, "gui.Graph") {

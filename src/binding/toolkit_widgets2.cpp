@@ -9,11 +9,15 @@
 #include "binding/binding.h"
 #include "binding/toolkit_support.h"
 #include "binding/ui_color.h"
-#include "platform/toolkit/text.h"
+#include "platform/toolkit/drag_drop.h"
+#include "platform/toolkit/gesture.h"
 #include "platform/toolkit/stage.h"
+#include "platform/toolkit/text.h"
+#include "platform/toolkit/markup.h"
 #include "platform/toolkit/settings.h"
 #include "platform/toolkit/widgets.h"
 #include "platform/toolkit/window.h"
+#include "platform/toolkit/xml.h"
 
 namespace Zarvo {
 namespace {
@@ -22,6 +26,21 @@ struct PopupDirectionNames {};
 struct AutoSizeTypeNames {};
 struct AlignTypeNames {};
 struct VertAlignTypeNames {};
+struct FillMethodNames {};
+struct DragDropStatics {};
+struct MarkupStatics {};
+struct XmlStatics {};
+
+// An element of a read document; holding any element keeps the whole tree.
+struct XmlNode {
+  std::shared_ptr<const gui::XmlElement> el;
+};
+
+std::vector<std::shared_ptr<gui::MarkupRun>> Runs(gui::MarkupResult r) {
+  std::vector<std::shared_ptr<gui::MarkupRun>> out;
+  for (auto& run : r.runs) out.push_back(std::make_shared<gui::MarkupRun>(std::move(run)));
+  return out;
+}
 
 template <class E>
 E Checked(int32_t v, int32_t max, const char* what) {
@@ -65,6 +84,112 @@ ZARVO_BINDING_NAMED(VertAlignTypeNames, "gui.VertAlignType") {
   t.StaticReadOnly("Top", [] { return static_cast<int>(A::Top); });
   t.StaticReadOnly("Middle", [] { return static_cast<int>(A::Middle); });
   t.StaticReadOnly("Bottom", [] { return static_cast<int>(A::Bottom); });
+}
+
+ZARVO_BINDING_NAMED(FillMethodNames, "gui.FillMethod") {
+  using F = gui::FillMethod;
+  t.StaticReadOnly("None", [] { return static_cast<int>(F::None); });
+  t.StaticReadOnly("Horizontal", [] { return static_cast<int>(F::Horizontal); });
+  t.StaticReadOnly("Vertical", [] { return static_cast<int>(F::Vertical); });
+  t.StaticReadOnly("Radial90", [] { return static_cast<int>(F::Radial90); });
+  t.StaticReadOnly("Radial180", [] { return static_cast<int>(F::Radial180); });
+  t.StaticReadOnly("Radial360", [] { return static_cast<int>(F::Radial360); });
+}
+
+// The drag agent: StartDrag(source, icon, data) during a press; the data reaches the target's
+// onDrop listener as the context's data.
+ZARVO_BINDING_NAMED(DragDropStatics, "gui.DragDrop") {
+  t.StaticMethod("StartDrag", [](gui::Object* source, const std::string& icon, ScriptData data) {
+    return gui::DragAgent::inst().StartDrag(source, icon, std::move(data.value));
+  }).Params({"source", "icon", "data"});
+  t.StaticMethod("StopDrag", [] { gui::DragAgent::inst().StopDrag(); });
+  t.StaticReadOnly("dragging", [] { return gui::DragAgent::inst().dragging(); });
+}
+
+ZARVO_BINDING_NAMED(gui::LongPressGesture, "gui.LongPressGesture") {
+  t.Constructor([](gui::Object& host) { return std::make_shared<gui::LongPressGesture>(&host); }).Params({"host"});
+  t.Field("duration", &gui::LongPressGesture::duration);
+  t.Field("interval", &gui::LongPressGesture::interval);
+  t.Field("holdRadius", &gui::LongPressGesture::holdRadius);
+  t.ReadOnly("began", &gui::LongPressGesture::began);
+}
+
+ZARVO_BINDING_NAMED(gui::SwipeGesture, "gui.SwipeGesture") {
+  t.Constructor([](gui::Object& host) { return std::make_shared<gui::SwipeGesture>(&host); }).Params({"host"});
+  t.ReadOnly("deltaX", [](gui::SwipeGesture& g) { return g.delta().x; });
+  t.ReadOnly("deltaY", [](gui::SwipeGesture& g) { return g.delta().y; });
+  t.ReadOnly("velocityX", [](gui::SwipeGesture& g) { return g.velocity().x; });
+  t.ReadOnly("velocityY", [](gui::SwipeGesture& g) { return g.velocity().y; });
+  // 0 none, 1 left, 2 right, 3 up, 4 down.
+  t.ReadOnly("direction", &gui::SwipeGesture::direction);
+  t.Field("actionDistance", &gui::SwipeGesture::actionDistance);
+}
+
+ZARVO_BINDING_NAMED(gui::PinchGesture, "gui.PinchGesture") {
+  t.Constructor([](gui::Object& host) { return std::make_shared<gui::PinchGesture>(&host); }).Params({"host"});
+  t.ReadOnly("scale", &gui::PinchGesture::scale);
+  t.ReadOnly("delta", &gui::PinchGesture::delta);
+}
+
+ZARVO_BINDING_NAMED(gui::RotationGesture, "gui.RotationGesture") {
+  t.Constructor([](gui::Object& host) { return std::make_shared<gui::RotationGesture>(&host); }).Params({"host"});
+  t.ReadOnly("rotation", &gui::RotationGesture::rotation);
+  t.ReadOnly("delta", &gui::RotationGesture::delta);
+}
+
+ZARVO_BINDING_NAMED(gui::MarkupRun, "gui.MarkupRun") {
+  t.ReadOnly("text", [](gui::MarkupRun& r) { return r.text; });
+  t.ReadOnly("bold", [](gui::MarkupRun& r) { return r.bold; });
+  t.ReadOnly("italic", [](gui::MarkupRun& r) { return r.italic; });
+  t.ReadOnly("underline", [](gui::MarkupRun& r) { return r.underline; });
+  t.ReadOnly("hasColor", [](gui::MarkupRun& r) { return r.hasColor; });
+  t.ReadOnly("color", [](gui::MarkupRun& r) { return r.color; });
+  t.ReadOnly("size", [](gui::MarkupRun& r) { return r.size; });
+  t.ReadOnly("font", [](gui::MarkupRun& r) { return r.font; });
+  t.ReadOnly("link", [](gui::MarkupRun& r) { return r.link; });
+  t.ReadOnly("image", [](gui::MarkupRun& r) { return r.image; });
+}
+
+// UBB and HTML texts read into runs (bounded; see the toolkit's markup notes).
+ZARVO_BINDING_NAMED(MarkupStatics, "gui.Markup") {
+  t.StaticMethod("ParseUbb", [](const std::string& text) { return Runs(gui::Markup::ParseUbb(text)); }).Params({"text"});
+  t.StaticMethod("ParseHtml", [](const std::string& text) { return Runs(gui::Markup::ParseHtml(text)); }).Params({"text"});
+  t.StaticMethod("UbbToPlainText", [](const std::string& text) { return gui::Markup::ParseUbb(text).PlainText(); })
+      .Params({"text"});
+  t.StaticMethod("HtmlToPlainText", [](const std::string& text) { return gui::Markup::ParseHtml(text).PlainText(); })
+      .Params({"text"});
+}
+
+ZARVO_BINDING_NAMED(XmlNode, "gui.XmlElement") {
+  t.ReadOnly("name", [](XmlNode& n) { return n.el->name; });
+  t.ReadOnly("text", [](XmlNode& n) { return n.el->text; });
+  t.ReadOnly("attributeNames", [](XmlNode& n) {
+    std::vector<std::string> out;
+    for (auto& [k, v] : n.el->attributes) out.push_back(k);
+    return out;
+  });
+  t.Method("GetAttribute", [](XmlNode& n, const std::string& key, const std::string& fallback) {
+    return n.el->GetAttribute(key, fallback);
+  }, jsb::Defaults(std::string())).Params({"key", "fallback"});
+  t.Method("HasAttribute", [](XmlNode& n, const std::string& key) { return n.el->HasAttribute(key); }).Params({"key"});
+  // Child elements, all or by name.
+  t.Method("Elements", [](XmlNode& n, const std::string& name) {
+    std::vector<std::shared_ptr<XmlNode>> out;
+    for (auto& c : n.el->children)
+      if (name.empty() || c->name == name)
+        out.push_back(std::make_shared<XmlNode>(XmlNode{std::shared_ptr<const gui::XmlElement>(n.el, c.get())}));
+    return out;
+  }, jsb::Defaults(std::string())).Params({"name"});
+}
+
+// Xml.Parse(text): the root element; a document that cannot be read raises with its reason.
+ZARVO_BINDING_NAMED(XmlStatics, "gui.Xml") {
+  t.StaticMethod("Parse", [](const std::string& text) {
+    std::string error;
+    auto root = gui::Xml::Parse(text, error);
+    if (!root) throw jsb::ScriptException("XML: " + error);
+    return std::make_shared<XmlNode>(XmlNode{std::shared_ptr<const gui::XmlElement>(std::move(root))});
+  }).Params({"text"});
 }
 
 ZARVO_BINDING_NAMED(gui::TextInput, "gui.TextInput") {
