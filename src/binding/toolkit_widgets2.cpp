@@ -14,6 +14,7 @@
 #include "platform/toolkit/stage.h"
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/markup.h"
+#include "platform/toolkit/movie_clip.h"
 #include "platform/toolkit/settings.h"
 #include "platform/toolkit/widgets.h"
 #include "platform/toolkit/window.h"
@@ -190,6 +191,29 @@ ZARVO_BINDING_NAMED(XmlStatics, "gui.Xml") {
     if (!root) throw jsb::ScriptException("XML: " + error);
     return std::make_shared<XmlNode>(XmlNode{std::shared_ptr<const gui::XmlElement>(std::move(root))});
   }).Params({"text"});
+}
+
+ZARVO_BINDING_NAMED(gui::MovieClip, "gui.MovieClip") {
+  t.Base<gui::Image>();
+  t.Constructor([] { return gui::New<gui::MovieClip>(); });
+  // SetFrames(textures, interval): one frame per texture, `interval` seconds each.
+  t.Method("SetFrames", [](gui::MovieClip& m, std::vector<std::shared_ptr<gui::Texture>> textures, float interval) {
+    std::vector<gui::MovieClip::Frame> frames;
+    for (auto& tex : textures) frames.push_back({tex, 0});
+    m.SetFrames(std::move(frames), interval);
+  }).Params({"textures", "interval"});
+  t.ReadOnly("frameCount", [](gui::MovieClip& m) { return static_cast<int32_t>(m.frameCount()); });
+  t.Property("playing", &gui::MovieClip::playing, &gui::MovieClip::set_playing);
+  t.Property("frame", &gui::MovieClip::frame, &gui::MovieClip::set_frame);
+  t.Field("interval", &gui::MovieClip::interval);
+  t.Field("swing", &gui::MovieClip::swing);
+  t.Field("repeatDelay", &gui::MovieClip::repeatDelay);
+  t.Field("timeScale", &gui::MovieClip::timeScale);
+  // SetPlaySettings([start [, end [, times [, endAt]]]]): -1 ends mean the last frame; times 0 plays on.
+  t.Method("SetPlaySettings", &gui::MovieClip::SetPlaySettings, jsb::Defaults(0, -1, 0, -1))
+      .Params({"start", "end", "times", "endAt"});
+  t.Method("Rewind", &gui::MovieClip::Rewind);
+  t.ReadOnly("ended", &gui::MovieClip::ended);
 }
 
 ZARVO_BINDING_NAMED(gui::TextInput, "gui.TextInput") {

@@ -125,6 +125,8 @@ TEST_F(ToolkitWidgetsBindingTest, MarkupXmlFillsHitAreasGesturesAndDrops) {
     box.draggable = true;
     box.SetDragBounds(0, 0, 500, 500);
   )");
+  env->Eval("var clip = new gui.MovieClip(); clip.SetPlaySettings(0, -1, 2); clip.swing = true;");
+  EXPECT_EQ(Eval("[clip.frameCount, clip.playing, clip.swing, clip.ended].join()"), "0,true,true,false");
   EXPECT_EQ(Eval("[img.fillMethod, img.fillAmount, pinch.scale, press.duration.toFixed(1), box.draggable].join()"),
             "5,1,1,0.2,true");
   EXPECT_EQ(Eval("gui.Stage.Inst.HitTest(50, 50) !== null"), "true");

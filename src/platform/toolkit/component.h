@@ -1,5 +1,5 @@
 // Components and the simple objects: Component (children, mask, optional scroll pane,
-// transitions), Image, Graph, Group, MovieClip, ModelLoader.
+// transitions), Image, Graph, Group, ModelLoader (MovieClip: movie_clip.h).
 // Main thread only.
 #pragma once
 
@@ -148,23 +148,12 @@ class Group : public Object {
   void HandleVisibleChanged() override;
 };
 
-// Frames of a movie clip are shown as a plain image; its playing switch and frame number are
-// kept (gears and transitions drive them).
-class MovieClip : public Image {
- public:
-  bool playing() const { return _playing; }
-  void set_playing(bool v) { _playing = v; }
-  int frame() const { return _frame; }
-  void set_frame(int f) { _frame = f < 0 ? 0 : f; }
-
- private:
-  bool _playing = true;
-  int _frame = 0;
-};
-
 class ModelLoader : public Object {
  public:
   std::string url;
 };
 
 }  // namespace gui
+
+// The movie clip (MovieClip) lives in its own header.
+#include "platform/toolkit/movie_clip.h"
