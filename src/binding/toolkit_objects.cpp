@@ -314,6 +314,32 @@ ZARVO_BINDING_NAMED(gui::Graph, "gui.Graph") {
   t.Method("DrawRect", [](gui::Graph& g, float w, float h, float lineSize, gui::Color line, gui::Color fill) {
     g.DrawRect(w, h, lineSize, line, fill);
   }).Params({"width", "height", "lineSize", "lineColor", "fillColor"});
+  t.Method("DrawRoundRect", [](gui::Graph& g, float w, float h, float lineSize, gui::Color line, gui::Color fill,
+                               float tl, float tr, float br, float bl) {
+    g.DrawRoundRect(w, h, lineSize, line, fill, {tl, tr, br, bl});
+  }).Params({"width", "height", "lineSize", "lineColor", "fillColor", "topLeft", "topRight", "bottomRight", "bottomLeft"});
+  t.Method("DrawEllipse", [](gui::Graph& g, float w, float h, float lineSize, gui::Color line, gui::Color fill,
+                             float start, float end) { g.DrawEllipse(w, h, lineSize, line, fill, start, end); },
+           jsb::Defaults(0.0f, 360.0f))
+      .Params({"width", "height", "lineSize", "lineColor", "fillColor", "startDegree", "endDegree"});
+  t.Method("DrawRegularPolygon", [](gui::Graph& g, float w, float h, int32_t sides, float lineSize, gui::Color line,
+                                    gui::Color fill, float rotation) {
+    g.DrawRegularPolygon(w, h, sides, lineSize, line, fill, rotation);
+  }, jsb::Defaults(0.0f)).Params({"width", "height", "sides", "lineSize", "lineColor", "fillColor", "rotation"});
+  // Points as [x0, y0, x1, y1, ...] in the graph's units.
+  t.Method("DrawPolygon", [](gui::Graph& g, float w, float h, std::vector<float> xy, float lineSize, gui::Color line,
+                             gui::Color fill) {
+    if (xy.size() < 6 || xy.size() % 2) throw jsb::ScriptException("a polygon needs three or more x, y pairs");
+    std::vector<gui::Vec2> pts;
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) pts.push_back({xy[i], xy[i + 1]});
+    g.DrawPolygon(w, h, std::move(pts), lineSize, line, fill);
+  }).Params({"width", "height", "points", "lineSize", "lineColor", "fillColor"});
+  t.Method("DrawLine", [](gui::Graph& g, float w, float h, std::vector<float> xy, float lineSize, gui::Color line) {
+    if (xy.size() < 4 || xy.size() % 2) throw jsb::ScriptException("a line needs two or more x, y pairs");
+    std::vector<gui::Vec2> pts;
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) pts.push_back({xy[i], xy[i + 1]});
+    g.DrawLine(w, h, std::move(pts), lineSize, line);
+  }).Params({"width", "height", "points", "lineSize", "lineColor"});
   t.Method("Clear", &gui::Graph::Clear);
 }
 

@@ -125,6 +125,9 @@ TEST_F(ToolkitWidgetsBindingTest, MarkupXmlFillsHitAreasGesturesAndDrops) {
     box.draggable = true;
     box.SetDragBounds(0, 0, 500, 500);
   )");
+  env->Eval("var red = {r: 1, g: 0, b: 0}, star = new gui.Graph(); star.DrawRegularPolygon(50, 40, 5, 1, red, red);");
+  EXPECT_EQ(Eval("[star.width, star.height].join()"), "50,40");
+  EXPECT_EQ(Thrown("star.DrawPolygon(10, 10, [0, 0, 1], 0, red, red)"), "a polygon needs three or more x, y pairs");
   env->Eval("var clip = new gui.MovieClip(); clip.SetPlaySettings(0, -1, 2); clip.swing = true;");
   EXPECT_EQ(Eval("[clip.frameCount, clip.playing, clip.swing, clip.ended].join()"), "0,true,true,false");
   EXPECT_EQ(Eval("[img.fillMethod, img.fillAmount, pinch.scale, press.duration.toFixed(1), box.draggable].join()"),

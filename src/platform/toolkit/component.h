@@ -131,6 +131,16 @@ class Graph : public Object {
   Shape* shape() const { return static_cast<Shape*>(_displayObject.get()); }
   // Sets the size and draws a filled rectangle with an outline.
   void DrawRect(float width, float height, float lineSize, Color lineColor, Color fillColor);
+  // The other shapes (see Shape), each setting the size first.
+  void DrawRoundRect(float width, float height, float lineSize, Color lineColor, Color fillColor,
+                     std::array<float, 4> cornerRadii);
+  void DrawEllipse(float width, float height, float lineSize, Color lineColor, Color fillColor,
+                   float startDegree = 0, float endDegree = 360);
+  void DrawPolygon(float width, float height, std::vector<Vec2> points, float lineSize, Color lineColor,
+                   Color fillColor);
+  void DrawRegularPolygon(float width, float height, int sides, float lineSize, Color lineColor, Color fillColor,
+                          float rotation = 0);
+  void DrawLine(float width, float height, std::vector<Vec2> points, float lineSize, Color lineColor);
   void Clear();
   void Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) override;
 
