@@ -42,6 +42,8 @@ ZARVO_BINDING_NAMED(gui::ProgressBar, "gui.ProgressBar") {
   t.Property("value", &gui::ProgressBar::value, &gui::ProgressBar::set_value);
   t.Property("min", &gui::ProgressBar::min, &gui::ProgressBar::set_min);
   t.Property("max", &gui::ProgressBar::max, &gui::ProgressBar::set_max);
+  // AnimateTo(value, duration): the value moves there over the seconds given.
+  t.Method("AnimateTo", &gui::ProgressBar::AnimateTo).Params({"value", "duration"});
 }
 
 ZARVO_BINDING_NAMED(gui::List, "gui.List") {

@@ -83,6 +83,9 @@ class ProgressBar : public Component {
   void set_min(double v);
   double max() const { return _max; }
   void set_max(double v);
+  // Moves the value to `value` over `duration` seconds (a tween on the stage's clock, keyed by
+  // the bar: a new one replaces it). Changed is not dispatched.
+  void AnimateTo(double value, float duration);
   Object* bar() const { return _bar; }
   // The bar's full width (the width at the maximum).
   float barMaxWidth() const { return _barMaxWidth; }
