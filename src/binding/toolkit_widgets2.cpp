@@ -193,6 +193,33 @@ ZARVO_BINDING_NAMED(XmlStatics, "gui.Xml") {
   }).Params({"text"});
 }
 
+ZARVO_BINDING_NAMED(gui::TreeNode, "gui.TreeNode") {
+  t.Constructor([](bool isFolder) { return std::make_shared<gui::TreeNode>(isFolder); }, jsb::Defaults(false))
+      .Params({"isFolder"});
+  t.ReadOnly("isFolder", &gui::TreeNode::isFolder);
+  t.ReadOnly("parent", [](gui::TreeNode& n) -> std::shared_ptr<gui::TreeNode> {
+    return n.parent() ? n.parent()->shared_from_this() : nullptr;
+  });
+  t.Field("text", &gui::TreeNode::text);
+  t.Field("icon", &gui::TreeNode::icon);
+  t.Property("data", [](gui::TreeNode& n) { return ScriptData{n.data}; },
+             [](gui::TreeNode& n, ScriptData d) { n.data = std::move(d.value); });
+  t.Property("expanded", &gui::TreeNode::expanded, &gui::TreeNode::set_expanded);
+  t.ReadOnly("level", &gui::TreeNode::level);
+  t.ReadOnly("numChildren", [](gui::TreeNode& n) { return static_cast<int32_t>(n.numChildren()); });
+  t.Method("GetChildAt", [](gui::TreeNode& n, int32_t i) -> std::shared_ptr<gui::TreeNode> {
+    auto* c = i < 0 ? nullptr : n.GetChildAt(static_cast<size_t>(i));
+    return c ? c->shared_from_this() : nullptr;
+  }).Params({"index"});
+  t.Method("AddChild", [](gui::TreeNode& n, std::shared_ptr<gui::TreeNode> child) {
+    if (!n.AddChild(child)) throw jsb::ScriptException("the node cannot go there");
+    return child;
+  }).Params({"child"});
+  t.Method("RemoveChild", &gui::TreeNode::RemoveChild).Params({"child"});
+  t.Method("RemoveChildren", &gui::TreeNode::RemoveChildren);
+  t.ReadOnly("cell", &gui::TreeNode::cell);
+}
+
 ZARVO_BINDING_NAMED(gui::MovieClip, "gui.MovieClip") {
   t.Base<gui::Image>();
   t.Constructor([] { return gui::New<gui::MovieClip>(); });

@@ -128,6 +128,18 @@ TEST_F(ToolkitWidgetsBindingTest, MarkupXmlFillsHitAreasGesturesAndDrops) {
   env->Eval("var red = {r: 1, g: 0, b: 0}, star = new gui.Graph(); star.DrawRegularPolygon(50, 40, 5, 1, red, red);");
   EXPECT_EQ(Eval("[star.width, star.height].join()"), "50,40");
   EXPECT_EQ(Thrown("star.DrawPolygon(10, 10, [0, 0, 1], 0, red, red)"), "a polygon needs three or more x, y pairs");
+  env->Eval(R"(
+    var tree = new gui.Tree(), folder = new gui.TreeNode(true);
+    folder.text = 'maps';
+    tree.rootNode.AddChild(folder);
+    var leaf = new gui.TreeNode();
+    leaf.text = 'moon';
+    folder.AddChild(leaf);
+    folder.expanded = true;
+  )");
+  EXPECT_EQ(Eval("[tree.rootNode.numChildren, folder.numChildren, leaf.level, leaf.parent === folder, folder.isFolder].join()"),
+            "1,1,1,true,true");
+  EXPECT_EQ(Thrown("leaf.AddChild(folder)"), "the node cannot go there");
   env->Eval("var clip = new gui.MovieClip(); clip.SetPlaySettings(0, -1, 2); clip.swing = true;");
   EXPECT_EQ(Eval("[clip.frameCount, clip.playing, clip.swing, clip.ended].join()"), "0,true,true,false");
   EXPECT_EQ(Eval("[img.fillMethod, img.fillAmount, pinch.scale, press.duration.toFixed(1), box.draggable].join()"),

@@ -1,5 +1,5 @@
-// Components with behaviour: Label, Button, ProgressBar, List, Tree (Slider, ScrollBar,
-// ComboBox and PopupMenu: slider.h, scroll_bar.h, combo_box.h, popup_menu.h).
+// Components with behaviour: Label, Button, ProgressBar, List (Slider, ScrollBar, ComboBox,
+// PopupMenu and Tree: slider.h, scroll_bar.h, combo_box.h, popup_menu.h, tree.h).
 // Main thread only.
 #pragma once
 
@@ -197,7 +197,6 @@ class List : public Component {
   std::vector<Shown> _shown;
 };
 
-class Tree : public List {};
 
 }  // namespace gui
 
@@ -206,3 +205,4 @@ class Tree : public List {};
 #include "platform/toolkit/popup_menu.h"
 #include "platform/toolkit/scroll_bar.h"
 #include "platform/toolkit/slider.h"
+#include "platform/toolkit/tree.h"
