@@ -22,6 +22,7 @@
 #include "platform/toolkit/loader.h"
 #include "platform/toolkit/stage.h"
 #include "platform/toolkit/text.h"
+#include "platform/toolkit/hit_area.h"
 #include "platform/toolkit/package.h"
 #include "platform/toolkit/texture.h"
 #include "platform/toolkit/transition.h"
@@ -117,6 +118,12 @@ ZARVO_BINDING_NAMED(gui::Object, "gui.Object") {
              [](gui::Object& o, std::string name) { o.set_name(std::move(name)); });
   t.Property("data", [](gui::Object& o) { return ScriptData{o.data}; },
              [](gui::Object& o, ScriptData d) { o.data = std::move(d.value); });
+  // Dragged by the pointer, inside SetDragBounds' stage rectangle when set.
+  t.Property("draggable", &gui::Object::draggable, &gui::Object::set_draggable);
+  t.Method("SetDragBounds", [](gui::Object& o, float x, float y, float w, float h) {
+    o.dragBounds = gui::Rect{x, y, w, h};
+  }).Params({"x", "y", "width", "height"});
+  t.Method("ClearDragBounds", [](gui::Object& o) { o.dragBounds.reset(); });
   t.Property("x", &gui::Object::x, &gui::Object::set_x);
   t.Property("y", &gui::Object::y, &gui::Object::set_y);
   t.Property("width", &gui::Object::width, &gui::Object::set_width);
@@ -354,6 +361,27 @@ ZARVO_BINDING_NAMED(gui::Component, "gui.Component") {
     c.transitions().push_back(tr);
     return tr;
   }).Params({"name"});
+  // Hit areas: where the component takes touches (cleared by ClearHitArea).
+  t.Method("SetHitRect", [](gui::Component& c, float x, float y, float w, float h) {
+    c.set_hitArea(std::make_shared<gui::RectHitArea>(gui::Rect{x, y, w, h}));
+  }).Params({"x", "y", "width", "height"});
+  t.Method("SetHitEllipse", [](gui::Component& c, float x, float y, float w, float h) {
+    c.set_hitArea(gui::ShapeHitArea::Ellipse({x, y, w, h}));
+  }).Params({"x", "y", "width", "height"});
+  // Points as [x0, y0, x1, y1, ...].
+  t.Method("SetHitPolygon", [](gui::Component& c, std::vector<float> xy) {
+    if (xy.size() < 6 || xy.size() % 2) throw jsb::ScriptException("a polygon needs three or more x, y pairs");
+    std::vector<gui::Vec2> pts;
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) pts.push_back({xy[i], xy[i + 1]});
+    c.set_hitArea(std::make_shared<gui::ShapeHitArea>(std::move(pts)));
+  }).Params({"points"});
+  // The texture's pixels whose alpha reaches the threshold (0 to 1), stretched over the component.
+  t.Method("SetHitPixels", [](gui::Component& c, gui::Texture& tex, float threshold) {
+    auto bmp = tex.bitmap();
+    if (!bmp) throw jsb::ScriptException("the texture has no pixels");
+    c.set_hitArea(std::make_shared<gui::PixelHitArea>(bmp, threshold));
+  }).Params({"texture", "alphaThreshold"});
+  t.Method("ClearHitArea", [](gui::Component& c) { c.set_hitArea(nullptr); });
   t.Property("opaque", &gui::Component::opaque, &gui::Component::set_opaque);
 }
 
@@ -394,6 +422,15 @@ ZARVO_BINDING_NAMED(gui::Image, "gui.Image") {
   t.Constructor([] { return gui::New<gui::Image>(); });
   t.Property("color", &gui::Image::color, &gui::Image::set_color);
   t.Property("texture", &gui::Image::texture, &gui::Image::set_texture);
+  // host.gui.FillMethod; the origin's numbers depend on the method (see the declarations).
+  t.Property("fillMethod", [](gui::Image& i) { return static_cast<int32_t>(i.fillMethod()); },
+             [](gui::Image& i, int32_t m) {
+               if (m < 0 || m > 5) throw jsb::ScriptException("no fill method " + std::to_string(m));
+               i.set_fillMethod(static_cast<gui::FillMethod>(m));
+             });
+  t.Property("fillOrigin", &gui::Image::fillOrigin, &gui::Image::set_fillOrigin);
+  t.Property("fillClockwise", &gui::Image::fillClockwise, &gui::Image::set_fillClockwise);
+  t.Property("fillAmount", &gui::Image::fillAmount, &gui::Image::set_fillAmount);
 }
 
 ZARVO_BINDING_NAMED(gui::Graph, "gui.Graph") {
@@ -402,6 +439,32 @@ ZARVO_BINDING_NAMED(gui::Graph, "gui.Graph") {
   t.Method("DrawRect", [](gui::Graph& g, float w, float h, float lineSize, gui::Color line, gui::Color fill) {
     g.DrawRect(w, h, lineSize, line, fill);
   }).Params({"width", "height", "lineSize", "lineColor", "fillColor"});
+  t.Method("DrawRoundRect", [](gui::Graph& g, float w, float h, float lineSize, gui::Color line, gui::Color fill,
+                               float tl, float tr, float br, float bl) {
+    g.DrawRoundRect(w, h, lineSize, line, fill, {tl, tr, br, bl});
+  }).Params({"width", "height", "lineSize", "lineColor", "fillColor", "topLeft", "topRight", "bottomRight", "bottomLeft"});
+  t.Method("DrawEllipse", [](gui::Graph& g, float w, float h, float lineSize, gui::Color line, gui::Color fill,
+                             float start, float end) { g.DrawEllipse(w, h, lineSize, line, fill, start, end); },
+           jsb::Defaults(0.0f, 360.0f))
+      .Params({"width", "height", "lineSize", "lineColor", "fillColor", "startDegree", "endDegree"});
+  t.Method("DrawRegularPolygon", [](gui::Graph& g, float w, float h, int32_t sides, float lineSize, gui::Color line,
+                                    gui::Color fill, float rotation) {
+    g.DrawRegularPolygon(w, h, sides, lineSize, line, fill, rotation);
+  }, jsb::Defaults(0.0f)).Params({"width", "height", "sides", "lineSize", "lineColor", "fillColor", "rotation"});
+  // Points as [x0, y0, x1, y1, ...] in the graph's units.
+  t.Method("DrawPolygon", [](gui::Graph& g, float w, float h, std::vector<float> xy, float lineSize, gui::Color line,
+                             gui::Color fill) {
+    if (xy.size() < 6 || xy.size() % 2) throw jsb::ScriptException("a polygon needs three or more x, y pairs");
+    std::vector<gui::Vec2> pts;
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) pts.push_back({xy[i], xy[i + 1]});
+    g.DrawPolygon(w, h, std::move(pts), lineSize, line, fill);
+  }).Params({"width", "height", "points", "lineSize", "lineColor", "fillColor"});
+  t.Method("DrawLine", [](gui::Graph& g, float w, float h, std::vector<float> xy, float lineSize, gui::Color line) {
+    if (xy.size() < 4 || xy.size() % 2) throw jsb::ScriptException("a line needs two or more x, y pairs");
+    std::vector<gui::Vec2> pts;
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) pts.push_back({xy[i], xy[i + 1]});
+    g.DrawLine(w, h, std::move(pts), lineSize, line);
+  }).Params({"width", "height", "points", "lineSize", "lineColor"});
   t.Method("Clear", &gui::Graph::Clear);
 }
 

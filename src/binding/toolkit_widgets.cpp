@@ -53,6 +53,8 @@ ZARVO_BINDING_NAMED(gui::ProgressBar, "gui.ProgressBar") {
   t.Property("value", &gui::ProgressBar::value, &gui::ProgressBar::set_value);
   t.Property("min", &gui::ProgressBar::min, &gui::ProgressBar::set_min);
   t.Property("max", &gui::ProgressBar::max, &gui::ProgressBar::set_max);
+  // AnimateTo(value, duration): the value moves there over the seconds given.
+  t.Method("AnimateTo", &gui::ProgressBar::AnimateTo).Params({"value", "duration"});
 }
 
 ZARVO_BINDING_NAMED(gui::List, "gui.List") {
@@ -108,6 +110,20 @@ ZARVO_BINDING_NAMED(gui::List, "gui.List") {
 ZARVO_BINDING_NAMED(gui::Tree, "gui.Tree") {
   t.Base<gui::List>();
   t.Constructor([] { return gui::New<gui::Tree>(); });
+  // The tree's nodes hang under rootNode; rows follow every change (see gui.TreeNode).
+  t.ReadOnly("rootNode", [](gui::Tree& tr) { return tr.rootNode()->shared_from_this(); });
+  t.Field("indent", &gui::Tree::indent);
+  t.Field("folderItem", &gui::Tree::folderItem);
+  t.Field("treeNodeRender", &gui::Tree::treeNodeRender);
+  t.Field("treeNodeWillExpand", &gui::Tree::treeNodeWillExpand);
+  t.Method("GetSelectedNode", [](gui::Tree& tr) -> std::shared_ptr<gui::TreeNode> {
+    auto* n = tr.GetSelectedNode();
+    return n ? n->shared_from_this() : nullptr;
+  });
+  t.Method("SelectNode", &gui::Tree::SelectNode).Params({"node"});
+  t.Method("ExpandAll", &gui::Tree::ExpandAll, jsb::Defaults(static_cast<gui::TreeNode*>(nullptr))).Params({"from"});
+  t.Method("CollapseAll", &gui::Tree::CollapseAll, jsb::Defaults(static_cast<gui::TreeNode*>(nullptr))).Params({"from"});
+  t.Method("Refresh", &gui::Tree::Refresh);
 }
 
 ZARVO_BINDING_NAMED(gui::Text, "gui.Text") {

@@ -9,11 +9,16 @@
 #include "binding/binding.h"
 #include "binding/toolkit_support.h"
 #include "binding/ui_color.h"
-#include "platform/toolkit/text.h"
+#include "platform/toolkit/drag_drop.h"
+#include "platform/toolkit/gesture.h"
 #include "platform/toolkit/stage.h"
+#include "platform/toolkit/text.h"
+#include "platform/toolkit/markup.h"
+#include "platform/toolkit/movie_clip.h"
 #include "platform/toolkit/settings.h"
 #include "platform/toolkit/widgets.h"
 #include "platform/toolkit/window.h"
+#include "platform/toolkit/xml.h"
 
 namespace Zarvo {
 namespace {
@@ -22,6 +27,21 @@ struct PopupDirectionNames {};
 struct AutoSizeTypeNames {};
 struct AlignTypeNames {};
 struct VertAlignTypeNames {};
+struct FillMethodNames {};
+struct DragDropStatics {};
+struct MarkupStatics {};
+struct XmlStatics {};
+
+// An element of a read document; holding any element keeps the whole tree.
+struct XmlNode {
+  std::shared_ptr<const gui::XmlElement> el;
+};
+
+std::vector<std::shared_ptr<gui::MarkupRun>> Runs(gui::MarkupResult r) {
+  std::vector<std::shared_ptr<gui::MarkupRun>> out;
+  for (auto& run : r.runs) out.push_back(std::make_shared<gui::MarkupRun>(std::move(run)));
+  return out;
+}
 
 template <class E>
 E Checked(int32_t v, int32_t max, const char* what) {
@@ -65,6 +85,162 @@ ZARVO_BINDING_NAMED(VertAlignTypeNames, "gui.VertAlignType") {
   t.StaticReadOnly("Top", [] { return static_cast<int>(A::Top); });
   t.StaticReadOnly("Middle", [] { return static_cast<int>(A::Middle); });
   t.StaticReadOnly("Bottom", [] { return static_cast<int>(A::Bottom); });
+}
+
+ZARVO_BINDING_NAMED(FillMethodNames, "gui.FillMethod") {
+  using F = gui::FillMethod;
+  t.StaticReadOnly("None", [] { return static_cast<int>(F::None); });
+  t.StaticReadOnly("Horizontal", [] { return static_cast<int>(F::Horizontal); });
+  t.StaticReadOnly("Vertical", [] { return static_cast<int>(F::Vertical); });
+  t.StaticReadOnly("Radial90", [] { return static_cast<int>(F::Radial90); });
+  t.StaticReadOnly("Radial180", [] { return static_cast<int>(F::Radial180); });
+  t.StaticReadOnly("Radial360", [] { return static_cast<int>(F::Radial360); });
+}
+
+// The drag agent: StartDrag(source, icon, data) during a press; the data reaches the target's
+// onDrop listener as the context's data.
+ZARVO_BINDING_NAMED(DragDropStatics, "gui.DragDrop") {
+  t.StaticMethod("StartDrag", [](gui::Object* source, const std::string& icon, ScriptData data) {
+    return gui::DragAgent::inst().StartDrag(source, icon, std::move(data.value));
+  }).Params({"source", "icon", "data"});
+  t.StaticMethod("StopDrag", [] { gui::DragAgent::inst().StopDrag(); });
+  t.StaticReadOnly("dragging", [] { return gui::DragAgent::inst().dragging(); });
+}
+
+ZARVO_BINDING_NAMED(gui::LongPressGesture, "gui.LongPressGesture") {
+  t.Constructor([](gui::Object& host) { return std::make_shared<gui::LongPressGesture>(&host); }).Params({"host"});
+  t.Field("duration", &gui::LongPressGesture::duration);
+  t.Field("interval", &gui::LongPressGesture::interval);
+  t.Field("holdRadius", &gui::LongPressGesture::holdRadius);
+  t.ReadOnly("began", &gui::LongPressGesture::began);
+}
+
+ZARVO_BINDING_NAMED(gui::SwipeGesture, "gui.SwipeGesture") {
+  t.Constructor([](gui::Object& host) { return std::make_shared<gui::SwipeGesture>(&host); }).Params({"host"});
+  t.ReadOnly("deltaX", [](gui::SwipeGesture& g) { return g.delta().x; });
+  t.ReadOnly("deltaY", [](gui::SwipeGesture& g) { return g.delta().y; });
+  t.ReadOnly("velocityX", [](gui::SwipeGesture& g) { return g.velocity().x; });
+  t.ReadOnly("velocityY", [](gui::SwipeGesture& g) { return g.velocity().y; });
+  // 0 none, 1 left, 2 right, 3 up, 4 down.
+  t.ReadOnly("direction", &gui::SwipeGesture::direction);
+  t.Field("actionDistance", &gui::SwipeGesture::actionDistance);
+}
+
+ZARVO_BINDING_NAMED(gui::PinchGesture, "gui.PinchGesture") {
+  t.Constructor([](gui::Object& host) { return std::make_shared<gui::PinchGesture>(&host); }).Params({"host"});
+  t.ReadOnly("scale", &gui::PinchGesture::scale);
+  t.ReadOnly("delta", &gui::PinchGesture::delta);
+}
+
+ZARVO_BINDING_NAMED(gui::RotationGesture, "gui.RotationGesture") {
+  t.Constructor([](gui::Object& host) { return std::make_shared<gui::RotationGesture>(&host); }).Params({"host"});
+  t.ReadOnly("rotation", &gui::RotationGesture::rotation);
+  t.ReadOnly("delta", &gui::RotationGesture::delta);
+}
+
+ZARVO_BINDING_NAMED(gui::MarkupRun, "gui.MarkupRun") {
+  t.ReadOnly("text", [](gui::MarkupRun& r) { return r.text; });
+  t.ReadOnly("bold", [](gui::MarkupRun& r) { return r.bold; });
+  t.ReadOnly("italic", [](gui::MarkupRun& r) { return r.italic; });
+  t.ReadOnly("underline", [](gui::MarkupRun& r) { return r.underline; });
+  t.ReadOnly("hasColor", [](gui::MarkupRun& r) { return r.hasColor; });
+  t.ReadOnly("color", [](gui::MarkupRun& r) { return r.color; });
+  t.ReadOnly("size", [](gui::MarkupRun& r) { return r.size; });
+  t.ReadOnly("font", [](gui::MarkupRun& r) { return r.font; });
+  t.ReadOnly("link", [](gui::MarkupRun& r) { return r.link; });
+  t.ReadOnly("image", [](gui::MarkupRun& r) { return r.image; });
+}
+
+// UBB and HTML texts read into runs (bounded; see the toolkit's markup notes).
+ZARVO_BINDING_NAMED(MarkupStatics, "gui.Markup") {
+  t.StaticMethod("ParseUbb", [](const std::string& text) { return Runs(gui::Markup::ParseUbb(text)); }).Params({"text"});
+  t.StaticMethod("ParseHtml", [](const std::string& text) { return Runs(gui::Markup::ParseHtml(text)); }).Params({"text"});
+  t.StaticMethod("UbbToPlainText", [](const std::string& text) { return gui::Markup::ParseUbb(text).PlainText(); })
+      .Params({"text"});
+  t.StaticMethod("HtmlToPlainText", [](const std::string& text) { return gui::Markup::ParseHtml(text).PlainText(); })
+      .Params({"text"});
+}
+
+ZARVO_BINDING_NAMED(XmlNode, "gui.XmlElement") {
+  t.ReadOnly("name", [](XmlNode& n) { return n.el->name; });
+  t.ReadOnly("text", [](XmlNode& n) { return n.el->text; });
+  t.ReadOnly("attributeNames", [](XmlNode& n) {
+    std::vector<std::string> out;
+    for (auto& [k, v] : n.el->attributes) out.push_back(k);
+    return out;
+  });
+  t.Method("GetAttribute", [](XmlNode& n, const std::string& key, const std::string& fallback) {
+    return n.el->GetAttribute(key, fallback);
+  }, jsb::Defaults(std::string())).Params({"key", "fallback"});
+  t.Method("HasAttribute", [](XmlNode& n, const std::string& key) { return n.el->HasAttribute(key); }).Params({"key"});
+  // Child elements, all or by name.
+  t.Method("Elements", [](XmlNode& n, const std::string& name) {
+    std::vector<std::shared_ptr<XmlNode>> out;
+    for (auto& c : n.el->children)
+      if (name.empty() || c->name == name)
+        out.push_back(std::make_shared<XmlNode>(XmlNode{std::shared_ptr<const gui::XmlElement>(n.el, c.get())}));
+    return out;
+  }, jsb::Defaults(std::string())).Params({"name"});
+}
+
+// Xml.Parse(text): the root element; a document that cannot be read raises with its reason.
+ZARVO_BINDING_NAMED(XmlStatics, "gui.Xml") {
+  t.StaticMethod("Parse", [](const std::string& text) {
+    std::string error;
+    auto root = gui::Xml::Parse(text, error);
+    if (!root) throw jsb::ScriptException("XML: " + error);
+    return std::make_shared<XmlNode>(XmlNode{std::shared_ptr<const gui::XmlElement>(std::move(root))});
+  }).Params({"text"});
+}
+
+ZARVO_BINDING_NAMED(gui::TreeNode, "gui.TreeNode") {
+  t.Constructor([](bool isFolder) { return std::make_shared<gui::TreeNode>(isFolder); }, jsb::Defaults(false))
+      .Params({"isFolder"});
+  t.ReadOnly("isFolder", &gui::TreeNode::isFolder);
+  t.ReadOnly("parent", [](gui::TreeNode& n) -> std::shared_ptr<gui::TreeNode> {
+    return n.parent() ? n.parent()->shared_from_this() : nullptr;
+  });
+  t.Field("text", &gui::TreeNode::text);
+  t.Field("icon", &gui::TreeNode::icon);
+  t.Property("data", [](gui::TreeNode& n) { return ScriptData{n.data}; },
+             [](gui::TreeNode& n, ScriptData d) { n.data = std::move(d.value); });
+  t.Property("expanded", &gui::TreeNode::expanded, &gui::TreeNode::set_expanded);
+  t.ReadOnly("level", &gui::TreeNode::level);
+  t.ReadOnly("numChildren", [](gui::TreeNode& n) { return static_cast<int32_t>(n.numChildren()); });
+  t.Method("GetChildAt", [](gui::TreeNode& n, int32_t i) -> std::shared_ptr<gui::TreeNode> {
+    auto* c = i < 0 ? nullptr : n.GetChildAt(static_cast<size_t>(i));
+    return c ? c->shared_from_this() : nullptr;
+  }).Params({"index"});
+  t.Method("AddChild", [](gui::TreeNode& n, std::shared_ptr<gui::TreeNode> child) {
+    if (!n.AddChild(child)) throw jsb::ScriptException("the node cannot go there");
+    return child;
+  }).Params({"child"});
+  t.Method("RemoveChild", &gui::TreeNode::RemoveChild).Params({"child"});
+  t.Method("RemoveChildren", &gui::TreeNode::RemoveChildren);
+  t.ReadOnly("cell", &gui::TreeNode::cell);
+}
+
+ZARVO_BINDING_NAMED(gui::MovieClip, "gui.MovieClip") {
+  t.Base<gui::Image>();
+  t.Constructor([] { return gui::New<gui::MovieClip>(); });
+  // SetFrames(textures, interval): one frame per texture, `interval` seconds each.
+  t.Method("SetFrames", [](gui::MovieClip& m, std::vector<std::shared_ptr<gui::Texture>> textures, float interval) {
+    std::vector<gui::MovieClip::Frame> frames;
+    for (auto& tex : textures) frames.push_back({tex, 0});
+    m.SetFrames(std::move(frames), interval);
+  }).Params({"textures", "interval"});
+  t.ReadOnly("frameCount", [](gui::MovieClip& m) { return static_cast<int32_t>(m.frameCount()); });
+  t.Property("playing", &gui::MovieClip::playing, &gui::MovieClip::set_playing);
+  t.Property("frame", &gui::MovieClip::frame, &gui::MovieClip::set_frame);
+  t.Field("interval", &gui::MovieClip::interval);
+  t.Field("swing", &gui::MovieClip::swing);
+  t.Field("repeatDelay", &gui::MovieClip::repeatDelay);
+  t.Field("timeScale", &gui::MovieClip::timeScale);
+  // SetPlaySettings([start [, end [, times [, endAt]]]]): -1 ends mean the last frame; times 0 plays on.
+  t.Method("SetPlaySettings", &gui::MovieClip::SetPlaySettings, jsb::Defaults(0, -1, 0, -1))
+      .Params({"start", "end", "times", "endAt"});
+  t.Method("Rewind", &gui::MovieClip::Rewind);
+  t.ReadOnly("ended", &gui::MovieClip::ended);
 }
 
 ZARVO_BINDING_NAMED(gui::TextInput, "gui.TextInput") {

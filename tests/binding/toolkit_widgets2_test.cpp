@@ -97,5 +97,64 @@ TEST_F(ToolkitWidgetsBindingTest, AVirtualListOfTenThousandRowsRendersWhatShows)
   EXPECT_EQ(Thrown("list.selectionMode = 9;"), "no selection mode 9");
 }
 
+TEST_F(ToolkitWidgetsBindingTest, MarkupXmlFillsHitAreasGesturesAndDrops) {
+  env->Eval(R"(
+    var runs = gui.Markup.ParseUbb('a[b]b[/b][url=javascript:x]c[/url]');
+    var html = gui.Markup.HtmlToPlainText('<font color="#FF0000">x &amp; y</font><br>z');
+    var doc = gui.Xml.Parse('<cfg lang="de"><item id="1">one</item><item id="2"/></cfg>');
+  )");
+  EXPECT_EQ(Eval("runs.map(r => (r.bold ? 'b:' : '') + r.text + (r.link ? '@' + r.link : '')).join('|')"), "a|b:b|c");
+  EXPECT_EQ(Eval("html"), "x & y\nz");
+  EXPECT_EQ(Eval("[doc.name, doc.GetAttribute('lang'), doc.Elements('item').length, doc.Elements()[0].text,"
+                 " doc.Elements('item')[1].GetAttribute('id'), doc.GetAttribute('none', '-')].join()"),
+            "cfg,de,2,one,2,-");
+  EXPECT_EQ(Thrown("gui.Xml.Parse('<a><b></a>')"), "XML: line 1: mismatched tag");
+  env->Eval(R"(
+    var img = new gui.Image();
+    img.fillMethod = gui.FillMethod.Radial360;
+    img.fillAmount = 1.5;
+    var box = new gui.Component();
+    box.SetSize(100, 100);
+    box.SetPosition(0, 0);
+    gui.Stage.Inst.AddChild(box);
+    box.SetHitEllipse(0, 0, 100, 100);
+    var pinch = new gui.PinchGesture(box), press = new gui.LongPressGesture(box);
+    press.duration = 0.2;
+    var dropped = [];
+    box.AddEventListener('onDrop', (c) => dropped.push(c.data.id));
+    box.draggable = true;
+    box.SetDragBounds(0, 0, 500, 500);
+  )");
+  env->Eval("var red = {r: 1, g: 0, b: 0}, star = new gui.Graph(); star.DrawRegularPolygon(50, 40, 5, 1, red, red);");
+  EXPECT_EQ(Eval("[star.width, star.height].join()"), "50,40");
+  EXPECT_EQ(Thrown("star.DrawPolygon(10, 10, [0, 0, 1], 0, red, red)"), "a polygon needs three or more x, y pairs");
+  env->Eval(R"(
+    var tree = new gui.Tree(), folder = new gui.TreeNode(true);
+    folder.text = 'maps';
+    tree.rootNode.AddChild(folder);
+    var leaf = new gui.TreeNode();
+    leaf.text = 'moon';
+    folder.AddChild(leaf);
+    folder.expanded = true;
+  )");
+  EXPECT_EQ(Eval("[tree.rootNode.numChildren, folder.numChildren, leaf.level, leaf.parent === folder, folder.isFolder].join()"),
+            "1,1,1,true,true");
+  EXPECT_EQ(Thrown("leaf.AddChild(folder)"), "the node cannot go there");
+  env->Eval("var clip = new gui.MovieClip(); clip.SetPlaySettings(0, -1, 2); clip.swing = true;");
+  EXPECT_EQ(Eval("[clip.frameCount, clip.playing, clip.swing, clip.ended].join()"), "0,true,true,false");
+  EXPECT_EQ(Eval("[img.fillMethod, img.fillAmount, pinch.scale, press.duration.toFixed(1), box.draggable].join()"),
+            "5,1,1,0.2,true");
+  EXPECT_EQ(Eval("gui.Stage.Inst.HitTest(50, 50) !== null"), "true");
+  EXPECT_EQ(Eval("gui.Stage.Inst.HitTest(3, 3) === null"), "true");  // outside the ellipse
+  EXPECT_EQ(Thrown("box.SetHitPolygon([0, 0, 1])"), "a polygon needs three or more x, y pairs");
+  // A drag agent started in a press carries a script object to the drop target.
+  env->Eval("box.draggable = false; box.AddEventListener('onTouchBegin', () => gui.DragDrop.StartDrag(box, '', {id: 7}));");
+  gui::Stage::Inst()->OnPointerDown(50, 50);
+  EXPECT_EQ(Eval("gui.DragDrop.dragging"), "true");
+  gui::Stage::Inst()->OnPointerMove(60, 60);
+  gui::Stage::Inst()->OnPointerUp(60, 60);
+  EXPECT_EQ(Eval("dropped.join() + ':' + gui.DragDrop.dragging"), "7:false");
+}
+
 }  // namespace
 }  // namespace zarvo::test

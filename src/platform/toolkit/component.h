@@ -1,5 +1,5 @@
 // Components and the simple objects: Component (children, mask, optional scroll pane,
-// transitions), Image, Graph, Group, MovieClip, ModelLoader.
+// transitions), Image, Graph, Group, ModelLoader (MovieClip: movie_clip.h).
 // Main thread only.
 #pragma once
 
@@ -131,6 +131,16 @@ class Graph : public Object {
   Shape* shape() const { return static_cast<Shape*>(_displayObject.get()); }
   // Sets the size and draws a filled rectangle with an outline.
   void DrawRect(float width, float height, float lineSize, Color lineColor, Color fillColor);
+  // The other shapes (see Shape), each setting the size first.
+  void DrawRoundRect(float width, float height, float lineSize, Color lineColor, Color fillColor,
+                     std::array<float, 4> cornerRadii);
+  void DrawEllipse(float width, float height, float lineSize, Color lineColor, Color fillColor,
+                   float startDegree = 0, float endDegree = 360);
+  void DrawPolygon(float width, float height, std::vector<Vec2> points, float lineSize, Color lineColor,
+                   Color fillColor);
+  void DrawRegularPolygon(float width, float height, int sides, float lineSize, Color lineColor, Color fillColor,
+                          float rotation = 0);
+  void DrawLine(float width, float height, std::vector<Vec2> points, float lineSize, Color lineColor);
   void Clear();
   void Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) override;
 
@@ -148,23 +158,12 @@ class Group : public Object {
   void HandleVisibleChanged() override;
 };
 
-// Frames of a movie clip are shown as a plain image; its playing switch and frame number are
-// kept (gears and transitions drive them).
-class MovieClip : public Image {
- public:
-  bool playing() const { return _playing; }
-  void set_playing(bool v) { _playing = v; }
-  int frame() const { return _frame; }
-  void set_frame(int f) { _frame = f < 0 ? 0 : f; }
-
- private:
-  bool _playing = true;
-  int _frame = 0;
-};
-
 class ModelLoader : public Object {
  public:
   std::string url;
 };
 
 }  // namespace gui
+
+// The movie clip (MovieClip) lives in its own header.
+#include "platform/toolkit/movie_clip.h"

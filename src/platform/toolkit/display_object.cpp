@@ -196,10 +196,14 @@ void Container::RunUpdates() {
 
 // ---- Shape
 
-void Shape::Clear() { _filled = false; }
+void Shape::Clear() {
+  _filled = false;
+  _kind = Kind::Empty;
+}
 
 void Shape::DrawRect(float lineSize, Color lineColor, Color fillColor) {
   _filled = true;
+  _kind = Kind::Rect;
   _lineSize = lineSize;
   _line = lineColor;
   _fill = fillColor;
@@ -212,6 +216,10 @@ DisplayObject* Shape::HitTest(Vec2 local) {
 
 void Shape::Draw(Painter& painter, const DrawState& s) {
   if (!_filled) return;
+  if (_kind != Kind::Rect) {
+    DrawMesh(painter, s);
+    return;
+  }
   painter.FillRect(s, {0, 0, _width, _height}, _fill);
   if (_lineSize > 0) {
     float l = _lineSize;

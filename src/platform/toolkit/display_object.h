@@ -12,6 +12,7 @@
 // Coordinates are in the parent's space; the stage container is the root. Main thread only.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -145,7 +146,20 @@ class Container : public DisplayObject {
 
 class Shape : public DisplayObject {
  public:
+  enum class Kind : uint8_t { Empty = 0, Rect = 1, RoundRect = 2, Ellipse = 3, Polygon = 4, RegularPolygon = 5, Line = 6 };
+  Kind kind() const { return _kind; }
   void Clear();
+  // Meshes (shape_mesh.cpp), all over the current size unless points are given: corner radii
+  // top-left, top-right, bottom-right, bottom-left; an ellipse (or its arc from startDegree to
+  // endDegree, clockwise from the right); a polygon of points (local units); a regular polygon
+  // of `sides` rotated by `rotation` degrees; a line through points, lineSize wide.
+  void DrawRoundRect(float lineSize, Color lineColor, Color fillColor, std::array<float, 4> radii);
+  void DrawEllipse(float lineSize, Color lineColor, Color fillColor, float startDegree = 0, float endDegree = 360);
+  void DrawPolygon(std::vector<Vec2> points, float lineSize, Color lineColor, Color fillColor);
+  void DrawRegularPolygon(int sides, float lineSize, Color lineColor, Color fillColor, float rotation = 0);
+  void DrawLine(std::vector<Vec2> points, float lineSize, Color lineColor);
+  // The fill's outline points (local units) for the current size; empty for Rect and Line.
+  std::vector<Vec2> Outline() const;
   // A rectangle over the whole size: an outline `lineSize` wide in `lineColor`, filled with
   // `fillColor`. Follows later size changes.
   void DrawRect(float lineSize, Color lineColor, Color fillColor);
@@ -160,6 +174,12 @@ class Shape : public DisplayObject {
   bool _filled = false;
   float _lineSize = 0;
   Color _line, _fill;
+  Kind _kind = Kind::Empty;
+  std::array<float, 4> _radii{};
+  float _startDegree = 0, _endDegree = 360, _rotation = 0;
+  int _sides = 3;
+  std::vector<Vec2> _points;
+  void DrawMesh(Painter& painter, const DrawState& s);
 };
 
 // How much of an image shows (cooldowns, progress art): a part that grows from an edge

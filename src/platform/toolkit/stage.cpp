@@ -559,6 +559,7 @@ void Stage::HandleEvent(const SDL_Event& e) {
 void Stage::Update(float dt) {
   ScrollPane::UpdateAll(dt);
   Gesture::UpdateAll(dt);
+  MovieClip::UpdateAll(dt);
   Tween::UpdateAll(dt);
   Transition::UpdateAll(dt);
   rootContainer()->RunUpdates();

@@ -8,6 +8,7 @@
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/object_factory.h"
 #include "platform/toolkit/package.h"
+#include "platform/toolkit/tween.h"
 #include "platform/toolkit/settings.h"
 
 namespace gui {
@@ -166,6 +167,24 @@ void ProgressBar::set_min(double v) {
 void ProgressBar::set_max(double v) {
   _max = v;
   Update();
+}
+
+void ProgressBar::AnimateTo(double value, float duration) {
+  Tween::Kill(this);
+  if (duration <= 0) {
+    set_value(value);
+    return;
+  }
+  auto self = std::static_pointer_cast<ProgressBar>(shared_from_this());
+  std::weak_ptr<ProgressBar> weak = self;
+  Tween::To(static_cast<float>(_value), static_cast<float>(value), duration)
+      ->SetTarget(this)
+      .OnUpdate([weak](Tween& t) {
+        if (auto bar = weak.lock()) bar->set_value(t.value().x);
+      })
+      .OnComplete([weak, value](Tween&) {
+        if (auto bar = weak.lock()) bar->set_value(value);
+      });
 }
 
 void ProgressBar::Update() {

@@ -1,5 +1,5 @@
-// Components with behaviour: Label, Button, ProgressBar, List, Tree (Slider, ScrollBar,
-// ComboBox and PopupMenu: slider.h, scroll_bar.h, combo_box.h, popup_menu.h).
+// Components with behaviour: Label, Button, ProgressBar, List (Slider, ScrollBar, ComboBox,
+// PopupMenu and Tree: slider.h, scroll_bar.h, combo_box.h, popup_menu.h, tree.h).
 // Main thread only.
 #pragma once
 
@@ -84,6 +84,9 @@ class ProgressBar : public Component {
   void set_min(double v);
   double max() const { return _max; }
   void set_max(double v);
+  // Moves the value to `value` over `duration` seconds (a tween on the stage's clock, keyed by
+  // the bar: a new one replaces it). Changed is not dispatched.
+  void AnimateTo(double value, float duration);
   Object* bar() const { return _bar; }
   // The bar's full width (the width at the maximum).
   float barMaxWidth() const { return _barMaxWidth; }
@@ -195,7 +198,6 @@ class List : public Component {
   std::vector<Shown> _shown;
 };
 
-class Tree : public List {};
 
 }  // namespace gui
 
@@ -204,3 +206,4 @@ class Tree : public List {};
 #include "platform/toolkit/popup_menu.h"
 #include "platform/toolkit/scroll_bar.h"
 #include "platform/toolkit/slider.h"
+#include "platform/toolkit/tree.h"

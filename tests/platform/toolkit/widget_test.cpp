@@ -137,6 +137,22 @@ TEST_F(WidgetTest, SliderSetByAProgramMovesTheGripWithoutAChangeEvent) {
   EXPECT_FLOAT_EQ(pane->scrollPane()->posY(), 0);
 }
 
+TEST_F(WidgetTest, AProgressValueAnimatesOverTheStageClock) {
+  auto slider = Make<gui::Slider>("Volume", 0, 0);  // a slider is a progress bar too
+  slider->set_value(0);
+  slider->AnimateTo(100, 0.5f);
+  Step(15);  // a quarter second
+  EXPECT_GT(slider->value(), 0);
+  EXPECT_LT(slider->value(), 100);
+  Step(30);
+  EXPECT_DOUBLE_EQ(slider->value(), 100);
+  EXPECT_FLOAT_EQ(slider->bar()->width(), 200);
+  slider->AnimateTo(20, 1);
+  slider->AnimateTo(40, 0);  // replaces the running one at once
+  Step(90);
+  EXPECT_DOUBLE_EQ(slider->value(), 40);
+}
+
 TEST_F(WidgetTest, ScrollBarFollowsAndMovesItsPane) {
   auto pane = gui::New<gui::Component>();
   pane->SetSize(300, 200);
