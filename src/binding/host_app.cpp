@@ -1,12 +1,9 @@
-// App, its native api and the engine's scene object handle.
+// App and its native api (scene objects are bound in engine_scene.cpp).
 #include "base/native_api.h"
 #include "binding/binding.h"
 #include "host/app.h"
 
 namespace Zarvo {
-
-// Scene objects are engine-owned: scripts get an opaque handle (no members) to hand back.
-ZARVO_BINDING_NAMED(eng::SceneObject, "eng.SceneObject") {}
 
 ZARVO_BINDING_NAMED(INativeApi, "Zarvo.INativeApi") {
   t.Method("InitNewApk", &INativeApi::InitNewApk);

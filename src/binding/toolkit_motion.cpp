@@ -397,11 +397,4 @@ ZARVO_BINDING_NAMED(TimersApi, "gui.Timers") {
   t.StaticReadOnly("timerCount", [] { return static_cast<int32_t>(gui::Timers::timerCount()); });
 }
 
-ZARVO_BINDING_NAMED(gui::MovieClip, "gui.MovieClip") {
-  t.Base<gui::Image>();
-  t.Constructor([] { return gui::New<gui::MovieClip>(); });
-  t.Property("playing", &gui::MovieClip::playing, &gui::MovieClip::set_playing);
-  t.Property("frame", &gui::MovieClip::frame, &gui::MovieClip::set_frame);
-}
-
 }  // namespace Zarvo

@@ -23,7 +23,7 @@ TEST_F(RegistryDtsTest, EveryRegisteredTypeIsDeclaredAndEveryDeclaredClassExists
   std::istringstream lines(dts);
   std::string line, ns;
   const std::regex nsLine(R"(^  namespace (\w+) \{)"), typeLine(R"(^    (?:class|enum) (\w+))"),
-      genericLine(R"(^    static readonly "(\w+<[\w.]+>)": \{)");
+      genericLine(R"re(^    static readonly "(\w+<[\w.]+>)": \{)re");
   std::smatch m;
   while (std::getline(lines, line)) {
     if (std::regex_search(line, m, nsLine)) ns = m[1];
