@@ -82,7 +82,7 @@ void BM_TweensRunning(benchmark::State& state) {
   std::vector<std::shared_ptr<gui::Tween>> tweens;
   for (int i = 0; i < kTweens; ++i) {
     auto t = gui::Tween::To(0.0f, 100.0f + static_cast<float>(i), 0.5f + static_cast<float>(i % 7) * 0.1f);
-    t->SetEase(gui::EaseType::QuadOut).SetRepeat(-1);
+    t->SetEase(gui::Easing::QuadOut).SetRepeat(-1);
     tweens.push_back(t);
   }
   for (auto _ : state) gui::Tween::UpdateAll(kDt);

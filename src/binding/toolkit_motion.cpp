@@ -2,7 +2,7 @@
 // controllers, gears, relations' and transitions' enumerations, the timer service, movie
 // clips' animation state.
 //
-// Enumerations are objects of named numbers at run time (host.gui.EaseType.QuadOut === 5) and
+// Enumerations are objects of named numbers at run time (host.gui.Easing.QuadOut === 5) and
 // classes of static read-only numbers in the declarations; members take and give the numbers.
 // Tweens are shared: a script may keep one after it ended. Controllers and gears live as long
 // as their component or object, which a held one keeps alive.
@@ -78,14 +78,14 @@ std::shared_ptr<gui::Object> SharedObject(gui::Object& o) {
   return sp;
 }
 
-gui::TweenValue ValueOf(const std::vector<float>& v, const char* what) {
+gui::TweenVector ValueOf(const std::vector<float>& v, const char* what) {
   if (v.empty() || v.size() > 4) throw jsb::ScriptException(std::string(what) + ": one to four numbers");
-  gui::TweenValue out;
+  gui::TweenVector out;
   for (size_t i = 0; i < v.size(); ++i) out[static_cast<int>(i)] = v[i];
   return out;
 }
 
-std::vector<float> Numbers(const gui::TweenValue& v, int size) {
+std::vector<float> Numbers(const gui::TweenVector& v, int size) {
   std::vector<float> out;
   for (int i = 0; i < size; ++i) out.push_back(v[i]);
   return out;
@@ -97,9 +97,9 @@ gui::TweenProperty Property(int32_t p) {
   return static_cast<gui::TweenProperty>(p);
 }
 
-gui::EaseType Ease(int32_t e) {
+gui::Easing Ease(int32_t e) {
   if (e < 0 || e >= gui::kEaseTypeCount) throw jsb::ScriptException("no ease type " + std::to_string(e));
-  return static_cast<gui::EaseType>(e);
+  return static_cast<gui::Easing>(e);
 }
 
 gui::GearType GearKind(int32_t g) {
@@ -119,8 +119,8 @@ std::shared_ptr<gui::Controller> SharedOf(gui::Controller* c) {
 #define ZARVO_ENUM_NAME(Holder, Enum, Name) \
   t.StaticReadOnly(#Name, [] { return static_cast<int32_t>(Enum::Name); })
 
-ZARVO_BINDING_NAMED(EaseTypeNames, "gui.EaseType") {
-  using E = gui::EaseType;
+ZARVO_BINDING_NAMED(EaseTypeNames, "gui.Easing") {
+  using E = gui::Easing;
   ZARVO_ENUM_NAME(t, E, Linear);
   ZARVO_ENUM_NAME(t, E, SineIn); ZARVO_ENUM_NAME(t, E, SineOut); ZARVO_ENUM_NAME(t, E, SineInOut);
   ZARVO_ENUM_NAME(t, E, QuadIn); ZARVO_ENUM_NAME(t, E, QuadOut); ZARVO_ENUM_NAME(t, E, QuadInOut);
@@ -161,13 +161,13 @@ ZARVO_BINDING_NAMED(GearConditionNames, "gui.GearCondition") {
 ZARVO_BINDING_NAMED(RelationTypeNames, "gui.RelationType") {
   using E = gui::RelationType;
   ZARVO_ENUM_NAME(t, E, Width); ZARVO_ENUM_NAME(t, E, Height); ZARVO_ENUM_NAME(t, E, Size);
-  ZARVO_ENUM_NAME(t, E, Center_Center); ZARVO_ENUM_NAME(t, E, Middle_Middle);
-  ZARVO_ENUM_NAME(t, E, Left_Left); ZARVO_ENUM_NAME(t, E, Left_Center); ZARVO_ENUM_NAME(t, E, Left_Right);
-  ZARVO_ENUM_NAME(t, E, Center_Left); ZARVO_ENUM_NAME(t, E, Center_Right);
-  ZARVO_ENUM_NAME(t, E, Right_Left); ZARVO_ENUM_NAME(t, E, Right_Center); ZARVO_ENUM_NAME(t, E, Right_Right);
-  ZARVO_ENUM_NAME(t, E, Top_Top); ZARVO_ENUM_NAME(t, E, Top_Middle); ZARVO_ENUM_NAME(t, E, Top_Bottom);
-  ZARVO_ENUM_NAME(t, E, Middle_Top); ZARVO_ENUM_NAME(t, E, Middle_Bottom);
-  ZARVO_ENUM_NAME(t, E, Bottom_Top); ZARVO_ENUM_NAME(t, E, Bottom_Middle); ZARVO_ENUM_NAME(t, E, Bottom_Bottom);
+  ZARVO_ENUM_NAME(t, E, CenterToCenter); ZARVO_ENUM_NAME(t, E, MiddleToMiddle);
+  ZARVO_ENUM_NAME(t, E, LeftToLeft); ZARVO_ENUM_NAME(t, E, LeftToCenter); ZARVO_ENUM_NAME(t, E, LeftToRight);
+  ZARVO_ENUM_NAME(t, E, CenterToLeft); ZARVO_ENUM_NAME(t, E, CenterToRight);
+  ZARVO_ENUM_NAME(t, E, RightToLeft); ZARVO_ENUM_NAME(t, E, RightToCenter); ZARVO_ENUM_NAME(t, E, RightToRight);
+  ZARVO_ENUM_NAME(t, E, TopToTop); ZARVO_ENUM_NAME(t, E, TopToMiddle); ZARVO_ENUM_NAME(t, E, TopToBottom);
+  ZARVO_ENUM_NAME(t, E, MiddleToTop); ZARVO_ENUM_NAME(t, E, MiddleToBottom);
+  ZARVO_ENUM_NAME(t, E, BottomToTop); ZARVO_ENUM_NAME(t, E, BottomToMiddle); ZARVO_ENUM_NAME(t, E, BottomToBottom);
 }
 
 ZARVO_BINDING_NAMED(TransitionActionNames, "gui.TransitionAction") {
@@ -189,7 +189,7 @@ ZARVO_BINDING_NAMED(ControllerActionKindNames, "gui.ControllerActionKind") {
 #undef ZARVO_ENUM_NAME
 
 ZARVO_BINDING_NAMED(gui::Ease, "gui.Ease") {
-  // The eased progress of t (0..1) for an EaseType.
+  // The eased progress of t (0..1) for an Easing.
   t.StaticMethod("Evaluate", [](int32_t type, float time) { return gui::Ease::Evaluate(Ease(type), time); })
       .Params({"type", "time"});
   // The y of a cubic curve from (0, 0) to (1, 1) at time x.

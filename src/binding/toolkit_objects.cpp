@@ -255,7 +255,7 @@ ZARVO_BINDING_NAMED(gui::Transition, "gui.Transition") {
     for (auto& it : tr.items())
       if (it.label == label) tween = tween || it.tween;
     auto pick = [&](size_t from, size_t n) {
-      gui::TweenValue v;
+      gui::TweenVector v;
       for (size_t i = 0; i < n && i < 4 && from + i < values.size(); ++i) v[static_cast<int>(i)] = values[from + i];
       return v;
     };
@@ -273,16 +273,16 @@ ZARVO_BINDING_NAMED(gui::Transition, "gui.Transition") {
                           std::vector<float> from, std::vector<float> to, int32_t ease, const std::string& label) {
     if (action < 0 || action >= gui::kTransitionActionCount) throw jsb::ScriptException("no transition action " + std::to_string(action));
     auto pick = [](const std::vector<float>& v) {
-      gui::TweenValue out;
+      gui::TweenVector out;
       for (size_t i = 0; i < v.size() && i < 4; ++i) out[static_cast<int>(i)] = v[i];
       return out;
     };
-    auto it = gui::TransitionItem::Tween(time, duration, target, static_cast<gui::TransitionAction>(action), pick(from), pick(to));
+    auto it = gui::TransitionStep::Tween(time, duration, target, static_cast<gui::TransitionAction>(action), pick(from), pick(to));
     if (ease < 0 || ease >= gui::kEaseTypeCount) throw jsb::ScriptException("no ease type " + std::to_string(ease));
-    it.ease = static_cast<gui::EaseType>(ease);
+    it.ease = static_cast<gui::Easing>(ease);
     it.label = label;
     tr.AddItem(std::move(it));
-  }, jsb::Defaults(int32_t{static_cast<int32_t>(gui::EaseType::QuadOut)}, std::string()))
+  }, jsb::Defaults(int32_t{static_cast<int32_t>(gui::Easing::QuadOut)}, std::string()))
       .Params({"time", "duration", "target", "action", "from", "to", "ease", "label"});
   // An instant: numbers for the numeric kinds; the text (text, icon, sound, nested transition,
   // controller name), the page (controller page), the switch and the number by kind.
@@ -290,9 +290,9 @@ ZARVO_BINDING_NAMED(gui::Transition, "gui.Transition") {
                             const std::string& text, const std::string& page, bool flag, int32_t number,
                             const std::string& label) {
     if (action < 0 || action >= gui::kTransitionActionCount) throw jsb::ScriptException("no transition action " + std::to_string(action));
-    gui::TweenValue v;
+    gui::TweenVector v;
     for (size_t i = 0; i < values.size() && i < 4; ++i) v[static_cast<int>(i)] = values[i];
-    auto it = gui::TransitionItem::Instant(time, target, static_cast<gui::TransitionAction>(action), v);
+    auto it = gui::TransitionStep::Instant(time, target, static_cast<gui::TransitionAction>(action), v);
     it.text = text;
     it.page = page;
     it.flag = flag;

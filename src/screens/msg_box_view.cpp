@@ -23,8 +23,8 @@ void MsgBoxView::Init() {
   _view->set_sortingOrder(BeforeLayer::MsgBox);
   root->AddChild(_view);
   _view->Center();
-  _view->AddRelation(root, gui::RelationType::Center_Center);
-  _view->AddRelation(root, gui::RelationType::Middle_Middle);
+  _view->AddRelation(root, gui::RelationType::CenterToCenter);
+  _view->AddRelation(root, gui::RelationType::MiddleToMiddle);
 }
 
 void MsgBoxView::Show(const std::string& msg, float refreshTime, Callback callback) {

@@ -24,8 +24,8 @@ void MsgText::ShowMsg(const std::string& msg) {
   view->set_sortingOrder(BeforeLayer::MsgText);
   root->AddChild(view);
   view->Center();
-  view->AddRelation(root, gui::RelationType::Center_Center);
-  view->AddRelation(root, gui::RelationType::Middle_Middle);
+  view->AddRelation(root, gui::RelationType::CenterToCenter);
+  view->AddRelation(root, gui::RelationType::MiddleToMiddle);
   if (!view->m_t0) {
     view->Dispose();
     return;

@@ -22,11 +22,11 @@ class MotionBindingTest : public BindingTest {
 };
 
 TEST_F(MotionBindingTest, EnumerationsAreNamedNumbersAtRunTime) {
-  EXPECT_EQ(Eval("[gui.EaseType.Linear, gui.EaseType.QuadOut, gui.EaseType.BounceInOut, gui.EaseType.Custom,"
+  EXPECT_EQ(Eval("[gui.Easing.Linear, gui.Easing.QuadOut, gui.Easing.BounceInOut, gui.Easing.Custom,"
                  " gui.TweenProperty.Position, gui.GearType.XY, gui.GearType.Display2, gui.GearCondition.Or,"
-                 " gui.RelationType.Right_Right, gui.TransitionAction.Shake, gui.ControllerActionKind.ChangePage].join()"),
+                 " gui.RelationType.RightToRight, gui.TransitionAction.Shake, gui.ControllerActionKind.ChangePage].join()"),
             "0,5,30,31,3,1,9,1,12,16,1");
-  EXPECT_EQ(Eval("gui.Ease.Evaluate(gui.EaseType.QuadIn, 0.5)"), "0.25");
+  EXPECT_EQ(Eval("gui.Ease.Evaluate(gui.Easing.QuadIn, 0.5)"), "0.25");
   EXPECT_EQ(Thrown("gui.Ease.Evaluate(99, 0.5)"), "no ease type 99");
 }
 
@@ -36,9 +36,9 @@ TEST_F(MotionBindingTest, ATweenMovesAnObjectOnTheFrameClockAndCallsBack) {
     gui.Stage.Inst.AddChild(box);
     var log = [];
     var tw = gui.Tween.ToProperty(box, gui.TweenProperty.X, [120], 0.5)
-      .SetEase(gui.EaseType.Linear).SetDelay(0)
+      .SetEase(gui.Easing.Linear).SetDelay(0)
       .OnStart(() => log.push('start')).OnComplete(() => log.push('done ' + box.x));
-    var plain = gui.Tween.To([0, 0], [10, 20], 1).SetEase(gui.EaseType.Linear);
+    var plain = gui.Tween.To([0, 0], [10, 20], 1).SetEase(gui.Easing.Linear);
   )");
   EXPECT_EQ(Eval("gui.Tween.IsTweening(box, gui.TweenProperty.X) + ',' + gui.Tween.IsTweening(box, gui.TweenProperty.Alpha)"),
             "true,false");
@@ -92,7 +92,7 @@ TEST_F(MotionBindingTest, ATransitionBuiltByAScriptPlaysWithLabelsAndHooks) {
     var box = new gui.Graph();
     view.AddChild(box);
     var t = view.AddTransition('slide');
-    t.AddTween(0, 0.25, 0, gui.TransitionAction.XY, [0, 0], [100, 0], gui.EaseType.Linear, 'go');
+    t.AddTween(0, 0.25, 0, gui.TransitionAction.XY, [0, 0], [100, 0], gui.Easing.Linear, 'go');
     var hooked = 0, done = 0;
     t.SetHook('go', () => hooked++);
     t.SetValue('go', [10, 0, 60, 0]);

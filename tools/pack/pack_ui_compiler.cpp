@@ -552,14 +552,14 @@ class Compiler {
 
     using RT = gui::RelationType;
     static const std::vector<std::pair<const char*, RT>> kRelations = {
-        {"width", RT::Width}, {"height", RT::Height}, {"size", RT::Size}, {"center", RT::Center_Center},
-        {"middle", RT::Middle_Middle}, {"left_left", RT::Left_Left}, {"left_center", RT::Left_Center},
-        {"left_right", RT::Left_Right}, {"center_left", RT::Center_Left}, {"center_center", RT::Center_Center},
-        {"center_right", RT::Center_Right}, {"right_left", RT::Right_Left}, {"right_center", RT::Right_Center},
-        {"right_right", RT::Right_Right}, {"top_top", RT::Top_Top}, {"top_middle", RT::Top_Middle},
-        {"top_bottom", RT::Top_Bottom}, {"middle_top", RT::Middle_Top}, {"middle_middle", RT::Middle_Middle},
-        {"middle_bottom", RT::Middle_Bottom}, {"bottom_top", RT::Bottom_Top}, {"bottom_middle", RT::Bottom_Middle},
-        {"bottom_bottom", RT::Bottom_Bottom}};
+        {"width", RT::Width}, {"height", RT::Height}, {"size", RT::Size}, {"center", RT::CenterToCenter},
+        {"middle", RT::MiddleToMiddle}, {"left_left", RT::LeftToLeft}, {"left_center", RT::LeftToCenter},
+        {"left_right", RT::LeftToRight}, {"center_left", RT::CenterToLeft}, {"center_center", RT::CenterToCenter},
+        {"center_right", RT::CenterToRight}, {"right_left", RT::RightToLeft}, {"right_center", RT::RightToCenter},
+        {"right_right", RT::RightToRight}, {"top_top", RT::TopToTop}, {"top_middle", RT::TopToMiddle},
+        {"top_bottom", RT::TopToBottom}, {"middle_top", RT::MiddleToTop}, {"middle_middle", RT::MiddleToMiddle},
+        {"middle_bottom", RT::MiddleToBottom}, {"bottom_top", RT::BottomToTop}, {"bottom_middle", RT::BottomToMiddle},
+        {"bottom_bottom", RT::BottomToBottom}};
     struct Rel {
       int target;
       RT type;
@@ -665,7 +665,7 @@ class Compiler {
     return static_cast<int>(&c - _controllers.data());
   }
 
-  static gui::EaseType EaseAt(const json& j, const std::string& path, gui::EaseType def, gui::EaseCurve& curve) {
+  static gui::Easing EaseAt(const json& j, const std::string& path, gui::Easing def, gui::EaseCurve& curve) {
     if (!j.contains("ease")) return def;
     if (j["ease"].is_array()) {
       auto& a = j["ease"];
@@ -674,17 +674,17 @@ class Compiler {
       curve = {a[0].get<float>(), a[1].get<float>(), a[2].get<float>(), a[3].get<float>()};
       if (curve.x1 < 0 || curve.x1 > 1 || curve.x2 < 0 || curve.x2 > 1)
         Throw(path + ".ease: the curve's x1 and x2 must lie in 0..1");
-      return gui::EaseType::Custom;
+      return gui::Easing::Custom;
     }
     std::string name = StrAt(j, "ease", "", path);
     bool known = false;
     auto e = gui::Ease::FromName(name, &known);
-    if (!known || e == gui::EaseType::Custom) Throw(path + ".ease: unknown ease \"" + name + "\"");
+    if (!known || e == gui::Easing::Custom) Throw(path + ".ease: unknown ease \"" + name + "\"");
     return e;
   }
-  static void WriteEase(ByteBuffer& b, gui::EaseType e, const gui::EaseCurve& curve) {
+  static void WriteEase(ByteBuffer& b, gui::Easing e, const gui::EaseCurve& curve) {
     b.WriteByte(static_cast<uint8_t>(e));
-    if (e == gui::EaseType::Custom) {
+    if (e == gui::Easing::Custom) {
       b.WriteFloat(curve.x1);
       b.WriteFloat(curve.y1);
       b.WriteFloat(curve.x2);
@@ -896,7 +896,7 @@ class Compiler {
                       type == gui::GearType::Color))
         Throw(path + ".tween: a \"" + kind + "\" gear does not tween");
       gui::EaseCurve curve;
-      gui::EaseType ease = tweens ? EaseAt(*tween, path + ".tween", gui::EaseType::QuadOut, curve) : gui::EaseType::QuadOut;
+      gui::Easing ease = tweens ? EaseAt(*tween, path + ".tween", gui::Easing::QuadOut, curve) : gui::Easing::QuadOut;
       float duration = tweens ? At(*tween, "duration", 0.3f, path + ".tween") : 0.3f;
       if (duration < 0) Throw(path + ".tween.duration: must not be negative");
       b.WriteBool(tweens);
@@ -986,7 +986,7 @@ class Compiler {
         std::string label;
         bool tween = false;
         float duration = 0;
-        gui::EaseType ease = gui::EaseType::QuadOut;
+        gui::Easing ease = gui::Easing::QuadOut;
         gui::EaseCurve curve;
         int repeat = 0;
         bool yoyo = false;
@@ -1051,7 +1051,7 @@ class Compiler {
             numbers(j["to"], o.action, o.to, ip + ".to");
             o.duration = At(j, "duration", 0.3f, ip);
             if (o.duration < 0) Throw(ip + ".duration: must not be negative");
-            o.ease = EaseAt(j, ip, gui::EaseType::QuadOut, o.curve);
+            o.ease = EaseAt(j, ip, gui::Easing::QuadOut, o.curve);
             o.repeat = static_cast<int>(At(j, "repeat", 0, ip));
             if (o.repeat < 0) Throw(ip + ".repeat: must not be negative");
             o.yoyo = FlagAt(j, "yoyo", false, ip);
@@ -1151,7 +1151,7 @@ class Compiler {
             o.action = p.action;
             o.tween = true;
             o.duration = points[k + 1].first - points[k].first;
-            o.ease = gui::EaseType::Linear;
+            o.ease = gui::Easing::Linear;
             o.from[0] = points[k].second[0];
             o.from[1] = points[k].second[1];
             o.to[0] = points[k + 1].second[0];

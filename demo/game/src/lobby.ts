@@ -184,7 +184,7 @@ export class Lobby {
     // The settings give the tween back (declared nullable, as every host object result is).
     const jump = gui.Tween.ToProperty(pip, gui.TweenProperty.Y, [ground - 48], 0.3);
     if (!jump) return;
-    jump.SetEase(gui.EaseType.QuadOut);
+    jump.SetEase(gui.Easing.QuadOut);
     jump.SetRepeat(1, true);
     jump.OnComplete(() => console.log('lobby: Pip landed at y ' + pip.y));
   }

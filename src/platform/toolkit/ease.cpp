@@ -54,60 +54,60 @@ const char* const kNames[kEaseTypeCount] = {
 
 }  // namespace
 
-float Ease::Evaluate(EaseType type, float tf, const EaseCurve& curve) {
+float Ease::Evaluate(Easing type, float tf, const EaseCurve& curve) {
   double t = std::clamp(static_cast<double>(tf), 0.0, 1.0);
   constexpr double c1 = 1.70158, c2 = c1 * 1.525, c3 = c1 + 1;
   constexpr double c4 = 2 * kPi / 3, c5 = 2 * kPi / 4.5;
   double v = t;
   switch (type) {
-    case EaseType::Linear: v = t; break;
-    case EaseType::SineIn: v = 1 - std::cos(t * kPi / 2); break;
-    case EaseType::SineOut: v = std::sin(t * kPi / 2); break;
-    case EaseType::SineInOut: v = -(std::cos(kPi * t) - 1) / 2; break;
-    case EaseType::QuadIn: v = PowIn(t, 2); break;
-    case EaseType::QuadOut: v = PowOut(t, 2); break;
-    case EaseType::QuadInOut: v = PowInOut(t, 2); break;
-    case EaseType::CubicIn: v = PowIn(t, 3); break;
-    case EaseType::CubicOut: v = PowOut(t, 3); break;
-    case EaseType::CubicInOut: v = PowInOut(t, 3); break;
-    case EaseType::QuartIn: v = PowIn(t, 4); break;
-    case EaseType::QuartOut: v = PowOut(t, 4); break;
-    case EaseType::QuartInOut: v = PowInOut(t, 4); break;
-    case EaseType::QuintIn: v = PowIn(t, 5); break;
-    case EaseType::QuintOut: v = PowOut(t, 5); break;
-    case EaseType::QuintInOut: v = PowInOut(t, 5); break;
-    case EaseType::ExpoIn: v = t == 0 ? 0 : std::pow(2, 10 * t - 10); break;
-    case EaseType::ExpoOut: v = t == 1 ? 1 : 1 - std::pow(2, -10 * t); break;
-    case EaseType::ExpoInOut:
+    case Easing::Linear: v = t; break;
+    case Easing::SineIn: v = 1 - std::cos(t * kPi / 2); break;
+    case Easing::SineOut: v = std::sin(t * kPi / 2); break;
+    case Easing::SineInOut: v = -(std::cos(kPi * t) - 1) / 2; break;
+    case Easing::QuadIn: v = PowIn(t, 2); break;
+    case Easing::QuadOut: v = PowOut(t, 2); break;
+    case Easing::QuadInOut: v = PowInOut(t, 2); break;
+    case Easing::CubicIn: v = PowIn(t, 3); break;
+    case Easing::CubicOut: v = PowOut(t, 3); break;
+    case Easing::CubicInOut: v = PowInOut(t, 3); break;
+    case Easing::QuartIn: v = PowIn(t, 4); break;
+    case Easing::QuartOut: v = PowOut(t, 4); break;
+    case Easing::QuartInOut: v = PowInOut(t, 4); break;
+    case Easing::QuintIn: v = PowIn(t, 5); break;
+    case Easing::QuintOut: v = PowOut(t, 5); break;
+    case Easing::QuintInOut: v = PowInOut(t, 5); break;
+    case Easing::ExpoIn: v = t == 0 ? 0 : std::pow(2, 10 * t - 10); break;
+    case Easing::ExpoOut: v = t == 1 ? 1 : 1 - std::pow(2, -10 * t); break;
+    case Easing::ExpoInOut:
       v = t == 0 ? 0 : t == 1 ? 1 : t < 0.5 ? std::pow(2, 20 * t - 10) / 2 : (2 - std::pow(2, -20 * t + 10)) / 2;
       break;
-    case EaseType::CircIn: v = 1 - std::sqrt(1 - t * t); break;
-    case EaseType::CircOut: v = std::sqrt(1 - (t - 1) * (t - 1)); break;
-    case EaseType::CircInOut:
+    case Easing::CircIn: v = 1 - std::sqrt(1 - t * t); break;
+    case Easing::CircOut: v = std::sqrt(1 - (t - 1) * (t - 1)); break;
+    case Easing::CircInOut:
       v = t < 0.5 ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - std::pow(-2 * t + 2, 2)) + 1) / 2;
       break;
-    case EaseType::ElasticIn:
+    case Easing::ElasticIn:
       v = t == 0 ? 0 : t == 1 ? 1 : -std::pow(2, 10 * t - 10) * std::sin((t * 10 - 10.75) * c4);
       break;
-    case EaseType::ElasticOut:
+    case Easing::ElasticOut:
       v = t == 0 ? 0 : t == 1 ? 1 : std::pow(2, -10 * t) * std::sin((t * 10 - 0.75) * c4) + 1;
       break;
-    case EaseType::ElasticInOut:
+    case Easing::ElasticInOut:
       v = t == 0 ? 0
           : t == 1 ? 1
           : t < 0.5 ? -(std::pow(2, 20 * t - 10) * std::sin((20 * t - 11.125) * c5)) / 2
                     : (std::pow(2, -20 * t + 10) * std::sin((20 * t - 11.125) * c5)) / 2 + 1;
       break;
-    case EaseType::BackIn: v = c3 * t * t * t - c1 * t * t; break;
-    case EaseType::BackOut: v = 1 + c3 * std::pow(t - 1, 3) + c1 * std::pow(t - 1, 2); break;
-    case EaseType::BackInOut:
+    case Easing::BackIn: v = c3 * t * t * t - c1 * t * t; break;
+    case Easing::BackOut: v = 1 + c3 * std::pow(t - 1, 3) + c1 * std::pow(t - 1, 2); break;
+    case Easing::BackInOut:
       v = t < 0.5 ? (std::pow(2 * t, 2) * ((c2 + 1) * 2 * t - c2)) / 2
                   : (std::pow(2 * t - 2, 2) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
       break;
-    case EaseType::BounceIn: v = 1 - BounceOut(1 - t); break;
-    case EaseType::BounceOut: v = BounceOut(t); break;
-    case EaseType::BounceInOut: v = t < 0.5 ? (1 - BounceOut(1 - 2 * t)) / 2 : (1 + BounceOut(2 * t - 1)) / 2; break;
-    case EaseType::Custom: return Curve(curve, static_cast<float>(t));
+    case Easing::BounceIn: v = 1 - BounceOut(1 - t); break;
+    case Easing::BounceOut: v = BounceOut(t); break;
+    case Easing::BounceInOut: v = t < 0.5 ? (1 - BounceOut(1 - 2 * t)) / 2 : (1 + BounceOut(2 * t - 1)) / 2; break;
+    case Easing::Custom: return Curve(curve, static_cast<float>(t));
   }
   return static_cast<float>(v);
 }
@@ -129,17 +129,17 @@ float Ease::Curve(const EaseCurve& c, float xf) {
   return static_cast<float>(bez(c.y1, c.y2, (lo + hi) / 2));
 }
 
-EaseType Ease::FromName(std::string_view name, bool* known) {
+Easing Ease::FromName(std::string_view name, bool* known) {
   for (int i = 0; i < kEaseTypeCount; ++i)
     if (name == kNames[i]) {
       if (known) *known = true;
-      return static_cast<EaseType>(i);
+      return static_cast<Easing>(i);
     }
   if (known) *known = false;
-  return EaseType::Linear;
+  return Easing::Linear;
 }
 
-const char* Ease::Name(EaseType type) {
+const char* Ease::Name(Easing type) {
   int i = static_cast<int>(type);
   return i >= 0 && i < kEaseTypeCount ? kNames[i] : "linear";
 }

@@ -9,7 +9,7 @@
 namespace gui {
 
 // Stored in package files: never renumber.
-enum class EaseType : uint8_t {
+enum class Easing : uint8_t {
   Linear = 0,
   SineIn, SineOut, SineInOut,
   QuadIn, QuadOut, QuadInOut,
@@ -23,7 +23,7 @@ enum class EaseType : uint8_t {
   BounceIn, BounceOut, BounceInOut,
   Custom,  // a cubic curve (EaseCurve)
 };
-constexpr int kEaseTypeCount = static_cast<int>(EaseType::Custom) + 1;
+constexpr int kEaseTypeCount = static_cast<int>(Easing::Custom) + 1;
 
 // A cubic Bézier curve from (0, 0) to (1, 1) through two control points; x is time, y value.
 // The control points' x are kept in 0..1 so the curve is a function of time.
@@ -35,13 +35,13 @@ struct EaseCurve {
 class Ease {
  public:
   // The eased progress of `t` (clamped to 0..1). Custom uses `curve`.
-  static float Evaluate(EaseType type, float t, const EaseCurve& curve = {});
+  static float Evaluate(Easing type, float t, const EaseCurve& curve = {});
   // The y of the curve at time x.
   static float Curve(const EaseCurve& curve, float x);
   // "quadOut" and so on (the names of package sources); Linear for an unknown name, with
   // `known` false.
-  static EaseType FromName(std::string_view name, bool* known = nullptr);
-  static const char* Name(EaseType type);
+  static Easing FromName(std::string_view name, bool* known = nullptr);
+  static const char* Name(Easing type);
 };
 
 }  // namespace gui

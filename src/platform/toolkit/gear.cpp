@@ -144,14 +144,14 @@ void Gear::Apply(bool animate) {
   if (now.a == v.a && now.b == v.b && now.c == v.c && now.d == v.d) return;
   auto weak = _owner->weak_from_this();
   GearType type = _type;
-  _tween = Tween::To(TweenValue{now.a, now.b, now.c, now.d}, TweenValue{v.a, v.b, v.c, v.d}, 4, duration);
+  _tween = Tween::To(TweenVector{now.a, now.b, now.c, now.d}, TweenVector{v.a, v.b, v.c, v.d}, 4, duration);
   _tween->SetDelay(delay).SetTarget(this);
-  if (ease == EaseType::Custom) _tween->SetEaseCurve(curve);
+  if (ease == Easing::Custom) _tween->SetEaseCurve(curve);
   else _tween->SetEase(ease);
   _tween->OnUpdate([weak, type](Tween& t) {
     auto o = weak.lock();
     if (!o || o->isDisposed()) return t.Kill(false);
-    const TweenValue& x = t.value();
+    const TweenVector& x = t.value();
     switch (type) {
       case GearType::XY: o->SetPosition(x.x, x.y); break;
       case GearType::Size: o->SetSize(x.x, x.y); o->SetScale(x.z, x.w); break;
@@ -209,8 +209,8 @@ bool Gear::Read(ByteBuffer& b, Object& owner, Component* parent) {
     g->delay = b.ReadFloat();
     int ease = b.ReadByte();
     if (ease >= kEaseTypeCount) return false;
-    g->ease = static_cast<EaseType>(ease);
-    if (g->ease == EaseType::Custom) {
+    g->ease = static_cast<Easing>(ease);
+    if (g->ease == Easing::Custom) {
       g->curve.x1 = b.ReadFloat();
       g->curve.y1 = b.ReadFloat();
       g->curve.x2 = b.ReadFloat();

@@ -80,7 +80,7 @@ class Gear {
 
   // Tweening to a page's value (XY, Size, Look, Color).
   bool tween = false;
-  EaseType ease = EaseType::QuadOut;
+  Easing ease = Easing::QuadOut;
   EaseCurve curve;
   float duration = 0.3f, delay = 0;
   bool tweening() const;

@@ -16,24 +16,24 @@ struct Anchors {
 bool AnchorsOf(RelationType t, Anchors& a) {
   using R = RelationType;
   switch (t) {
-    case R::Left_Left: a = {true, 0, 0}; return true;
-    case R::Left_Center: a = {true, 0, 0.5f}; return true;
-    case R::Left_Right: a = {true, 0, 1}; return true;
-    case R::Center_Left: a = {true, 0.5f, 0}; return true;
-    case R::Center_Center: a = {true, 0.5f, 0.5f}; return true;
-    case R::Center_Right: a = {true, 0.5f, 1}; return true;
-    case R::Right_Left: a = {true, 1, 0}; return true;
-    case R::Right_Center: a = {true, 1, 0.5f}; return true;
-    case R::Right_Right: a = {true, 1, 1}; return true;
-    case R::Top_Top: a = {false, 0, 0}; return true;
-    case R::Top_Middle: a = {false, 0, 0.5f}; return true;
-    case R::Top_Bottom: a = {false, 0, 1}; return true;
-    case R::Middle_Top: a = {false, 0.5f, 0}; return true;
-    case R::Middle_Middle: a = {false, 0.5f, 0.5f}; return true;
-    case R::Middle_Bottom: a = {false, 0.5f, 1}; return true;
-    case R::Bottom_Top: a = {false, 1, 0}; return true;
-    case R::Bottom_Middle: a = {false, 1, 0.5f}; return true;
-    case R::Bottom_Bottom: a = {false, 1, 1}; return true;
+    case R::LeftToLeft: a = {true, 0, 0}; return true;
+    case R::LeftToCenter: a = {true, 0, 0.5f}; return true;
+    case R::LeftToRight: a = {true, 0, 1}; return true;
+    case R::CenterToLeft: a = {true, 0.5f, 0}; return true;
+    case R::CenterToCenter: a = {true, 0.5f, 0.5f}; return true;
+    case R::CenterToRight: a = {true, 0.5f, 1}; return true;
+    case R::RightToLeft: a = {true, 1, 0}; return true;
+    case R::RightToCenter: a = {true, 1, 0.5f}; return true;
+    case R::RightToRight: a = {true, 1, 1}; return true;
+    case R::TopToTop: a = {false, 0, 0}; return true;
+    case R::TopToMiddle: a = {false, 0, 0.5f}; return true;
+    case R::TopToBottom: a = {false, 0, 1}; return true;
+    case R::MiddleToTop: a = {false, 0.5f, 0}; return true;
+    case R::MiddleToMiddle: a = {false, 0.5f, 0.5f}; return true;
+    case R::MiddleToBottom: a = {false, 0.5f, 1}; return true;
+    case R::BottomToTop: a = {false, 1, 0}; return true;
+    case R::BottomToMiddle: a = {false, 1, 0.5f}; return true;
+    case R::BottomToBottom: a = {false, 1, 1}; return true;
     default: return false;
   }
 }

@@ -30,7 +30,7 @@ TweenProperty PropertyOf(TransitionAction a) {
   }
 }
 
-float Span(const TransitionItem& it) {
+float Span(const TransitionStep& it) {
   if (!it.tween && it.action != TransitionAction::Shake) return 0;
   if (it.action == TransitionAction::Shake) return it.duration;
   return it.duration * static_cast<float>(std::max(0, it.repeat) + 1);
@@ -39,16 +39,16 @@ float Span(const TransitionItem& it) {
 
 std::function<void(const std::string&, float)> Transition::soundPlayer;
 
-TransitionItem TransitionItem::Tween(float time, float duration, Object* target, TransitionAction action,
-                                     TweenValue from, TweenValue to) {
-  TransitionItem it = Tween(time, duration, -1, action, from, to);
+TransitionStep TransitionStep::Tween(float time, float duration, Object* target, TransitionAction action,
+                                     TweenVector from, TweenVector to) {
+  TransitionStep it = Tween(time, duration, -1, action, from, to);
   if (target) it.object = target->weak_from_this();
   return it;
 }
 
-TransitionItem TransitionItem::Tween(float time, float duration, int childIndex, TransitionAction action,
-                                     TweenValue from, TweenValue to) {
-  TransitionItem it;
+TransitionStep TransitionStep::Tween(float time, float duration, int childIndex, TransitionAction action,
+                                     TweenVector from, TweenVector to) {
+  TransitionStep it;
   it.time = time;
   it.duration = duration;
   it.target = childIndex;
@@ -59,8 +59,8 @@ TransitionItem TransitionItem::Tween(float time, float duration, int childIndex,
   return it;
 }
 
-TransitionItem TransitionItem::Instant(float time, int childIndex, TransitionAction action, TweenValue to) {
-  TransitionItem it;
+TransitionStep TransitionStep::Instant(float time, int childIndex, TransitionAction action, TweenVector to) {
+  TransitionStep it;
   it.time = time;
   it.target = childIndex;
   it.action = action;
@@ -140,7 +140,7 @@ void Transition::KillTweens() {
   for (auto& t : list) t->Kill(false);
 }
 
-Object* Transition::TargetOf(const TransitionItem& item) const {
+Object* Transition::TargetOf(const TransitionStep& item) const {
   if (auto o = item.object.lock()) return o->isDisposed() ? nullptr : o.get();
   if (!_owner) return nullptr;
   if (item.target < 0) return _owner;
@@ -170,7 +170,7 @@ void Transition::Pass(float from, float to) {
 }
 
 void Transition::StartItem(size_t index, float late) {
-  TransitionItem& it = _items[index];
+  TransitionStep& it = _items[index];
   if (!it.label.empty())
     if (auto h = _hooks.find(it.label); h != _hooks.end() && h->second) {
       auto hook = h->second;
@@ -185,7 +185,7 @@ void Transition::StartItem(size_t index, float late) {
     Vec2 origin{obj->x(), obj->y()};
     float amp = it.to.x;
     auto t = Tween::To(0.0f, 1.0f, it.duration);
-    t->SetEase(EaseType::Linear).SetTarget(obj).SetTimeScale(_timeScale);
+    t->SetEase(Easing::Linear).SetTarget(obj).SetTimeScale(_timeScale);
     auto place = [weak, origin, amp](float p, bool end) {
       auto o = weak.lock();
       if (!o || o->isDisposed()) return;
@@ -201,9 +201,9 @@ void Transition::StartItem(size_t index, float late) {
   }
   if (prop != TweenProperty::None) {
     if (!it.tween) return SetProperty(*obj, prop, it.to);
-    TweenValue a = _reversed ? it.to : it.from, b = _reversed ? it.from : it.to;
+    TweenVector a = _reversed ? it.to : it.from, b = _reversed ? it.from : it.to;
     auto t = Tween::FromToProperty(obj, prop, a, b, it.duration);
-    if (it.ease == EaseType::Custom) t->SetEaseCurve(it.curve);
+    if (it.ease == Easing::Custom) t->SetEaseCurve(it.curve);
     else t->SetEase(it.ease);
     t->SetRepeat(it.repeat, it.yoyo).SetTimeScale(_timeScale).SetPaused(_paused);
     t->Seek(late);
@@ -226,7 +226,7 @@ void Transition::StartItem(size_t index, float late) {
 
 // The value an item leaves (`atStart`: the value it starts from, for a reversed end).
 void Transition::ApplyEnd(size_t index, bool atStart) {
-  const TransitionItem& it = _items[index];
+  const TransitionStep& it = _items[index];
   Object* obj = TargetOf(it);
   if (!obj) return;
   TweenProperty prop = PropertyOf(it.action);
@@ -255,7 +255,7 @@ bool Transition::SetHook(const std::string& label, std::function<void()> hook) {
   return found;
 }
 
-bool Transition::SetValue(const std::string& label, TweenValue from, TweenValue to) {
+bool Transition::SetValue(const std::string& label, TweenVector from, TweenVector to) {
   bool found = false;
   for (auto& i : _items)
     if (i.label == label) {
@@ -266,7 +266,7 @@ bool Transition::SetValue(const std::string& label, TweenValue from, TweenValue 
   return found;
 }
 
-bool Transition::SetValue(const std::string& label, TweenValue to) {
+bool Transition::SetValue(const std::string& label, TweenVector to) {
   bool found = false;
   for (auto& i : _items)
     if (i.label == label) {
@@ -362,7 +362,7 @@ std::shared_ptr<Transition> Transition::Read(ByteBuffer& b, Component* owner) {
   t->autoPlayDelay = b.ReadFloat();
   int count = b.ReadUshort();
   for (int i = 0; i < count && b.ok(); ++i) {
-    TransitionItem it;
+    TransitionStep it;
     it.time = b.ReadFloat();
     it.target = b.ReadShort();
     int action = b.ReadByte();
@@ -373,8 +373,8 @@ std::shared_ptr<Transition> Transition::Read(ByteBuffer& b, Component* owner) {
     it.duration = b.ReadFloat();
     int ease = b.ReadByte();
     if (ease >= kEaseTypeCount) return nullptr;
-    it.ease = static_cast<EaseType>(ease);
-    if (it.ease == EaseType::Custom) {
+    it.ease = static_cast<Easing>(ease);
+    if (it.ease == Easing::Custom) {
       it.curve.x1 = b.ReadFloat();
       it.curve.y1 = b.ReadFloat();
       it.curve.x2 = b.ReadFloat();

@@ -40,7 +40,7 @@ enum class TransitionAction : uint8_t {
 };
 constexpr int kTransitionActionCount = 17;
 
-struct TransitionItem {
+struct TransitionStep {
   float time = 0;
   // The target: a child by index (−1: the component itself), unless `object` is set.
   int target = -1;
@@ -50,11 +50,11 @@ struct TransitionItem {
   // A tween (numeric kinds and shake) or an instant taking `to`.
   bool tween = false;
   float duration = 0;
-  EaseType ease = EaseType::QuadOut;
+  Easing ease = Easing::QuadOut;
   EaseCurve curve;
   int repeat = 0;
   bool yoyo = false;
-  TweenValue from, to;  // shake: to.x amplitude
+  TweenVector from, to;  // shake: to.x amplitude
   // Text and icon: the text; sound: the path; nested transition: its name (on the target
   // component); controller page: the controller's name (on the target component).
   std::string text;
@@ -64,11 +64,11 @@ struct TransitionItem {
   bool flag = false;
   int number = 0;
 
-  static TransitionItem Tween(float time, float duration, Object* target, TransitionAction action, TweenValue from,
-                              TweenValue to);
-  static TransitionItem Tween(float time, float duration, int childIndex, TransitionAction action, TweenValue from,
-                              TweenValue to);
-  static TransitionItem Instant(float time, int childIndex, TransitionAction action, TweenValue to = {});
+  static TransitionStep Tween(float time, float duration, Object* target, TransitionAction action, TweenVector from,
+                              TweenVector to);
+  static TransitionStep Tween(float time, float duration, int childIndex, TransitionAction action, TweenVector from,
+                              TweenVector to);
+  static TransitionStep Instant(float time, int childIndex, TransitionAction action, TweenVector to = {});
 };
 
 class Transition : public std::enable_shared_from_this<Transition> {
@@ -80,8 +80,8 @@ class Transition : public std::enable_shared_from_this<Transition> {
   Component* owner() const { return _owner; }
   void Detach() { _owner = nullptr; }
 
-  std::vector<TransitionItem>& items() { return _items; }
-  void AddItem(TransitionItem item) { _items.push_back(std::move(item)); }
+  std::vector<TransitionStep>& items() { return _items; }
+  void AddItem(TransitionStep item) { _items.push_back(std::move(item)); }
   // The time the last item ends.
   float totalDuration() const;
 
@@ -106,8 +106,8 @@ class Transition : public std::enable_shared_from_this<Transition> {
   // run time. False when no item has the label.
   bool SetHook(const std::string& label, std::function<void()> hook);
   void ClearHooks() { _hooks.clear(); }
-  bool SetValue(const std::string& label, TweenValue from, TweenValue to);
-  bool SetValue(const std::string& label, TweenValue to);
+  bool SetValue(const std::string& label, TweenVector from, TweenVector to);
+  bool SetValue(const std::string& label, TweenVector to);
   bool SetText(const std::string& label, const std::string& text);
   bool SetTarget(const std::string& label, Object* target);
   bool SetDuration(const std::string& label, float duration);
@@ -136,11 +136,11 @@ class Transition : public std::enable_shared_from_this<Transition> {
   void Pass(float from, float to);
   void StartItem(size_t index, float late);
   void ApplyEnd(size_t index, bool atStart);
-  Object* TargetOf(const TransitionItem& item) const;
+  Object* TargetOf(const TransitionStep& item) const;
   void KillTweens();
   Component* _owner;
   std::string _name;
-  std::vector<TransitionItem> _items;
+  std::vector<TransitionStep> _items;
   std::map<std::string, std::function<void()>> _hooks;
   std::vector<std::shared_ptr<gui::Tween>> _tweens;
   std::function<void()> _onComplete;

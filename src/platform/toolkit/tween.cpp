@@ -39,28 +39,28 @@ int PropertySize(TweenProperty p) {
   }
 }
 
-TweenValue GetProperty(Object& o, TweenProperty p) {
+TweenVector GetProperty(Object& o, TweenProperty p) {
   switch (p) {
-    case TweenProperty::X: return TweenValue::Of(o.x());
-    case TweenProperty::Y: return TweenValue::Of(o.y());
+    case TweenProperty::X: return TweenVector::Of(o.x());
+    case TweenProperty::Y: return TweenVector::Of(o.y());
     case TweenProperty::Position: return {o.x(), o.y()};
-    case TweenProperty::Width: return TweenValue::Of(o.rawWidth());
-    case TweenProperty::Height: return TweenValue::Of(o.rawHeight());
+    case TweenProperty::Width: return TweenVector::Of(o.rawWidth());
+    case TweenProperty::Height: return TweenVector::Of(o.rawHeight());
     case TweenProperty::Size: return {o.rawWidth(), o.rawHeight()};
-    case TweenProperty::ScaleX: return TweenValue::Of(o.scaleX());
-    case TweenProperty::ScaleY: return TweenValue::Of(o.scaleY());
+    case TweenProperty::ScaleX: return TweenVector::Of(o.scaleX());
+    case TweenProperty::ScaleY: return TweenVector::Of(o.scaleY());
     case TweenProperty::Scale: return {o.scaleX(), o.scaleY()};
-    case TweenProperty::Rotation: return TweenValue::Of(o.rotation());
-    case TweenProperty::Alpha: return TweenValue::Of(o.alpha());
+    case TweenProperty::Rotation: return TweenVector::Of(o.rotation());
+    case TweenProperty::Alpha: return TweenVector::Of(o.alpha());
     case TweenProperty::Pivot: return {o.pivotX(), o.pivotY()};
     case TweenProperty::Skew: return {o.skewX(), o.skewY()};
-    case TweenProperty::Color: return TweenValue::Of(ObjectColor(o));
+    case TweenProperty::Color: return TweenVector::Of(ObjectColor(o));
     case TweenProperty::None: break;
   }
   return {};
 }
 
-void SetProperty(Object& o, TweenProperty p, const TweenValue& v) {
+void SetProperty(Object& o, TweenProperty p, const TweenVector& v) {
   switch (p) {
     case TweenProperty::X: o.set_x(v.x); break;
     case TweenProperty::Y: o.set_y(v.x); break;
@@ -80,7 +80,7 @@ void SetProperty(Object& o, TweenProperty p, const TweenValue& v) {
   }
 }
 
-std::shared_ptr<Tween> Tween::Start(TweenValue start, TweenValue end, int size, float duration) {
+std::shared_ptr<Tween> Tween::Start(TweenVector start, TweenVector end, int size, float duration) {
   auto& st = State();
   if (!st.hooked && eng::Engine::started()) {
     st.hooked = true;
@@ -101,24 +101,24 @@ std::shared_ptr<Tween> Tween::Start(TweenValue start, TweenValue end, int size, 
 }
 
 std::shared_ptr<Tween> Tween::To(float start, float end, float duration) {
-  return Start(TweenValue::Of(start), TweenValue::Of(end), 1, duration);
+  return Start(TweenVector::Of(start), TweenVector::Of(end), 1, duration);
 }
 std::shared_ptr<Tween> Tween::To(Vec2 start, Vec2 end, float duration) {
-  return Start(TweenValue::Of(start), TweenValue::Of(end), 2, duration);
+  return Start(TweenVector::Of(start), TweenVector::Of(end), 2, duration);
 }
 std::shared_ptr<Tween> Tween::To(Color start, Color end, float duration) {
-  return Start(TweenValue::Of(start), TweenValue::Of(end), 4, duration);
+  return Start(TweenVector::Of(start), TweenVector::Of(end), 4, duration);
 }
-std::shared_ptr<Tween> Tween::To(TweenValue start, TweenValue end, int size, float duration) {
+std::shared_ptr<Tween> Tween::To(TweenVector start, TweenVector end, int size, float duration) {
   return Start(start, end, size, duration);
 }
 
-std::shared_ptr<Tween> Tween::ToProperty(Object* o, TweenProperty p, TweenValue end, float duration) {
+std::shared_ptr<Tween> Tween::ToProperty(Object* o, TweenProperty p, TweenVector end, float duration) {
   if (!o || p == TweenProperty::None) return nullptr;
   return FromToProperty(o, p, GetProperty(*o, p), end, duration);
 }
 
-std::shared_ptr<Tween> Tween::FromToProperty(Object* o, TweenProperty p, TweenValue start, TweenValue end,
+std::shared_ptr<Tween> Tween::FromToProperty(Object* o, TweenProperty p, TweenVector start, TweenVector end,
                                              float duration) {
   if (!o || p == TweenProperty::None) return nullptr;
   auto t = Start(start, end, PropertySize(p), duration);
@@ -186,8 +186,8 @@ Tween& Tween::SetDelay(float s) { _delay = std::max(0.0f, s); return *this; }
 Tween& Tween::SetDuration(float s) { _duration = std::max(0.0f, s); return *this; }
 Tween& Tween::SetRepeat(int times, bool yoyo) { _repeat = times < -1 ? -1 : times; _yoyo = yoyo; return *this; }
 Tween& Tween::SetTimeScale(float s) { _timeScale = std::max(0.0f, s); return *this; }
-Tween& Tween::SetEase(EaseType e) { _ease = e; return *this; }
-Tween& Tween::SetEaseCurve(const EaseCurve& c) { _curve = c; _ease = EaseType::Custom; return *this; }
+Tween& Tween::SetEase(Easing e) { _ease = e; return *this; }
+Tween& Tween::SetEaseCurve(const EaseCurve& c) { _curve = c; _ease = Easing::Custom; return *this; }
 Tween& Tween::SetSnapping(bool s) { _snapping = s; return *this; }
 Tween& Tween::SetPaused(bool p) { _paused = p; return *this; }
 Tween& Tween::SetTarget(const void* target) {
@@ -282,7 +282,7 @@ void Tween::Advance(float dt) {
 
 void Tween::Compute(float) {
   float e = Ease::Evaluate(_ease, _normalized, _curve);
-  TweenValue before = _value;
+  TweenVector before = _value;
   for (int i = 0; i < _valueSize; ++i) {
     float v = _start[i] + (_end[i] - _start[i]) * e;
     if (_snapping) v = std::round(v);

@@ -26,16 +26,16 @@ namespace gui {
 class Object;
 
 // Up to four floats; a colour is r, g, b, a and a vector x, y.
-struct TweenValue {
+struct TweenVector {
   float x = 0, y = 0, z = 0, w = 0;
-  bool operator==(const TweenValue&) const = default;
+  bool operator==(const TweenVector&) const = default;
   float& operator[](int i) { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
   float operator[](int i) const { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
   Vec2 vec2() const { return {x, y}; }
   Color color() const { return {x, y, z, w}; }
-  static TweenValue Of(float v) { return {v, 0, 0, 0}; }
-  static TweenValue Of(Vec2 v) { return {v.x, v.y, 0, 0}; }
-  static TweenValue Of(Color c) { return {c.r, c.g, c.b, c.a}; }
+  static TweenVector Of(float v) { return {v, 0, 0, 0}; }
+  static TweenVector Of(Vec2 v) { return {v.x, v.y, 0, 0}; }
+  static TweenVector Of(Color c) { return {c.r, c.g, c.b, c.a}; }
 };
 
 // Properties of a UI object a tween can drive. Stored in package files: never renumber.
@@ -52,12 +52,12 @@ class Tween : public std::enable_shared_from_this<Tween> {
   static std::shared_ptr<Tween> To(float start, float end, float duration);
   static std::shared_ptr<Tween> To(Vec2 start, Vec2 end, float duration);
   static std::shared_ptr<Tween> To(Color start, Color end, float duration);
-  static std::shared_ptr<Tween> To(TweenValue start, TweenValue end, int valueSize, float duration);
+  static std::shared_ptr<Tween> To(TweenVector start, TweenVector end, int valueSize, float duration);
   // A tween of an object's property from its current value to `end`, keyed by the object; or
   // from `start` when given. Null for None or a null object.
-  static std::shared_ptr<Tween> ToProperty(Object* object, TweenProperty property, TweenValue end, float duration);
-  static std::shared_ptr<Tween> FromToProperty(Object* object, TweenProperty property, TweenValue start,
-                                               TweenValue end, float duration);
+  static std::shared_ptr<Tween> ToProperty(Object* object, TweenProperty property, TweenVector end, float duration);
+  static std::shared_ptr<Tween> FromToProperty(Object* object, TweenProperty property, TweenVector start,
+                                               TweenVector end, float duration);
   // A tween that only waits (a delayed call: its complete callback).
   static std::shared_ptr<Tween> DelayedCall(float delay);
 
@@ -81,8 +81,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
   // `times` extra runs after the first (−1: forever); yoyo runs every other one backwards.
   Tween& SetRepeat(int times, bool yoyo = false);
   Tween& SetTimeScale(float scale);
-  Tween& SetEase(EaseType ease);
-  Tween& SetEaseCurve(const EaseCurve& curve);  // also sets EaseType::Custom
+  Tween& SetEase(Easing ease);
+  Tween& SetEaseCurve(const EaseCurve& curve);  // also sets Easing::Custom
   Tween& SetSnapping(bool snap);
   Tween& SetPaused(bool paused);
   // Keys the tween by a target (Kill/IsTweening find it by that); with a UI object and a
@@ -99,18 +99,18 @@ class Tween : public std::enable_shared_from_this<Tween> {
   int repeat() const { return _repeat; }
   bool yoyo() const { return _yoyo; }
   float timeScale() const { return _timeScale; }
-  EaseType ease() const { return _ease; }
+  Easing ease() const { return _ease; }
   bool snapping() const { return _snapping; }
   bool paused() const { return _paused; }
   const void* target() const { return _target; }
   TweenProperty property() const { return _property; }
   int valueSize() const { return _valueSize; }
 
-  const TweenValue& startValue() const { return _start; }
-  const TweenValue& endValue() const { return _end; }
+  const TweenVector& startValue() const { return _start; }
+  const TweenVector& endValue() const { return _end; }
   // The value now, and how far it moved in the last update.
-  const TweenValue& value() const { return _value; }
-  const TweenValue& deltaValue() const { return _delta; }
+  const TweenVector& value() const { return _value; }
+  const TweenVector& deltaValue() const { return _delta; }
   // Seconds since the tween began (delay included, time scale applied).
   float elapsed() const { return _elapsed; }
   // Progress 0..1 of the current run, before the ease (after yoyo).
@@ -133,16 +133,16 @@ class Tween : public std::enable_shared_from_this<Tween> {
   void ApplyToTarget();
   bool TargetGone() const;
   void Finish(bool callComplete);
-  static std::shared_ptr<Tween> Start(TweenValue start, TweenValue end, int size, float duration);
+  static std::shared_ptr<Tween> Start(TweenVector start, TweenVector end, int size, float duration);
   static inline size_t s_listed = 0;  // the running list's length
 
-  TweenValue _start, _end, _value, _delta;
+  TweenVector _start, _end, _value, _delta;
   int _valueSize = 1;
   float _delay = 0, _duration = 0, _timeScale = 1, _elapsed = 0, _normalized = 0;
   int _repeat = 0;
   bool _yoyo = false, _snapping = false, _paused = false;
   bool _started = false, _completed = false, _killed = false;
-  EaseType _ease = EaseType::QuadOut;
+  Easing _ease = Easing::QuadOut;
   EaseCurve _curve;
   const void* _target = nullptr;
   std::weak_ptr<Object> _object;
@@ -152,8 +152,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
 };
 
 // Reads and writes an object's tweenable property (gears and transitions use these too).
-TweenValue GetProperty(Object& object, TweenProperty property);
-void SetProperty(Object& object, TweenProperty property, const TweenValue& value);
+TweenVector GetProperty(Object& object, TweenProperty property);
+void SetProperty(Object& object, TweenProperty property, const TweenVector& value);
 int PropertySize(TweenProperty property);
 
 }  // namespace gui

@@ -66,11 +66,11 @@ enum class ScreenMatchMode : uint8_t { MatchWidthOrHeight = 0, MatchWidth = 1, M
 // renumber. "A_B" ties the object's edge or centre A to the target's B (Left, Center, Right
 // across; Top, Middle, Bottom down); Width, Height and Size follow the target's size.
 enum class RelationType : uint8_t {
-  Width = 0, Height = 1, Size = 2, Center_Center = 3, Middle_Middle = 4,
-  Left_Left = 5, Left_Center = 6, Left_Right = 7, Center_Left = 8, Center_Right = 9,
-  Right_Left = 10, Right_Center = 11, Right_Right = 12,
-  Top_Top = 13, Top_Middle = 14, Top_Bottom = 15, Middle_Top = 16, Middle_Bottom = 17,
-  Bottom_Top = 18, Bottom_Middle = 19, Bottom_Bottom = 20,
+  Width = 0, Height = 1, Size = 2, CenterToCenter = 3, MiddleToMiddle = 4,
+  LeftToLeft = 5, LeftToCenter = 6, LeftToRight = 7, CenterToLeft = 8, CenterToRight = 9,
+  RightToLeft = 10, RightToCenter = 11, RightToRight = 12,
+  TopToTop = 13, TopToMiddle = 14, TopToBottom = 15, MiddleToTop = 16, MiddleToBottom = 17,
+  BottomToTop = 18, BottomToMiddle = 19, BottomToBottom = 20,
 };
 constexpr int kRelationTypeCount = 21;
 

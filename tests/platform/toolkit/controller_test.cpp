@@ -183,7 +183,7 @@ TEST_F(ControllerTest, ActionsPlayTransitionsAndChangeOtherControllers) {
   auto img = gui::New<gui::Image>();
   owner->AddChild(img);
   auto t = std::make_shared<gui::Transition>(owner.get(), "pulse");
-  t->AddItem(gui::TransitionItem::Tween(0, 1, img.get(), gui::TransitionAction::Alpha, {1}, {0}));
+  t->AddItem(gui::TransitionStep::Tween(0, 1, img.get(), gui::TransitionAction::Alpha, {1}, {0}));
   owner->transitions().push_back(t);
   gui::ControllerAction play;
   play.kind = gui::ControllerAction::Kind::PlayTransition;
@@ -347,7 +347,7 @@ TEST_F(ControllerTest, TweenedPageChangesAndLocking) {
   g->SetPageValue("s", {100, 200});
   g->tween = true;
   g->duration = 1.0f;
-  g->ease = gui::EaseType::Linear;
+  g->ease = gui::Easing::Linear;
   tabs->set_selectedPageId("s");
   EXPECT_FLOAT_EQ(img->x(), 0);
   Run(0.5f);
@@ -371,7 +371,7 @@ TEST_F(ControllerTest, TweenedPageChangesAndLocking) {
   img->set_dragging(false);
   // Tweened by another source (a script's tween of the object): locked too.
   auto other = gui::Tween::ToProperty(img.get(), gui::TweenProperty::X, {300}, 1.0f);
-  other->SetEase(gui::EaseType::Linear);
+  other->SetEase(gui::Easing::Linear);
   tabs->set_selectedPageId("m");
   Run(1.0f);
   EXPECT_FLOAT_EQ(img->x(), 300);
@@ -403,7 +403,7 @@ TEST_F(ControllerTest, TweenedPageChangesAndLocking) {
     gg->SetPageValue("s", c.shop);
     gg->tween = true;
     gg->duration = 1.0f;
-    gg->ease = gui::EaseType::Linear;
+    gg->ease = gui::Easing::Linear;
     tabs->set_selectedPageId("s");
     Run(0.5f);
     EXPECT_NEAR(c.read(*obj), c.mid, 1e-3) << static_cast<int>(c.type);

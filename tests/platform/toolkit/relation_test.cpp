@@ -46,30 +46,30 @@ TEST_F(RelationTest, EveryTypeTowardsTheParentAndASibling) {
       {R::Width, false, 40, 30, 220, 10, 40, 30, 120, 10},
       {R::Height, false, 40, 30, 20, 110, 40, 30, 20, 70},
       {R::Size, false, 40, 30, 220, 110, 40, 30, 120, 70},
-      {R::Left_Left, false, 40, 30, 20, 10, 90, 30, 20, 10},
-      {R::Left_Center, false, 140, 30, 20, 10, 140, 30, 20, 10},
-      {R::Left_Right, false, 240, 30, 20, 10, 190, 30, 20, 10},
-      {R::Center_Left, false, 40, 30, 20, 10, 90, 30, 20, 10},
-      {R::Center_Center, false, 140, 30, 20, 10, 140, 30, 20, 10},
-      {R::Center_Right, false, 240, 30, 20, 10, 190, 30, 20, 10},
-      {R::Right_Left, false, 40, 30, 20, 10, 90, 30, 20, 10},
-      {R::Right_Center, false, 140, 30, 20, 10, 140, 30, 20, 10},
-      {R::Right_Right, false, 240, 30, 20, 10, 190, 30, 20, 10},
-      {R::Top_Top, false, 40, 30, 20, 10, 40, 60, 20, 10},
-      {R::Top_Middle, false, 40, 80, 20, 10, 40, 90, 20, 10},
-      {R::Top_Bottom, false, 40, 130, 20, 10, 40, 120, 20, 10},
-      {R::Middle_Top, false, 40, 30, 20, 10, 40, 60, 20, 10},
-      {R::Middle_Middle, false, 40, 80, 20, 10, 40, 90, 20, 10},
-      {R::Middle_Bottom, false, 40, 130, 20, 10, 40, 120, 20, 10},
-      {R::Bottom_Top, false, 40, 30, 20, 10, 40, 60, 20, 10},
-      {R::Bottom_Middle, false, 40, 80, 20, 10, 40, 90, 20, 10},
-      {R::Bottom_Bottom, false, 40, 130, 20, 10, 40, 120, 20, 10},
+      {R::LeftToLeft, false, 40, 30, 20, 10, 90, 30, 20, 10},
+      {R::LeftToCenter, false, 140, 30, 20, 10, 140, 30, 20, 10},
+      {R::LeftToRight, false, 240, 30, 20, 10, 190, 30, 20, 10},
+      {R::CenterToLeft, false, 40, 30, 20, 10, 90, 30, 20, 10},
+      {R::CenterToCenter, false, 140, 30, 20, 10, 140, 30, 20, 10},
+      {R::CenterToRight, false, 240, 30, 20, 10, 190, 30, 20, 10},
+      {R::RightToLeft, false, 40, 30, 20, 10, 90, 30, 20, 10},
+      {R::RightToCenter, false, 140, 30, 20, 10, 140, 30, 20, 10},
+      {R::RightToRight, false, 240, 30, 20, 10, 190, 30, 20, 10},
+      {R::TopToTop, false, 40, 30, 20, 10, 40, 60, 20, 10},
+      {R::TopToMiddle, false, 40, 80, 20, 10, 40, 90, 20, 10},
+      {R::TopToBottom, false, 40, 130, 20, 10, 40, 120, 20, 10},
+      {R::MiddleToTop, false, 40, 30, 20, 10, 40, 60, 20, 10},
+      {R::MiddleToMiddle, false, 40, 80, 20, 10, 40, 90, 20, 10},
+      {R::MiddleToBottom, false, 40, 130, 20, 10, 40, 120, 20, 10},
+      {R::BottomToTop, false, 40, 30, 20, 10, 40, 60, 20, 10},
+      {R::BottomToMiddle, false, 40, 80, 20, 10, 40, 90, 20, 10},
+      {R::BottomToBottom, false, 40, 130, 20, 10, 40, 120, 20, 10},
       // Percent: the place or size as a share of the target's size.
       {R::Width, true, 40, 30, 30, 10, 40, 30, 40, 10},
       {R::Size, true, 40, 30, 30, 13.333333f, 40, 30, 40, 20},
-      {R::Left_Left, true, 60, 30, 20, 10, 30, 30, 20, 10},        // 40/400 of 600; (40-100)/100 of 200 from 150
-      {R::Center_Center, true, 65, 30, 20, 10, 40, 30, 20, 10},    // centre 50/400 of 600 = 75; -0.5 of 200 from 150
-      {R::Bottom_Bottom, true, 40, 43.333333f, 20, 10, 40, 50, 20, 10},
+      {R::LeftToLeft, true, 60, 30, 20, 10, 30, 30, 20, 10},        // 40/400 of 600; (40-100)/100 of 200 from 150
+      {R::CenterToCenter, true, 65, 30, 20, 10, 40, 30, 20, 10},    // centre 50/400 of 600 = 75; -0.5 of 200 from 150
+      {R::BottomToBottom, true, 40, 43.333333f, 20, 10, 40, 50, 20, 10},
   };
   for (const auto& c : cases) {
     // Towards the parent.
@@ -95,7 +95,7 @@ TEST_F(RelationTest, EveryTypeTowardsTheParentAndASibling) {
 TEST_F(RelationTest, SeveralOnOnePairRemovedAtRunTimeAndOwnMovesKept) {
   // Stretch across, stay at the bottom: width and bottom-bottom together.
   obj->AddRelation(parent.get(), R::Width);
-  obj->AddRelation(parent.get(), R::Bottom_Bottom);
+  obj->AddRelation(parent.get(), R::BottomToBottom);
   EXPECT_EQ(obj->relationCount(), 2u);
   parent->SetSize(500, 400);
   EXPECT_FLOAT_EQ(obj->rawWidth(), 120);
@@ -104,7 +104,7 @@ TEST_F(RelationTest, SeveralOnOnePairRemovedAtRunTimeAndOwnMovesKept) {
   obj->set_y(100);
   parent->SetSize(500, 500);
   EXPECT_FLOAT_EQ(obj->y(), 200);
-  obj->RemoveRelation(parent.get(), R::Bottom_Bottom);
+  obj->RemoveRelation(parent.get(), R::BottomToBottom);
   parent->SetSize(450, 300);
   EXPECT_FLOAT_EQ(obj->y(), 200);
   EXPECT_FLOAT_EQ(obj->rawWidth(), 70);  // the kept difference, 380 narrower
@@ -115,8 +115,8 @@ TEST_F(RelationTest, SeveralOnOnePairRemovedAtRunTimeAndOwnMovesKept) {
 }
 
 TEST_F(RelationTest, NoDriftOverManyChanges) {
-  obj->AddRelation(sibling.get(), R::Right_Center);
-  obj->AddRelation(sibling.get(), R::Middle_Bottom, true);
+  obj->AddRelation(sibling.get(), R::RightToCenter);
+  obj->AddRelation(sibling.get(), R::MiddleToBottom, true);
   obj->AddRelation(parent.get(), R::Width, true);
   for (int i = 0; i < 5000; ++i) {
     float k = static_cast<float>(i % 97);

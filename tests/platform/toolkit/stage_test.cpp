@@ -48,8 +48,8 @@ TEST_F(StageTest, RelationsFollowTheRootSizeAndKeepCentred) {
   root->AddChild(screen);
   root->AddChild(box);
   box->Center();
-  box->AddRelation(root, gui::RelationType::Center_Center);
-  box->AddRelation(root, gui::RelationType::Middle_Middle);
+  box->AddRelation(root, gui::RelationType::CenterToCenter);
+  box->AddRelation(root, gui::RelationType::MiddleToMiddle);
   EXPECT_FLOAT_EQ(box->x(), 468);
   EXPECT_FLOAT_EQ(box->y(), 270);
 
@@ -59,7 +59,7 @@ TEST_F(StageTest, RelationsFollowTheRootSizeAndKeepCentred) {
   EXPECT_FLOAT_EQ(box->x(), 1036);
   EXPECT_FLOAT_EQ(box->y(), 270);
 
-  box->RemoveRelation(root, gui::RelationType::Center_Center);
+  box->RemoveRelation(root, gui::RelationType::CenterToCenter);
   root->SetOffscreenSize(1136, 640);
   EXPECT_FLOAT_EQ(box->x(), 1036);  // no longer follows horizontally
   EXPECT_FLOAT_EQ(screen->width(), 1136);

@@ -13,7 +13,7 @@ namespace {
 
 using zarvo::test::EngineTest;
 using gui::TransitionAction;
-using gui::TransitionItem;
+using gui::TransitionStep;
 
 class TransitionTest : public EngineTest {
  protected:
@@ -40,9 +40,9 @@ class TransitionTest : public EngineTest {
       gui::Transition::UpdateAll(dt);
     }
   }
-  TransitionItem Move(float time, float duration, float x0, float x1) {
-    auto it = TransitionItem::Tween(time, duration, 0, TransitionAction::XY, {x0, 0}, {x1, 0});
-    it.ease = gui::EaseType::Linear;
+  TransitionStep Move(float time, float duration, float x0, float x1) {
+    auto it = TransitionStep::Tween(time, duration, 0, TransitionAction::XY, {x0, 0}, {x1, 0});
+    it.ease = gui::Easing::Linear;
     return it;
   }
   std::shared_ptr<gui::Component> owner;
@@ -52,11 +52,11 @@ class TransitionTest : public EngineTest {
 
 TEST_F(TransitionTest, TweenItemsAndHooksRunAtTheirTimes) {
   t->AddItem(Move(0, 1, 0, 100));
-  auto fade = TransitionItem::Tween(0.5f, 0.5f, 0, TransitionAction::Alpha, {1}, {0});
-  fade.ease = gui::EaseType::Linear;
+  auto fade = TransitionStep::Tween(0.5f, 0.5f, 0, TransitionAction::Alpha, {1}, {0});
+  fade.ease = gui::Easing::Linear;
   fade.label = "fade";
   t->AddItem(fade);
-  auto hide = TransitionItem::Instant(1.0f, 0, TransitionAction::Visible);
+  auto hide = TransitionStep::Instant(1.0f, 0, TransitionAction::Visible);
   hide.flag = false;
   hide.label = "end";
   t->AddItem(hide);
@@ -162,7 +162,7 @@ TEST_F(TransitionTest, InstantsOfEveryKind) {
   mode->AddPage("a", "a");
   mode->AddPage("b", "b");
   auto nested = std::make_shared<gui::Transition>(owner.get(), "inner");
-  nested->AddItem(TransitionItem::Tween(0, 1, 0, TransitionAction::Rotation, {0}, {90}));
+  nested->AddItem(TransitionStep::Tween(0, 1, 0, TransitionAction::Rotation, {0}, {90}));
   owner->transitions().push_back(nested);
   std::vector<std::string> sounds;
   gui::Transition::soundPlayer = [&](const std::string& path, float volume) {
@@ -170,23 +170,23 @@ TEST_F(TransitionTest, InstantsOfEveryKind) {
   };
 
   auto add = [&](TransitionAction a, int target, auto fill) {
-    auto item = TransitionItem::Instant(0.5f, target, a);
+    auto item = TransitionStep::Instant(0.5f, target, a);
     fill(item);
     t->AddItem(item);
   };
-  add(TransitionAction::XY, 0, [](TransitionItem& i) { i.to = {7, 8}; });
-  add(TransitionAction::Size, 0, [](TransitionItem& i) { i.to = {30, 40}; });
-  add(TransitionAction::Scale, 0, [](TransitionItem& i) { i.to = {2, 3}; });
-  add(TransitionAction::Pivot, 0, [](TransitionItem& i) { i.to = {0.5f, 0.5f}; });
-  add(TransitionAction::Skew, 0, [](TransitionItem& i) { i.to = {10, 20}; });
-  add(TransitionAction::Color, 0, [](TransitionItem& i) { i.to = {1, 0, 0, 1}; });
-  add(TransitionAction::Grayed, 0, [](TransitionItem& i) { i.flag = true; });
-  add(TransitionAction::Text, 1, [](TransitionItem& i) { i.text = "Go"; });
-  add(TransitionAction::Icon, 1, [](TransitionItem& i) { i.text = "ui://x0y1"; });
-  add(TransitionAction::Animation, 2, [](TransitionItem& i) { i.flag = false; i.number = 4; });
-  add(TransitionAction::Sound, -1, [](TransitionItem& i) { i.text = "click"; i.to = {0.5f}; });
-  add(TransitionAction::ControllerPage, -1, [](TransitionItem& i) { i.text = "mode"; i.page = "b"; });
-  add(TransitionAction::Transition, -1, [](TransitionItem& i) { i.text = "inner"; });
+  add(TransitionAction::XY, 0, [](TransitionStep& i) { i.to = {7, 8}; });
+  add(TransitionAction::Size, 0, [](TransitionStep& i) { i.to = {30, 40}; });
+  add(TransitionAction::Scale, 0, [](TransitionStep& i) { i.to = {2, 3}; });
+  add(TransitionAction::Pivot, 0, [](TransitionStep& i) { i.to = {0.5f, 0.5f}; });
+  add(TransitionAction::Skew, 0, [](TransitionStep& i) { i.to = {10, 20}; });
+  add(TransitionAction::Color, 0, [](TransitionStep& i) { i.to = {1, 0, 0, 1}; });
+  add(TransitionAction::Grayed, 0, [](TransitionStep& i) { i.flag = true; });
+  add(TransitionAction::Text, 1, [](TransitionStep& i) { i.text = "Go"; });
+  add(TransitionAction::Icon, 1, [](TransitionStep& i) { i.text = "ui://x0y1"; });
+  add(TransitionAction::Animation, 2, [](TransitionStep& i) { i.flag = false; i.number = 4; });
+  add(TransitionAction::Sound, -1, [](TransitionStep& i) { i.text = "click"; i.to = {0.5f}; });
+  add(TransitionAction::ControllerPage, -1, [](TransitionStep& i) { i.text = "mode"; i.page = "b"; });
+  add(TransitionAction::Transition, -1, [](TransitionStep& i) { i.text = "inner"; });
   t->Play();
   Run(0.4f);
   EXPECT_FLOAT_EQ(box->x(), 0);
@@ -211,7 +211,7 @@ TEST_F(TransitionTest, InstantsOfEveryKind) {
 
 TEST_F(TransitionTest, ShakesAndComesBackAndLocksGearsWhileItTweens) {
   box->SetPosition(50, 50);
-  auto shake = TransitionItem::Instant(0, 0, TransitionAction::Shake);
+  auto shake = TransitionStep::Instant(0, 0, TransitionAction::Shake);
   shake.duration = 0.5f;
   shake.to = {4};
   t->AddItem(shake);
@@ -240,8 +240,8 @@ TEST_F(TransitionTest, ShakesAndComesBackAndLocksGearsWhileItTweens) {
 
 TEST_F(TransitionTest, StoppingToTheEndLeavesTheLastItemsValueWhateverTheirOrder) {
   // Listed late first: the fade to 0.2 ends last, so it stays.
-  t->AddItem(TransitionItem::Tween(0.5f, 0.5f, 0, TransitionAction::Alpha, {1}, {0.2f}));
-  t->AddItem(TransitionItem::Tween(0, 0.5f, 0, TransitionAction::Alpha, {0}, {1}));
+  t->AddItem(TransitionStep::Tween(0.5f, 0.5f, 0, TransitionAction::Alpha, {1}, {0.2f}));
+  t->AddItem(TransitionStep::Tween(0, 0.5f, 0, TransitionAction::Alpha, {0}, {1}));
   t->Play();
   Run(0.1f);
   t->Stop(true);
@@ -255,10 +255,10 @@ TEST_F(TransitionTest, StoppingToTheEndLeavesTheLastItemsValueWhateverTheirOrder
 
 TEST_F(TransitionTest, AHookMayDropTheComponentAndItsTransition) {
   t->AddItem(Move(0, 1, 0, 100));
-  auto last = TransitionItem::Instant(0.5f, 0, TransitionAction::Visible);
+  auto last = TransitionStep::Instant(0.5f, 0, TransitionAction::Visible);
   last.label = "drop";
   t->AddItem(last);
-  t->AddItem(TransitionItem::Instant(0.5f, 0, TransitionAction::Grayed));
+  t->AddItem(TransitionStep::Instant(0.5f, 0, TransitionAction::Grayed));
   std::weak_ptr<gui::Transition> weak = t;
   t->SetHook("drop", [&] {
     owner.reset();

@@ -13,7 +13,7 @@
 namespace {
 
 using zarvo::test::EngineTest;
-using gui::EaseType;
+using gui::Easing;
 
 class TweenTest : public EngineTest {
  protected:
@@ -29,7 +29,7 @@ class TweenTest : public EngineTest {
 };
 
 struct EaseCase {
-  EaseType type;
+  Easing type;
   double t, expected;
 };
 
@@ -38,54 +38,54 @@ constexpr double kPi = 3.14159265358979323846;
 TEST(EaseTest, MatchesTheClosedFormsAtFixedPoints) {
   const double c1 = 1.70158, c3 = c1 + 1, c2 = c1 * 1.525;
   const EaseCase cases[] = {
-      {EaseType::Linear, 0.3, 0.3},
-      {EaseType::SineIn, 0.5, 1 - std::cos(kPi / 4)},
-      {EaseType::SineOut, 0.5, std::sin(kPi / 4)},
-      {EaseType::SineInOut, 0.25, (1 - std::cos(kPi / 4)) / 2},
-      {EaseType::QuadIn, 0.5, 0.25},
-      {EaseType::QuadOut, 0.5, 0.75},
-      {EaseType::QuadInOut, 0.25, 0.125},
-      {EaseType::QuadInOut, 0.75, 0.875},
-      {EaseType::CubicIn, 0.5, 0.125},
-      {EaseType::CubicOut, 0.5, 0.875},
-      {EaseType::CubicInOut, 0.25, 4 * 0.25 * 0.25 * 0.25},
-      {EaseType::QuartIn, 0.5, 0.0625},
-      {EaseType::QuartOut, 0.5, 0.9375},
-      {EaseType::QuartInOut, 0.75, 1 - std::pow(0.5, 4) / 2},
-      {EaseType::QuintIn, 0.5, 0.03125},
-      {EaseType::QuintOut, 0.5, 0.96875},
-      {EaseType::QuintInOut, 0.25, 16 * std::pow(0.25, 5)},
-      {EaseType::ExpoIn, 0.5, std::pow(2, -5)},
-      {EaseType::ExpoIn, 0, 0},
-      {EaseType::ExpoOut, 0.5, 1 - std::pow(2, -5)},
-      {EaseType::ExpoOut, 1, 1},
-      {EaseType::ExpoInOut, 0.25, std::pow(2, -5) / 2},
-      {EaseType::CircIn, 0.5, 1 - std::sqrt(0.75)},
-      {EaseType::CircOut, 0.5, std::sqrt(0.75)},
-      {EaseType::CircInOut, 0.25, (1 - std::sqrt(0.75)) / 2},
-      {EaseType::ElasticIn, 0.5, -std::pow(2, -5) * std::sin((5 - 10.75) * 2 * kPi / 3)},
-      {EaseType::ElasticOut, 0.5, std::pow(2, -5) * std::sin((5 - 0.75) * 2 * kPi / 3) + 1},
-      {EaseType::ElasticInOut, 0.75, std::pow(2, -5) * std::sin((15 - 11.125) * 2 * kPi / 4.5) / 2 + 1},
-      {EaseType::ElasticOut, 1, 1},
-      {EaseType::BackIn, 0.5, c3 * 0.125 - c1 * 0.25},
-      {EaseType::BackOut, 0.5, 1 + c3 * -0.125 + c1 * 0.25},
-      {EaseType::BackInOut, 0.25, (0.25 * ((c2 + 1) * 0.5 - c2)) / 2},
-      {EaseType::BounceOut, 0.2, 7.5625 * 0.04},
-      {EaseType::BounceOut, 0.5, 7.5625 * std::pow(0.5 - 1.5 / 2.75, 2) + 0.75},
-      {EaseType::BounceIn, 0.5, 1 - (7.5625 * std::pow(0.5 - 1.5 / 2.75, 2) + 0.75)},
-      {EaseType::BounceInOut, 0.75, (1 + 7.5625 * std::pow(0.5 - 1.5 / 2.75, 2) + 0.75) / 2},
+      {Easing::Linear, 0.3, 0.3},
+      {Easing::SineIn, 0.5, 1 - std::cos(kPi / 4)},
+      {Easing::SineOut, 0.5, std::sin(kPi / 4)},
+      {Easing::SineInOut, 0.25, (1 - std::cos(kPi / 4)) / 2},
+      {Easing::QuadIn, 0.5, 0.25},
+      {Easing::QuadOut, 0.5, 0.75},
+      {Easing::QuadInOut, 0.25, 0.125},
+      {Easing::QuadInOut, 0.75, 0.875},
+      {Easing::CubicIn, 0.5, 0.125},
+      {Easing::CubicOut, 0.5, 0.875},
+      {Easing::CubicInOut, 0.25, 4 * 0.25 * 0.25 * 0.25},
+      {Easing::QuartIn, 0.5, 0.0625},
+      {Easing::QuartOut, 0.5, 0.9375},
+      {Easing::QuartInOut, 0.75, 1 - std::pow(0.5, 4) / 2},
+      {Easing::QuintIn, 0.5, 0.03125},
+      {Easing::QuintOut, 0.5, 0.96875},
+      {Easing::QuintInOut, 0.25, 16 * std::pow(0.25, 5)},
+      {Easing::ExpoIn, 0.5, std::pow(2, -5)},
+      {Easing::ExpoIn, 0, 0},
+      {Easing::ExpoOut, 0.5, 1 - std::pow(2, -5)},
+      {Easing::ExpoOut, 1, 1},
+      {Easing::ExpoInOut, 0.25, std::pow(2, -5) / 2},
+      {Easing::CircIn, 0.5, 1 - std::sqrt(0.75)},
+      {Easing::CircOut, 0.5, std::sqrt(0.75)},
+      {Easing::CircInOut, 0.25, (1 - std::sqrt(0.75)) / 2},
+      {Easing::ElasticIn, 0.5, -std::pow(2, -5) * std::sin((5 - 10.75) * 2 * kPi / 3)},
+      {Easing::ElasticOut, 0.5, std::pow(2, -5) * std::sin((5 - 0.75) * 2 * kPi / 3) + 1},
+      {Easing::ElasticInOut, 0.75, std::pow(2, -5) * std::sin((15 - 11.125) * 2 * kPi / 4.5) / 2 + 1},
+      {Easing::ElasticOut, 1, 1},
+      {Easing::BackIn, 0.5, c3 * 0.125 - c1 * 0.25},
+      {Easing::BackOut, 0.5, 1 + c3 * -0.125 + c1 * 0.25},
+      {Easing::BackInOut, 0.25, (0.25 * ((c2 + 1) * 0.5 - c2)) / 2},
+      {Easing::BounceOut, 0.2, 7.5625 * 0.04},
+      {Easing::BounceOut, 0.5, 7.5625 * std::pow(0.5 - 1.5 / 2.75, 2) + 0.75},
+      {Easing::BounceIn, 0.5, 1 - (7.5625 * std::pow(0.5 - 1.5 / 2.75, 2) + 0.75)},
+      {Easing::BounceInOut, 0.75, (1 + 7.5625 * std::pow(0.5 - 1.5 / 2.75, 2) + 0.75) / 2},
   };
   for (const auto& c : cases)
     EXPECT_NEAR(gui::Ease::Evaluate(c.type, static_cast<float>(c.t)), c.expected, 1e-5)
         << gui::Ease::Name(c.type) << " at " << c.t;
   // Every ease starts at 0 and ends at 1; out is the mirror of in.
   for (int i = 0; i < gui::kEaseTypeCount - 1; ++i) {
-    auto e = static_cast<EaseType>(i);
+    auto e = static_cast<Easing>(i);
     EXPECT_NEAR(gui::Ease::Evaluate(e, 0), 0, 1e-6) << gui::Ease::Name(e);
     EXPECT_NEAR(gui::Ease::Evaluate(e, 1), 1, 1e-6) << gui::Ease::Name(e);
   }
-  for (int i = static_cast<int>(EaseType::SineIn); i < static_cast<int>(EaseType::Custom); i += 3) {
-    auto in = static_cast<EaseType>(i), out = static_cast<EaseType>(i + 1);
+  for (int i = static_cast<int>(Easing::SineIn); i < static_cast<int>(Easing::Custom); i += 3) {
+    auto in = static_cast<Easing>(i), out = static_cast<Easing>(i + 1);
     for (float t : {0.1f, 0.35f, 0.8f})
       EXPECT_NEAR(gui::Ease::Evaluate(out, t), 1 - gui::Ease::Evaluate(in, 1 - t), 1e-5) << gui::Ease::Name(out);
   }
@@ -97,18 +97,18 @@ TEST(EaseTest, CustomCurveAndNames) {
   for (float x : {0.1f, 0.5f, 0.9f}) EXPECT_NEAR(gui::Ease::Curve(line, x), x, 1e-4);
   // (0.42, 0, 0.58, 1) is symmetric: 0.5 at the middle, below the line before it.
   gui::EaseCurve s{0.42f, 0, 0.58f, 1};
-  EXPECT_NEAR(gui::Ease::Evaluate(EaseType::Custom, 0.5f, s), 0.5, 1e-4);
-  EXPECT_LT(gui::Ease::Evaluate(EaseType::Custom, 0.2f, s), 0.2f);
+  EXPECT_NEAR(gui::Ease::Evaluate(Easing::Custom, 0.5f, s), 0.5, 1e-4);
+  EXPECT_LT(gui::Ease::Evaluate(Easing::Custom, 0.2f, s), 0.2f);
   bool known = false;
-  EXPECT_EQ(gui::Ease::FromName("bounceInOut", &known), EaseType::BounceInOut);
+  EXPECT_EQ(gui::Ease::FromName("bounceInOut", &known), Easing::BounceInOut);
   EXPECT_TRUE(known);
-  EXPECT_EQ(gui::Ease::FromName("wobble", &known), EaseType::Linear);
+  EXPECT_EQ(gui::Ease::FromName("wobble", &known), Easing::Linear);
   EXPECT_FALSE(known);
 }
 
 TEST_F(TweenTest, MovesFromStartToEndWithItsEase) {
   auto t = gui::Tween::To(0.0f, 100.0f, 1.0f);
-  t->SetEase(EaseType::Linear);
+  t->SetEase(Easing::Linear);
   Run(0.5f);
   EXPECT_NEAR(t->value().x, 50, 1e-3);
   EXPECT_NEAR(t->deltaValue().x, 5, 1e-3);
@@ -118,7 +118,7 @@ TEST_F(TweenTest, MovesFromStartToEndWithItsEase) {
   EXPECT_EQ(gui::Tween::runningCount(), 0u);
 
   auto q = gui::Tween::To(gui::Color{0, 0, 0, 0}, gui::Color{1, 0.5f, 0, 1}, 2.0f);
-  q->SetEase(EaseType::QuadIn);
+  q->SetEase(Easing::QuadIn);
   Run(1.0f);
   EXPECT_NEAR(q->value().x, 0.25, 1e-4);
   EXPECT_NEAR(q->value().y, 0.125, 1e-4);
@@ -128,7 +128,7 @@ TEST_F(TweenTest, MovesFromStartToEndWithItsEase) {
 TEST_F(TweenTest, DelayRepeatYoyoTimeScaleSnapAndPause) {
   std::vector<std::string> events;
   auto t = gui::Tween::To(0.0f, 10.0f, 1.0f);
-  t->SetEase(EaseType::Linear).SetDelay(0.5f).SetRepeat(2, true);
+  t->SetEase(Easing::Linear).SetDelay(0.5f).SetRepeat(2, true);
   t->OnStart([&](gui::Tween&) { events.push_back("start"); });
   t->OnComplete([&](gui::Tween& tw) { events.push_back("complete " + std::to_string(static_cast<int>(tw.value().x))); });
   Run(0.4f);
@@ -146,7 +146,7 @@ TEST_F(TweenTest, DelayRepeatYoyoTimeScaleSnapAndPause) {
   EXPECT_EQ(events, (std::vector<std::string>{"start", "complete 10"}));
 
   auto fast = gui::Tween::To(0.0f, 10.0f, 1.0f);
-  fast->SetEase(EaseType::Linear).SetTimeScale(2).SetSnapping(true);
+  fast->SetEase(Easing::Linear).SetTimeScale(2).SetSnapping(true);
   Run(0.15f);  // 0.3 of its time: 3
   EXPECT_FLOAT_EQ(fast->value().x, 3);
   Run(0.05f);  // 0.4: 4
@@ -194,7 +194,7 @@ TEST_F(TweenTest, DrivesAPropertyOfAnObjectUntilItIsDisposed) {
   obj->SetPosition(10, 20);
   obj->SetSize(40, 40);
   auto t = gui::Tween::ToProperty(obj.get(), gui::TweenProperty::Position, {1010, 2020}, 10.0f);
-  t->SetEase(EaseType::Linear);
+  t->SetEase(Easing::Linear);
   EXPECT_TRUE(gui::Tween::IsTweening(obj.get(), gui::TweenProperty::Position));
   EXPECT_FALSE(gui::Tween::IsTweening(obj.get(), gui::TweenProperty::Alpha));
   Run(0.5f);
@@ -204,16 +204,16 @@ TEST_F(TweenTest, DrivesAPropertyOfAnObjectUntilItIsDisposed) {
 
   struct Case {
     gui::TweenProperty property;
-    gui::TweenValue end;
+    gui::TweenVector end;
   };
   const Case cases[] = {{gui::TweenProperty::Alpha, {0}},         {gui::TweenProperty::Scale, {2, 3}},
                         {gui::TweenProperty::Size, {80, 60}},     {gui::TweenProperty::Rotation, {90}},
                         {gui::TweenProperty::Color, {1, 0, 0, 1}}, {gui::TweenProperty::Pivot, {0.5f, 0.5f}}};
   for (const auto& c : cases) {
     auto other = gui::New<gui::Image>();
-    gui::TweenValue start = gui::GetProperty(*other, c.property);
+    gui::TweenVector start = gui::GetProperty(*other, c.property);
     auto tw = gui::Tween::ToProperty(other.get(), c.property, c.end, 1.0f);
-    tw->SetEase(EaseType::Linear);
+    tw->SetEase(Easing::Linear);
     Run(0.5f);
     auto mid = gui::GetProperty(*other, c.property);
     for (int i = 0; i < gui::PropertySize(c.property); ++i)
@@ -245,7 +245,7 @@ TEST_F(TweenTest, RunsOnTheStageClock) {
   auto obj = gui::New<gui::Graph>();
   gui::Stage::Inst()->AddChild(obj);
   auto t = gui::Tween::ToProperty(obj.get(), gui::TweenProperty::X, {100}, 0.5f);
-  t->SetEase(EaseType::Linear);
+  t->SetEase(Easing::Linear);
   Step(15, 1.0f / 60);  // a quarter second of frames
   EXPECT_NEAR(obj->x(), 50, 4);  // within a frame's move
   Step(30, 1.0f / 60);
