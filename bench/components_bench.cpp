@@ -129,7 +129,7 @@ void BM_HostImages(benchmark::State& state) {
 }
 
 void BM_ToolkitImages(benchmark::State& state) {
-  gui::ObjectFactory::SetObjectCreator(gui::ObjectType::Image,
+  gui::ObjectFactory::SetObjectCreator(gui::ObjectKind::Image,
                                          [] { return std::static_pointer_cast<gui::Object>(gui::New<gui::Image>()); });
   ShowScreen(state, "plain");
   Zarvo::RegisterUiClasses();

@@ -26,11 +26,11 @@ void BM_GearsSwitchPage(benchmark::State& state) {
     for (int i = 0; i < kObjects; ++i) {
       auto g = gui::New<gui::Graph>();
       owner->AddChild(g);
-      auto* xy = g->GetGear(gui::GearType::XY);
+      auto* xy = g->GetGear(gui::GearKind::XY);
       xy->set_controller(c);
       xy->SetPageValue("a", {static_cast<float>(i), static_cast<float>(i * 2)});
       xy->SetPageValue("b", {static_cast<float>(i * 3), static_cast<float>(i + 7)});
-      auto* look = g->GetGear(gui::GearType::Look);
+      auto* look = g->GetGear(gui::GearKind::Look);
       look->set_controller(c);
       look->SetPageValue("a", {1, 0, 0, 0, false, true});
       look->SetPageValue("b", {0.5f, 0, 0, 0, false, true});

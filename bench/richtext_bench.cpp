@@ -59,7 +59,7 @@ void BM_ChatAssignAndLayout(benchmark::State& state) {
   Zarvo::RegisterRichTextClass();
   {
     auto field = gui::New<Zarvo::ZRichTextField>();
-    field->set_autoSize(gui::AutoSizeType::Height);
+    field->set_autoSize(gui::AutoSize::Height);
     field->SetSize(400, 0);
     const int lines = ChatLines(size_t(state.range(0)) * 1024);
     const std::string texts[2] = {ChatText(lines), ChatText(lines) + " "};
@@ -80,7 +80,7 @@ void BM_ChatPlainTextFloor(benchmark::State& state) {
   eng::Engine::Start({});
   {
     gui::TextField field;
-    field.set_autoSize(gui::AutoSizeType::Height);
+    field.set_autoSize(gui::AutoSize::Height);
     field.SetSize(400, 0);
     const std::string plain = ChatPlain(ChatLines(size_t(state.range(0)) * 1024));
     const std::string texts[2] = {plain, plain + " "};

@@ -51,7 +51,7 @@ std::shared_ptr<gui::List> List() {
   list->SetSize(400, 600);
   list->SetPosition(100, 20);
   gui::Stage::Inst()->AddChild(list);
-  list->itemRenderer = [](int i, gui::Object* item) {
+  list->renderItem = [](int i, gui::Object* item) {
     static_cast<gui::Button*>(item)->set_title("Mission " + std::to_string(i));
   };
   return list;
@@ -63,8 +63,8 @@ void BM_VirtualListFrame(benchmark::State& state) {
     return;
   }
   auto list = List();
-  list->SetVirtual();
-  list->set_numItems(10000);
+  list->MakeVirtual();
+  list->set_itemCount(10000);
   gui::Stage::Inst()->Render();
   float pos = 0;
   for (auto _ : state) {
@@ -84,7 +84,7 @@ void BM_StaticListFrame(benchmark::State& state) {
     return;
   }
   auto list = List();
-  list->set_numItems(20);
+  list->set_itemCount(20);
   gui::Stage::Inst()->Render();
   for (auto _ : state) gui::Stage::Inst()->Render();
   state.SetItemsProcessed(state.iterations());

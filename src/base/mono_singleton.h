@@ -36,7 +36,7 @@ class MonoSingleton : public eng::Component {
 
   // Destroys the instance's scene object and forgets it. Init is not run again for the class.
   static void DestroyInstance() {
-    if (_instance && _instance->gameObject()) eng::SceneObject::DestroyNow(_instance->gameObject());
+    if (_instance && _instance->sceneObject()) eng::SceneObject::DestroyNow(_instance->sceneObject());
     _instance = nullptr;
   }
 
@@ -52,7 +52,7 @@ class MonoSingleton : public eng::Component {
       return;
     }
     if (!_isInitialized) {
-      gameObject()->KeepAcrossScenes();
+      sceneObject()->KeepAcrossScenes();
       _isInitialized = true;
       Init();
     }

@@ -33,7 +33,7 @@ constexpr const char* kGetComponents = "<T>(type: { readonly prototype: T }): T[
 // The engine's objects: assets such as textures and texts. A destroyed one keeps its name.
 ZARVO_BINDING_NAMED(eng::Asset, "eng.Object") {
   t.Property("name", [](eng::Asset& a) { return a.name(); }, [](eng::Asset& a, std::string n) { a.set_name(std::move(n)); });
-  t.ReadOnly("instanceID", [](eng::Asset& a) { return a.instanceId(); });
+  t.ReadOnly("objectId", [](eng::Asset& a) { return a.objectId(); });
   t.ReadOnly("destroyed", [](eng::Asset& a) { return a.destroyed(); });
   t.Method("Destroy", [](eng::Asset& a) { a.Destroy(); });
 }
@@ -44,8 +44,8 @@ ZARVO_BINDING_NAMED(eng::SceneObject, "eng.SceneObject") {
   t.Constructor([](const std::string& name) { return eng::SceneObject::Create(name); }).Params({"name"});
   t.Property("name", [](eng::SceneObject& o) { return o.name(); },
              [](eng::SceneObject& o, std::string n) { o.set_name(std::move(n)); });
-  t.ReadOnly("activeSelf", &eng::SceneObject::activeSelf);
-  t.ReadOnly("activeInHierarchy", &eng::SceneObject::activeInHierarchy);
+  t.ReadOnly("activeOwn", &eng::SceneObject::activeOwn);
+  t.ReadOnly("activeInTree", &eng::SceneObject::activeInTree);
   t.Method("SetActive", &eng::SceneObject::SetActive).Params({"active"});
   t.ReadOnly("transform", [](eng::SceneObject& o) -> eng::Transform& { return o.transform(); });
   t.Method("GetComponent", [](eng::SceneObject& o, jsb::HostType type) -> eng::Component* {
@@ -72,7 +72,7 @@ ZARVO_BINDING_NAMED(eng::Transform, "eng.Transform") {
     for (int i = 0; i < tr.childCount(); ++i) out.push_back(tr.GetChild(i));
     return out;
   });
-  t.ReadOnly("gameObject", &eng::Transform::gameObject).NotNull();
+  t.ReadOnly("sceneObject", &eng::Transform::sceneObject).NotNull();
 }
 
 // An archive of assets (an asset bundle): its name, the names of its assets, and unloading.

@@ -36,14 +36,14 @@ ZARVO_BINDING_NAMED(Debug, "eng.DebugLog") {
 
 ZARVO_BINDING_NAMED(eng::Component, "eng.Component") {
   t.Property("enabled", &eng::Component::enabled, &eng::Component::set_enabled);
-  t.ReadOnly("gameObject", &eng::Component::gameObject).NotNull();
-  t.ReadOnly("transform", [](eng::Component& c) -> eng::Transform& { return c.gameObject()->transform(); });
-  t.ReadOnly("name", [](eng::Component& c) { return c.gameObject()->name(); });
+  t.ReadOnly("sceneObject", &eng::Component::sceneObject).NotNull();
+  t.ReadOnly("transform", [](eng::Component& c) -> eng::Transform& { return c.sceneObject()->transform(); });
+  t.ReadOnly("name", [](eng::Component& c) { return c.sceneObject()->name(); });
   // Its scene object's component of `type` (it may be this one).
   t.Method("GetComponent", [](eng::Component& c, jsb::HostType type) {
     if (!type.type) throw jsb::ScriptException("a component type is required, not null");
     jsb::Env* env = jsb::Env::From(v8::Isolate::GetCurrent());
-    for (eng::Component* other : c.gameObject()->GetComponents<eng::Component>())
+    for (eng::Component* other : c.sceneObject()->GetComponents<eng::Component>())
       if (jsb::DynamicTypeOf(env, other).first->IsA(type.type)) return other;
     return static_cast<eng::Component*>(nullptr);
   }).Declared("<T>(type: { readonly prototype: T }): T | null");

@@ -97,7 +97,7 @@ ZARVO_BINDING_NAMED(eng::Color, "eng.Color") {
 }
 
 namespace {
-struct ColorUtility {};  // the engine's colour texts as scripts see them
+struct ColorCodes {};  // the engine's colour texts as scripts see them
 
 std::string Hex(const eng::Color& c, bool alpha) {
   auto part = [](float v) {
@@ -120,11 +120,11 @@ std::optional<eng::Color> ParseHtml(std::string text) {
 }
 }  // namespace
 
-ZARVO_BINDING_NAMED(ColorUtility, "eng.ColorUtility") {
-  t.StaticMethod("ToHtmlStringRGB", [](eng::Color c) { return Hex(c, false); }).Params({"color"});
-  t.StaticMethod("ToHtmlStringRGBA", [](eng::Color c) { return Hex(c, true); }).Params({"color"});
+ZARVO_BINDING_NAMED(ColorCodes, "eng.ColorCodes") {
+  t.StaticMethod("ToHex", [](eng::Color c) { return Hex(c, false); }).Params({"color"});
+  t.StaticMethod("ToHexWithAlpha", [](eng::Color c) { return Hex(c, true); }).Params({"color"});
   // The colour of an html text, or null when the text is not one.
-  t.StaticMethod("TryParseHtmlString", [](const std::string& text) -> std::shared_ptr<eng::Color> {
+  t.StaticMethod("ParseHex", [](const std::string& text) -> std::shared_ptr<eng::Color> {
     auto c = ParseHtml(text);
     return c ? std::make_shared<eng::Color>(*c) : nullptr;
   }).Params({"text"});

@@ -65,9 +65,9 @@ namespace {
 
 struct EaseTypeNames {};
 struct TweenPropertyNames {};
-struct GearTypeNames {};
+struct GearKindNames {};
 struct GearConditionNames {};
-struct RelationTypeNames {};
+struct RelationKindNames {};
 struct TransitionActionNames {};
 struct ControllerActionKindNames {};
 struct TimersApi {};
@@ -102,9 +102,9 @@ gui::Easing Ease(int32_t e) {
   return static_cast<gui::Easing>(e);
 }
 
-gui::GearType GearKind(int32_t g) {
+gui::GearKind GearFromNumber(int32_t g) {
   if (g < 0 || g >= gui::kGearTypeCount) throw jsb::ScriptException("no gear type " + std::to_string(g));
-  return static_cast<gui::GearType>(g);
+  return static_cast<gui::GearKind>(g);
 }
 
 std::shared_ptr<gui::Tween> Self(gui::Tween& t) { return t.shared_from_this(); }
@@ -144,8 +144,8 @@ ZARVO_BINDING_NAMED(TweenPropertyNames, "gui.TweenProperty") {
   ZARVO_ENUM_NAME(t, E, Skew); ZARVO_ENUM_NAME(t, E, Color);
 }
 
-ZARVO_BINDING_NAMED(GearTypeNames, "gui.GearType") {
-  using E = gui::GearType;
+ZARVO_BINDING_NAMED(GearKindNames, "gui.GearKind") {
+  using E = gui::GearKind;
   ZARVO_ENUM_NAME(t, E, Display); ZARVO_ENUM_NAME(t, E, XY); ZARVO_ENUM_NAME(t, E, Size);
   ZARVO_ENUM_NAME(t, E, Look); ZARVO_ENUM_NAME(t, E, Color); ZARVO_ENUM_NAME(t, E, Text);
   ZARVO_ENUM_NAME(t, E, Icon); ZARVO_ENUM_NAME(t, E, Animation); ZARVO_ENUM_NAME(t, E, FontSize);
@@ -158,8 +158,8 @@ ZARVO_BINDING_NAMED(GearConditionNames, "gui.GearCondition") {
   ZARVO_ENUM_NAME(t, E, Or);
 }
 
-ZARVO_BINDING_NAMED(RelationTypeNames, "gui.RelationType") {
-  using E = gui::RelationType;
+ZARVO_BINDING_NAMED(RelationKindNames, "gui.RelationKind") {
+  using E = gui::RelationKind;
   ZARVO_ENUM_NAME(t, E, Width); ZARVO_ENUM_NAME(t, E, Height); ZARVO_ENUM_NAME(t, E, Size);
   ZARVO_ENUM_NAME(t, E, CenterToCenter); ZARVO_ENUM_NAME(t, E, MiddleToMiddle);
   ZARVO_ENUM_NAME(t, E, LeftToLeft); ZARVO_ENUM_NAME(t, E, LeftToCenter); ZARVO_ENUM_NAME(t, E, LeftToRight);

@@ -137,7 +137,7 @@ ZARVO_BINDING_NAMED(gui::Object, "gui.Object") {
   t.Property("alpha", &gui::Object::alpha, &gui::Object::set_alpha);
   t.Property("visible", &gui::Object::visible, &gui::Object::set_visible);
   t.Property("touchable", &gui::Object::touchable, &gui::Object::set_touchable);
-  t.Property("sortingOrder", &gui::Object::sortingOrder, &gui::Object::set_sortingOrder);
+  t.Property("drawOrder", &gui::Object::drawOrder, &gui::Object::set_drawOrder);
   t.Property("filter", &gui::Object::filter, &gui::Object::set_filter);
   t.Property("grayed", &gui::Object::grayed, &gui::Object::set_grayed);
   t.ReadOnly("parent", &gui::Object::parent);
@@ -154,27 +154,27 @@ ZARVO_BINDING_NAMED(gui::Object, "gui.Object") {
   t.Property("pivotY", &gui::Object::pivotY, [](gui::Object& o, float v) { o.SetPivot(o.pivotX(), v); });
   t.Method("SetPivot", &gui::Object::SetPivot).Params({"x", "y"});
   t.Property("dragging", &gui::Object::dragging, &gui::Object::set_dragging);
-  // Relations: a gui.RelationType, with percent for the fraction of the target's size.
+  // Relations: a gui.RelationKind, with percent for the fraction of the target's size.
   t.Method("AddRelation", [](gui::Object& o, gui::Object& target, int32_t type, bool percent) {
     if (type < 0 || type >= gui::kRelationTypeCount) throw jsb::ScriptException("no relation type " + std::to_string(type));
-    o.AddRelation(&target, static_cast<gui::RelationType>(type), percent);
+    o.AddRelation(&target, static_cast<gui::RelationKind>(type), percent);
   }, jsb::Defaults(false)).Params({"target", "type", "percent"});
   t.Method("RemoveRelation", [](gui::Object& o, gui::Object& target, int32_t type) {
     if (type < 0 || type >= gui::kRelationTypeCount) throw jsb::ScriptException("no relation type " + std::to_string(type));
-    o.RemoveRelation(&target, static_cast<gui::RelationType>(type));
+    o.RemoveRelation(&target, static_cast<gui::RelationKind>(type));
   }).Params({"target", "type"});
   t.Method("RemoveRelations", [](gui::Object& o, gui::Object& target) { o.RemoveRelations(&target); }).Params({"target"});
   t.Method("HasRelation", [](gui::Object& o, gui::Object& target, int32_t type) {
-    return type >= 0 && type < gui::kRelationTypeCount && o.hasRelation(&target, static_cast<gui::RelationType>(type));
+    return type >= 0 && type < gui::kRelationTypeCount && o.hasRelation(&target, static_cast<gui::RelationKind>(type));
   }).Params({"target", "type"});
   t.ReadOnly("relationCount", [](gui::Object& o) { return static_cast<int32_t>(o.relationCount()); });
-  // Gears: GetGear(gui.GearType) makes the gear on first use; gear() is null until then.
+  // Gears: GetGear(gui.GearKind) makes the gear on first use; gear() is null until then.
   t.Method("GetGear", [](gui::Object& o, int32_t type) -> std::shared_ptr<gui::Gear> {
     if (type < 0 || type >= gui::kGearTypeCount) throw jsb::ScriptException("no gear type " + std::to_string(type));
-    return std::shared_ptr<gui::Gear>(Shared(o), o.GetGear(static_cast<gui::GearType>(type)));
+    return std::shared_ptr<gui::Gear>(Shared(o), o.GetGear(static_cast<gui::GearKind>(type)));
   }).Params({"type"});
   t.Method("HasGear", [](gui::Object& o, int32_t type) {
-    return type >= 0 && type < gui::kGearTypeCount && o.gear(static_cast<gui::GearType>(type)) != nullptr;
+    return type >= 0 && type < gui::kGearTypeCount && o.gear(static_cast<gui::GearKind>(type)) != nullptr;
   }).Params({"type"});
   t.ReadOnly("gearDisplayed", &gui::Object::gearDisplayed);
   // Click listeners: the same function is added once; offClick takes it away again.
@@ -422,11 +422,11 @@ ZARVO_BINDING_NAMED(gui::Image, "gui.Image") {
   t.Constructor([] { return gui::New<gui::Image>(); });
   t.Property("color", &gui::Image::color, &gui::Image::set_color);
   t.Property("texture", &gui::Image::texture, &gui::Image::set_texture);
-  // host.gui.FillMethod; the origin's numbers depend on the method (see the declarations).
-  t.Property("fillMethod", [](gui::Image& i) { return static_cast<int32_t>(i.fillMethod()); },
+  // host.gui.FillMode; the origin's numbers depend on the method (see the declarations).
+  t.Property("fillMode", [](gui::Image& i) { return static_cast<int32_t>(i.fillMode()); },
              [](gui::Image& i, int32_t m) {
                if (m < 0 || m > 5) throw jsb::ScriptException("no fill method " + std::to_string(m));
-               i.set_fillMethod(static_cast<gui::FillMethod>(m));
+               i.set_fillMode(static_cast<gui::FillMode>(m));
              });
   t.Property("fillOrigin", &gui::Image::fillOrigin, &gui::Image::set_fillOrigin);
   t.Property("fillClockwise", &gui::Image::fillClockwise, &gui::Image::set_fillClockwise);

@@ -136,8 +136,8 @@ struct Conv<gui::TextFormat> {
     if (auto c = get("outlineColor"); !c.IsEmpty() && c->IsObject()) f.outlineColor = Conv<gui::Color>::From(env, c);
     f.lineSpacing = static_cast<int>(number("lineSpacing", f.lineSpacing));
     f.letterSpacing = static_cast<int>(number("letterSpacing", f.letterSpacing));
-    f.align = static_cast<gui::AlignType>(static_cast<int>(number("align", 0)) % 3);
-    f.verticalAlign = static_cast<gui::VertAlignType>(static_cast<int>(number("verticalAlign", 0)) % 3);
+    f.align = static_cast<gui::HAlign>(static_cast<int>(number("align", 0)) % 3);
+    f.verticalAlign = static_cast<gui::VAlign>(static_cast<int>(number("verticalAlign", 0)) % 3);
     return f;
   }
   static v8::Local<v8::Value> To(Env* env, const gui::TextFormat& f) {

@@ -66,15 +66,15 @@ ZARVO_BINDING_NAMED(gui::List, "gui.List") {
              [](gui::List& l, int32_t v) { l.set_layout(static_cast<gui::List::Layout>(v == 1 ? 1 : 0)); });
   t.Property("lineGap", &gui::List::lineGap, &gui::List::set_lineGap);
   t.Property("selectedIndex", &gui::List::selectedIndex, &gui::List::set_selectedIndex);
-  // itemRenderer(index, item) runs for every item when numItems is set.
-  t.Field("itemRenderer", &gui::List::itemRenderer).Args({"index", "item!"});
-  t.Property("numItems", &gui::List::numItems, &gui::List::set_numItems);
-  t.Method("AddItemFromPool", [](gui::List& l, const std::string& url) { return l.AddItemFromPool(url); },
+  // renderItem(index, item) runs for every item when itemCount is set.
+  t.Field("renderItem", &gui::List::renderItem).Args({"index", "item!"});
+  t.Property("itemCount", &gui::List::itemCount, &gui::List::set_itemCount);
+  t.Method("AddPooledItem", [](gui::List& l, const std::string& url) { return l.AddPooledItem(url); },
            jsb::Defaults(std::string())).Params({"url"});
-  t.Method("RemoveChildToPool", [](gui::List& l, gui::Object& item) {
-    if (item.parent() == &l) l.RemoveChildToPool(&item);
+  t.Method("ReturnToPool", [](gui::List& l, gui::Object& item) {
+    if (item.parent() == &l) l.ReturnToPool(&item);
   }).Params({"item"});
-  t.Method("RemoveChildrenToPool", &gui::List::RemoveChildrenToPool);
+  t.Method("ReturnAllToPool", &gui::List::ReturnAllToPool);
   t.Method("RefreshLayout", &gui::List::RefreshLayout);
   // ScrollToView(index [, setFirst]): the least distance, or the row at the top.
   t.Method("ScrollToView", &gui::List::ScrollToView, jsb::Defaults(false)).Params({"index", "setFirst"});
@@ -90,11 +90,11 @@ ZARVO_BINDING_NAMED(gui::List, "gui.List") {
   t.Method("ClearSelection", &gui::List::ClearSelection);
   t.Method("SelectAll", &gui::List::SelectAll);
   t.Method("ResizeToFit", &gui::List::ResizeToFit, jsb::Defaults(int32_t{-1}, 0.0f)).Params({"itemCount", "minSize"});
-  // Virtual lists: only the rows in view exist; itemRenderer fills each as it shows.
-  t.Method("SetVirtual", &gui::List::SetVirtual);
+  // Virtual lists: only the rows in view exist; renderItem fills each as it shows.
+  t.Method("MakeVirtual", &gui::List::MakeVirtual);
   t.Method("SetVirtualAndLoop", &gui::List::SetVirtualAndLoop);
   t.ReadOnly("isVirtual", &gui::List::isVirtual);
-  t.Field("itemProvider", &gui::List::itemProvider);
+  t.Field("itemUrl", &gui::List::itemUrl);
   t.Method("ChildIndexToItemIndex", &gui::List::ChildIndexToItemIndex).Params({"childIndex"});
   t.Method("ItemIndexToChildIndex", &gui::List::ItemIndexToChildIndex).Params({"itemIndex"});
   t.Method("RefreshVirtualList", &gui::List::RefreshVirtualList);
@@ -140,13 +140,13 @@ ZARVO_BINDING_NAMED(gui::Text, "gui.Text") {
              });
   // None 0, Both 1, Height 2, Shrink 3.
   t.Property("autoSize", [](gui::Text& f) { return static_cast<int32_t>(f.autoSize()); },
-             [](gui::Text& f, int32_t v) { f.set_autoSize(static_cast<gui::AutoSizeType>(v < 0 || v > 3 ? 0 : v)); });
+             [](gui::Text& f, int32_t v) { f.set_autoSize(static_cast<gui::AutoSize>(v < 0 || v > 3 ? 0 : v)); });
   // Left 0, Center 1, Right 2; Top 0, Middle 1, Bottom 2.
   t.Property("align", [](gui::Text& f) { return static_cast<int32_t>(f.align()); },
-             [](gui::Text& f, int32_t v) { f.set_align(static_cast<gui::AlignType>(v < 0 || v > 2 ? 0 : v)); });
+             [](gui::Text& f, int32_t v) { f.set_align(static_cast<gui::HAlign>(v < 0 || v > 2 ? 0 : v)); });
   t.Property("verticalAlign", [](gui::Text& f) { return static_cast<int32_t>(f.verticalAlign()); },
              [](gui::Text& f, int32_t v) {
-               f.set_verticalAlign(static_cast<gui::VertAlignType>(v < 0 || v > 2 ? 0 : v));
+               f.set_verticalAlign(static_cast<gui::VAlign>(v < 0 || v > 2 ? 0 : v));
              });
   t.Property("singleLine", &gui::Text::singleLine, &gui::Text::set_singleLine);
   t.Property("maxWidth", &gui::Text::maxWidth, &gui::Text::set_maxWidth);
@@ -173,10 +173,10 @@ ZARVO_BINDING_NAMED(gui::Loader, "gui.Loader") {
   t.Property("fill", [](gui::Loader& l) { return static_cast<int32_t>(l.fill()); },
              [](gui::Loader& l, int32_t v) { l.set_fill(static_cast<gui::FillType>(v < 0 || v > 5 ? 0 : v)); });
   t.Property("align", [](gui::Loader& l) { return static_cast<int32_t>(l.align()); },
-             [](gui::Loader& l, int32_t v) { l.set_align(static_cast<gui::AlignType>(v < 0 || v > 2 ? 0 : v)); });
+             [](gui::Loader& l, int32_t v) { l.set_align(static_cast<gui::HAlign>(v < 0 || v > 2 ? 0 : v)); });
   t.Property("verticalAlign", [](gui::Loader& l) { return static_cast<int32_t>(l.verticalAlign()); },
              [](gui::Loader& l, int32_t v) {
-               l.set_verticalAlign(static_cast<gui::VertAlignType>(v < 0 || v > 2 ? 0 : v));
+               l.set_verticalAlign(static_cast<gui::VAlign>(v < 0 || v > 2 ? 0 : v));
              });
   t.Property("autoSize", &gui::Loader::autoSize, &gui::Loader::set_autoSize);
   t.Field("showErrorSign", &gui::Loader::showErrorSign);

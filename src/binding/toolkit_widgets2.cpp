@@ -27,7 +27,7 @@ struct PopupDirectionNames {};
 struct AutoSizeTypeNames {};
 struct AlignTypeNames {};
 struct VertAlignTypeNames {};
-struct FillMethodNames {};
+struct FillModeNames {};
 struct DragDropStatics {};
 struct MarkupStatics {};
 struct XmlStatics {};
@@ -65,30 +65,30 @@ ZARVO_BINDING_NAMED(PopupDirectionNames, "gui.PopupDirection") {
   t.StaticReadOnly("Down", [] { return static_cast<int>(D::Down); });
 }
 
-ZARVO_BINDING_NAMED(AutoSizeTypeNames, "gui.AutoSizeType") {
-  using A = gui::AutoSizeType;
+ZARVO_BINDING_NAMED(AutoSizeTypeNames, "gui.AutoSize") {
+  using A = gui::AutoSize;
   t.StaticReadOnly("None", [] { return static_cast<int>(A::None); });
   t.StaticReadOnly("Both", [] { return static_cast<int>(A::Both); });
   t.StaticReadOnly("Height", [] { return static_cast<int>(A::Height); });
   t.StaticReadOnly("Shrink", [] { return static_cast<int>(A::Shrink); });
 }
 
-ZARVO_BINDING_NAMED(AlignTypeNames, "gui.AlignType") {
-  using A = gui::AlignType;
+ZARVO_BINDING_NAMED(AlignTypeNames, "gui.HAlign") {
+  using A = gui::HAlign;
   t.StaticReadOnly("Left", [] { return static_cast<int>(A::Left); });
   t.StaticReadOnly("Center", [] { return static_cast<int>(A::Center); });
   t.StaticReadOnly("Right", [] { return static_cast<int>(A::Right); });
 }
 
-ZARVO_BINDING_NAMED(VertAlignTypeNames, "gui.VertAlignType") {
-  using A = gui::VertAlignType;
+ZARVO_BINDING_NAMED(VertAlignTypeNames, "gui.VAlign") {
+  using A = gui::VAlign;
   t.StaticReadOnly("Top", [] { return static_cast<int>(A::Top); });
   t.StaticReadOnly("Middle", [] { return static_cast<int>(A::Middle); });
   t.StaticReadOnly("Bottom", [] { return static_cast<int>(A::Bottom); });
 }
 
-ZARVO_BINDING_NAMED(FillMethodNames, "gui.FillMethod") {
-  using F = gui::FillMethod;
+ZARVO_BINDING_NAMED(FillModeNames, "gui.FillMode") {
+  using F = gui::FillMode;
   t.StaticReadOnly("None", [] { return static_cast<int>(F::None); });
   t.StaticReadOnly("Horizontal", [] { return static_cast<int>(F::Horizontal); });
   t.StaticReadOnly("Vertical", [] { return static_cast<int>(F::Vertical); });

@@ -15,7 +15,7 @@ void App::Run() {
   api = std::make_shared<AndroidApi>();
   Global::StreamPath = eng::Application::builtinFolder() + "/";
   temp = eng::SceneObject::Create("Temp");
-  temp->SetParent(gameObject());
+  temp->SetParent(sceneObject());
   Loom::Initialize();
   Logger::Inst().Init();
 }

@@ -54,10 +54,10 @@ void AppUpdateView::Show(uint32_t size, const std::string& sha256) {
     _view = UI_AppUpdate::CreateInstance();
     if (!_view) return;
     auto* root = gui::Stage::Inst();
-    _view->set_sortingOrder(BeforeLayer::Update);
+    _view->set_drawOrder(BeforeLayer::Update);
     root->AddChild(_view);
     _view->SetSize(root->width(), root->height());
-    _view->AddRelation(root, gui::RelationType::Size);
+    _view->AddRelation(root, gui::RelationKind::Size);
   }
   if (_view->m_bar) {
     _view->m_bar->set_value(0);

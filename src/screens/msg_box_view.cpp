@@ -20,11 +20,11 @@ void MsgBoxView::Init() {
   _view = UI_MsgBox::CreateInstance();
   if (!_view) return;
   auto* root = gui::Stage::Inst();
-  _view->set_sortingOrder(BeforeLayer::MsgBox);
+  _view->set_drawOrder(BeforeLayer::MsgBox);
   root->AddChild(_view);
   _view->Center();
-  _view->AddRelation(root, gui::RelationType::CenterToCenter);
-  _view->AddRelation(root, gui::RelationType::MiddleToMiddle);
+  _view->AddRelation(root, gui::RelationKind::CenterToCenter);
+  _view->AddRelation(root, gui::RelationKind::MiddleToMiddle);
 }
 
 void MsgBoxView::Show(const std::string& msg, float refreshTime, Callback callback) {

@@ -21,11 +21,11 @@ void MsgText::ShowMsg(const std::string& msg) {
   if (!view) return;
   if (view->m_lbInfo) view->m_lbInfo->set_text(ShownText(msg));
   auto* root = gui::Stage::Inst();
-  view->set_sortingOrder(BeforeLayer::MsgText);
+  view->set_drawOrder(BeforeLayer::MsgText);
   root->AddChild(view);
   view->Center();
-  view->AddRelation(root, gui::RelationType::CenterToCenter);
-  view->AddRelation(root, gui::RelationType::MiddleToMiddle);
+  view->AddRelation(root, gui::RelationKind::CenterToCenter);
+  view->AddRelation(root, gui::RelationKind::MiddleToMiddle);
   if (!view->m_t0) {
     view->Dispose();
     return;

@@ -21,10 +21,10 @@ void ResUpdateView::Show() {
     _view = UI_ResUpdate::CreateInstance();
     if (_view) {
       auto* root = gui::Stage::Inst();
-      _view->set_sortingOrder(BeforeLayer::Update);
+      _view->set_drawOrder(BeforeLayer::Update);
       root->AddChild(_view);
       _view->SetSize(root->width(), root->height());
-      _view->AddRelation(root, gui::RelationType::Size);
+      _view->AddRelation(root, gui::RelationKind::Size);
     }
   }
   if (_view && _view->m_lbBar) _view->m_lbBar->set_text(Lan::ID_1);

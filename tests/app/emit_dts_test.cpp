@@ -99,7 +99,7 @@ TEST_F(EmitDtsTest, DeclarationsCompileStrictlyWithAModuleThatUsesThem) {
   EXPECT_EQ(Check(data / "uses_host.ts", out), 0) << out;
   const std::string text = ReadFile(dts);
   // Hooks and callbacks are typed, optional arguments marked, statics static.
-  for (const char* part : {"itemRenderer: ((index: number, item: host.gui.Object) => void) | null;",
+  for (const char* part : {"renderItem: ((index: number, item: host.gui.Object) => void) | null;",
                            "Play(onComplete?: (() => void) | null, times?: number, delay?: number): void;",
                            "AddChildAt(child: host.gui.Object | null, index: number): host.gui.Object | null;",
                            "static readonly Inst: host.gui.Stage;", "static readonly Inst: host.Zarvo.Timer;",

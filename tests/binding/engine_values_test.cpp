@@ -45,11 +45,11 @@ TEST_F(EngineValuesBindingTest, VectorsRectsAndColoursArePassedByCopy) {
       {"var c = eng.Color.red; [c.r, c.g, c.a, eng.Color.Lerp(eng.Color.black, eng.Color.white, 0.5).g]", "1,0,1,0.5"},
       // An engine colour serves wherever the toolkit takes a colour.
       {"var img = new gui.Image(); img.color = new eng.Color(0, 0.5, 1); [img.color.g, img.color.a]", "0.5,1"},
-      {"var CU = eng.ColorUtility; [CU.ToHtmlStringRGB(new eng.Color(1, 0.5, 0)), CU.ToHtmlStringRGBA({r: 0, g: 0, b: 1, a: 0.5})]",
+      {"var CU = eng.ColorCodes; [CU.ToHex(new eng.Color(1, 0.5, 0)), CU.ToHexWithAlpha({r: 0, g: 0, b: 1, a: 0.5})]",
        "FF8000,0000FF80"},
-      {"var p = CU.TryParseHtmlString('#3366CC'); [p.r, p.b, p.a, CU.TryParseHtmlString('#f00').r, CU.TryParseHtmlString('ff000080').a]",
+      {"var p = CU.ParseHex('#3366CC'); [p.r, p.b, p.a, CU.ParseHex('#f00').r, CU.ParseHex('ff000080').a]",
        "0.20000000298023224,0.800000011920929,1,1,0.501960813999176"},
-      {"[CU.TryParseHtmlString('red'), CU.TryParseHtmlString('#12345'), CU.TryParseHtmlString('')]", ",,"},
+      {"[CU.ParseHex('red'), CU.ParseHex('#12345'), CU.ParseHex('')]", ",,"},
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(c.script), c.expected) << c.script;
   EXPECT_NE(Thrown("v.Add(5)"), "no exception");
@@ -65,7 +65,7 @@ TEST_F(EngineValuesBindingTest, PreferencesKeepValuesAcrossARestart) {
   EXPECT_EQ(Eval("[P.GetInt('level'), P.GetFloat('volume'), P.GetString('name'), P.HasKey('gone'), P.GetInt('none', 5),"
                  " P.GetString('level', 'kind'), P.Save()]"),
             "7,0.25,Ann,false,5,kind,true");
-  EXPECT_TRUE(std::filesystem::exists(data() / "playerprefs.json"));
+  EXPECT_TRUE(std::filesystem::exists(data() / "preferences.json"));
   // What the next run reads.
   EXPECT_EQ(eng::Preferences::GetInt("level"), 7);
   env->Dispose();
@@ -78,13 +78,13 @@ TEST_F(EngineValuesBindingTest, PreferencesSaveAtShutdownAndSurviveABadFile) {
   eng::Preferences::SetInt("coins", 12);  // not saved by hand: the shutdown saves it
   RestartEngine();
   EXPECT_EQ(eng::Preferences::GetInt("coins"), 12);
-  WriteFile(data() / "playerprefs.json", "{ not json");
+  WriteFile(data() / "preferences.json", "{ not json");
   RestartEngine();
   EXPECT_FALSE(eng::Preferences::HasKey("coins"));
-  EXPECT_TRUE(Logged(eng::LogType::Warning, "playerprefs.json is not readable"));
+  EXPECT_TRUE(Logged(eng::LogType::Warning, "preferences.json is not readable"));
   eng::Preferences::SetString("k", "v");
   EXPECT_TRUE(eng::Preferences::Save());
-  EXPECT_EQ(ReadFile(data() / "playerprefs.json"), R"({"k":{"string":"v"}})");
+  EXPECT_EQ(ReadFile(data() / "preferences.json"), R"({"k":{"string":"v"}})");
 }
 
 TEST_F(EngineValuesBindingTest, ALoadedUiPackageReachesTheHandlerAsAPackageHandle) {

@@ -44,7 +44,7 @@ TEST_F(RegistryDtsTest, EveryRegisteredTypeIsDeclaredAndEveryDeclaredClassExists
     EXPECT_TRUE(registered.count(name)) << name << " is declared but not registered";
   // The widgets of the toolkit are among them.
   for (const char* name : {"gui.Window", "gui.Slider", "gui.ComboBox", "gui.TextInput", "gui.SelectionMode",
-                           "gui.FillMethod", "gui.TreeNode", "gui.XmlElement", "gui.PinchGesture"})
+                           "gui.FillMode", "gui.TreeNode", "gui.XmlElement", "gui.PinchGesture"})
     EXPECT_TRUE(declared.count(name)) << name;
 }
 

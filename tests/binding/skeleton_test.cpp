@@ -131,7 +131,7 @@ TEST_F(SkeletonBindingTest, TheStateAndItsEntriesFromAScript) {
   EXPECT_EQ(Thrown("new host.skel.Mixer(data).AddAnimation(0)"), "invalid arguments to AddAnimation");
 }
 
-TEST_F(SkeletonBindingTest, ASkeletonAnimationComponentMovesWithTheFrames) {
+TEST_F(SkeletonBindingTest, AnAnimatedSkeletonComponentMovesWithTheFrames) {
   GiveData();
   EXPECT_EQ(Thrown("new host.skel.AnimatedSkeleton()"), "invalid arguments to skel.AnimatedSkeleton constructor");
   EXPECT_EQ(Eval(R"(
@@ -146,8 +146,8 @@ TEST_F(SkeletonBindingTest, ASkeletonAnimationComponentMovesWithTheFrames) {
   EXPECT_EQ(Eval("anim.Mixer.GetCurrent(0).trackTime.toFixed(2)"), "0.50");
   auto* component = eng::FindComponent<skel::AnimatedSkeleton>();
   ASSERT_TRUE(component);
-  EXPECT_EQ(component->gameObject()->name(), "hero");
-  eng::SceneObject::DestroyNow(component->gameObject());
+  EXPECT_EQ(component->sceneObject()->name(), "hero");
+  eng::SceneObject::DestroyNow(component->sceneObject());
   EXPECT_NE(Thrown("anim.AnimationName").find("destroyed or disposed"), std::string::npos);
 }
 

@@ -279,12 +279,12 @@ TEST_F(SurfaceTest, SceneObjectsTheirTransformsAndComponents) {
             "arm.transform.parent = go.transform;");
   EXPECT_EQ(Eval("[go.name, go.transform.position.y, go.transform.scale.x, go.transform.rotation.z].join()"), "hero,2,2,0");
   EXPECT_EQ(Eval("[go.transform.childCount, go.transform.children[0] === arm.transform, arm.transform.parent === go.transform,"
-                 " arm.transform.gameObject === arm, go.transform.GetChild(1)].join()"),
+                 " arm.transform.sceneObject === arm, go.transform.GetChild(1)].join()"),
             "1,true,true,true,");
   EXPECT_EQ(Eval("E.SceneObject.Find('arm') === arm"), "true");
 
   // Components by type: the most derived bound class, or a base.
-  EXPECT_EQ(Eval("var t = host.Zarvo.Timer.Inst, holder = t.gameObject;"
+  EXPECT_EQ(Eval("var t = host.Zarvo.Timer.Inst, holder = t.sceneObject;"
                  "[holder.GetComponent(host.Zarvo.Timer) === t, holder.GetComponents(E.Component).indexOf(t) >= 0,"
                  " t.GetComponent(host.Zarvo.Timer) === t, t.transform === holder.transform, t.name === holder.name,"
                  " go.GetComponent(host.Zarvo.Timer), go.GetComponents(E.Component).length].join()"),
@@ -296,7 +296,7 @@ TEST_F(SurfaceTest, SceneObjectsTheirTransformsAndComponents) {
   Step(2);
   EXPECT_EQ(counter->frames, 2);
   env->Eval("go.SetActive(false);");
-  EXPECT_EQ(Eval("[go.activeSelf, arm.activeSelf, arm.activeInHierarchy].join()"), "false,true,false");
+  EXPECT_EQ(Eval("[go.activeOwn, arm.activeOwn, arm.activeInTree].join()"), "false,true,false");
   Step(2);
   EXPECT_EQ(counter->frames, 2);
   env->Eval("go.SetActive(true);");
@@ -311,13 +311,13 @@ TEST_F(SurfaceTest, SceneObjectsTheirTransformsAndComponents) {
   EXPECT_EQ(Thrown("pos.position"), "eng.Transform: the object was destroyed or disposed");
 }
 
-TEST_F(SurfaceTest, EngineObjectsAndAssetBundles) {
+TEST_F(SurfaceTest, EngineObjectsAndArchives) {
   const auto png = BlocksPng(2, 2, {0x00FF00});
   std::shared_ptr<eng::Texture> tex = eng::Texture::Decode(png);
   ASSERT_TRUE(tex);
   tex->set_name("grass");
   SetGlobal("tex", tex);
-  EXPECT_EQ(Eval("[tex instanceof host.eng.Object, tex.name, tex.instanceID === " + std::to_string(tex->instanceId()) +
+  EXPECT_EQ(Eval("[tex instanceof host.eng.Object, tex.name, tex.objectId === " + std::to_string(tex->objectId()) +
                  ", tex.width].join()"),
             "true,grass,true,2");
   env->Eval("tex.name = 'moss'; tex.Destroy();");

@@ -23,8 +23,8 @@ class MotionBindingTest : public BindingTest {
 
 TEST_F(MotionBindingTest, EnumerationsAreNamedNumbersAtRunTime) {
   EXPECT_EQ(Eval("[gui.Easing.Linear, gui.Easing.QuadOut, gui.Easing.BounceInOut, gui.Easing.Custom,"
-                 " gui.TweenProperty.Position, gui.GearType.XY, gui.GearType.Display2, gui.GearCondition.Or,"
-                 " gui.RelationType.RightToRight, gui.TransitionAction.Shake, gui.ControllerActionKind.ChangePage].join()"),
+                 " gui.TweenProperty.Position, gui.GearKind.XY, gui.GearKind.Display2, gui.GearCondition.Or,"
+                 " gui.RelationKind.RightToRight, gui.TransitionAction.Shake, gui.ControllerActionKind.ChangePage].join()"),
             "0,5,30,31,3,1,9,1,12,16,1");
   EXPECT_EQ(Eval("gui.Ease.Evaluate(gui.Easing.QuadIn, 0.5)"), "0.25");
   EXPECT_EQ(Thrown("gui.Ease.Evaluate(99, 0.5)"), "no ease type 99");
@@ -60,10 +60,10 @@ TEST_F(MotionBindingTest, AControllerDrivesGearsAndAButtonBoundToAPage) {
     tabs.AddPage('shop', 's');
     var panel = new gui.Graph();
     view.AddChild(panel);
-    var pos = panel.GetGear(gui.GearType.XY);
+    var pos = panel.GetGear(gui.GearKind.XY);
     pos.controller = tabs;
     pos.SetPageValue('s', [40, 50]);
-    var shown = panel.GetGear(gui.GearType.Display);
+    var shown = panel.GetGear(gui.GearKind.Display);
     shown.pages = ['s'];
     shown.controller = tabs;
     var tab = new gui.Button();

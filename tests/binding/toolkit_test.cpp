@@ -117,16 +117,16 @@ TEST_F(ToolkitBindingTest, ListIsFilledThroughItsRendererAndReportsItemClicks) {
   ShowLobby();
   env->Eval(R"(
     var list = view.GetChild('list').asList;
-    list.itemRenderer = (i, item) => { item.asButton.title = 'row ' + i; item.data = {index: i}; };
-    list.numItems = 6;
+    list.renderItem = (i, item) => { item.asButton.title = 'row ' + i; item.data = {index: i}; };
+    list.itemCount = 6;
     var picked = [];
     list.onClickItem(ctx => picked.push(ctx.data.asButton.title, ctx.data.data.index, list.selectedIndex));
   )");
   auto* list = dynamic_cast<gui::List*>(gui::Stage::Inst()->GetChildAtAs<gui::Component>(0)->GetChild("list"));
   ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list->numItems(), 6);
+  ASSERT_EQ(list->itemCount(), 6);
   EXPECT_EQ(list->GetChildAtAs<gui::Button>(5)->title(), "row 5");
-  EXPECT_EQ(Eval("list.numItems + ':' + list.GetChildAt(2).asButton.title"), "6:row 2");
+  EXPECT_EQ(Eval("list.itemCount + ':' + list.GetChildAt(2).asButton.title"), "6:row 2");
 
   Click(450, 145);  // the second row (30..60 inside the list at y 100)
   EXPECT_EQ(Eval("picked.join()"), "row 1,1,1");
@@ -136,13 +136,13 @@ TEST_F(ToolkitBindingTest, ListIsFilledThroughItsRendererAndReportsItemClicks) {
   EXPECT_EQ(Eval("list.scrollPane.posY + ':' + list.scrollPane.contentHeight"), "80:180");
 
   // Items back to the pool keep what the renderer gave them; the longest pooled comes first.
-  env->Eval("list.numItems = 2; list.RemoveChildrenToPool(); list.AddItemFromPool();");
-  EXPECT_EQ(Eval("list.numItems + ':' + list.GetChildAt(0).asButton.title"), "1:row 5");
-  // A renderer's error reaches the script that set numItems.
-  env->Eval("list.itemRenderer = () => { throw new Error('no rows today'); };");
-  EXPECT_NE(Thrown("list.numItems = 3").find("no rows today"), std::string::npos);
-  env->Eval("list.itemRenderer = null;");
-  EXPECT_FALSE(list->itemRenderer);
+  env->Eval("list.itemCount = 2; list.ReturnAllToPool(); list.AddPooledItem();");
+  EXPECT_EQ(Eval("list.itemCount + ':' + list.GetChildAt(0).asButton.title"), "1:row 5");
+  // A renderer's error reaches the script that set itemCount.
+  env->Eval("list.renderItem = () => { throw new Error('no rows today'); };");
+  EXPECT_NE(Thrown("list.itemCount = 3").find("no rows today"), std::string::npos);
+  env->Eval("list.renderItem = null;");
+  EXPECT_FALSE(list->renderItem);
 }
 
 TEST_F(ToolkitBindingTest, TransitionPlaysToItsEndAndCallsBack) {
@@ -178,7 +178,7 @@ TEST_F(ToolkitBindingTest, WidgetPropertiesReadAndWriteThrough) {
   const PropertyCase cases[] = {
       {"var o = view.GetChild('dot'); o.SetXY(3, 4); o.SetSize(10, 12); [o.x, o.y, o.width, o.height]", "3,4,10,12"},
       {"o.x = 7; o.y = 8; o.width = 20; o.height = 22; [o.x, o.y, o.width, o.height]", "7,8,20,22"},
-      {"o.visible = false; o.alpha = 0.5; o.touchable = false; o.sortingOrder = 3; [o.visible, o.alpha, o.touchable, o.sortingOrder]",
+      {"o.visible = false; o.alpha = 0.5; o.touchable = false; o.drawOrder = 3; [o.visible, o.alpha, o.touchable, o.drawOrder]",
        "false,0.5,false,3"},
       {"o.SetScale(2, 3); o.scaleY = 4; [o.scaleX, o.scaleY]", "2,4"},
       {"o.name = 'spot'; o.data = 'text data'; [view.GetChild('spot') === o, o.data]", "true,text data"},
@@ -261,7 +261,7 @@ TEST_F(ToolkitBindingTest, PopupMenuAndEventDispatchFromAScript) {
     menu.AddItem('Mail', () => chosen.push('mail'));
     menu.Show(10, 20);
   )");
-  EXPECT_EQ(Eval("[menu.itemCount, item instanceof gui.Button, item.title, menu.contentPane.onStage, menu.list.numItems].join()"),
+  EXPECT_EQ(Eval("[menu.itemCount, item instanceof gui.Button, item.title, menu.contentPane.onStage, menu.list.itemCount].join()"),
             "2,true,Shop,true,2");
   env->Eval("item.DispatchEvent('onClick');");
   EXPECT_EQ(Eval("chosen.join()"), "shop");

@@ -84,15 +84,15 @@ TEST_F(ToolkitWidgetsBindingTest, AVirtualListOfTenThousandRowsRendersWhatShows)
     var list = new gui.List(), rendered = [];
     list.SetSize(200, 100);
     gui.Stage.Inst.AddChild(list);
-    list.SetVirtual();
-    list.itemProvider = (i) => '';
-    list.itemRenderer = (i, item) => rendered.push(i);
+    list.MakeVirtual();
+    list.itemUrl = (i) => '';
+    list.renderItem = (i, item) => rendered.push(i);
     list.selectionMode = gui.SelectionMode.Multiple;
-    list.numItems = 10000;
+    list.itemCount = 10000;
   )");
   // No default item: nothing to make rows from, and no renderer call.
-  EXPECT_EQ(Eval("[list.numItems, list.numChildren, rendered.length, list.isVirtual].join()"), "10000,0,0,true");
-  EXPECT_EQ(Eval("[gui.SelectionMode.Single, gui.SelectionMode.None, gui.AutoSizeType.Shrink, gui.AlignType.Right].join()"),
+  EXPECT_EQ(Eval("[list.itemCount, list.numChildren, rendered.length, list.isVirtual].join()"), "10000,0,0,true");
+  EXPECT_EQ(Eval("[gui.SelectionMode.Single, gui.SelectionMode.None, gui.AutoSize.Shrink, gui.HAlign.Right].join()"),
             "0,3,3,2");
   EXPECT_EQ(Thrown("list.selectionMode = 9;"), "no selection mode 9");
 }
@@ -111,7 +111,7 @@ TEST_F(ToolkitWidgetsBindingTest, MarkupXmlFillsHitAreasGesturesAndDrops) {
   EXPECT_EQ(Thrown("gui.Xml.Parse('<a><b></a>')"), "XML: line 1: mismatched tag");
   env->Eval(R"(
     var img = new gui.Image();
-    img.fillMethod = gui.FillMethod.Radial360;
+    img.fillMode = gui.FillMode.Radial360;
     img.fillAmount = 1.5;
     var box = new gui.Component();
     box.SetSize(100, 100);
@@ -142,7 +142,7 @@ TEST_F(ToolkitWidgetsBindingTest, MarkupXmlFillsHitAreasGesturesAndDrops) {
   EXPECT_EQ(Thrown("leaf.AddChild(folder)"), "the node cannot go there");
   env->Eval("var clip = new gui.MovieClip(); clip.SetPlaySettings(0, -1, 2); clip.swing = true;");
   EXPECT_EQ(Eval("[clip.frameCount, clip.playing, clip.swing, clip.ended].join()"), "0,true,true,false");
-  EXPECT_EQ(Eval("[img.fillMethod, img.fillAmount, pinch.scale, press.duration.toFixed(1), box.draggable].join()"),
+  EXPECT_EQ(Eval("[img.fillMode, img.fillAmount, pinch.scale, press.duration.toFixed(1), box.draggable].join()"),
             "5,1,1,0.2,true");
   EXPECT_EQ(Eval("gui.Stage.Inst.HitTest(50, 50) !== null"), "true");
   EXPECT_EQ(Eval("gui.Stage.Inst.HitTest(3, 3) === null"), "true");  // outside the ellipse

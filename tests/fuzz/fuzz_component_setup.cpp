@@ -17,8 +17,8 @@ using zarvo::fuzz::Check;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   zarvo::fuzz::EnsureEngine();
-  constexpr int kKinds = int(gui::ObjectType::ModelLoader) + 1;
-  const auto kind = gui::ObjectType(data[0] % kKinds);
+  constexpr int kKinds = int(gui::ObjectKind::ModelLoader) + 1;
+  const auto kind = gui::ObjectKind(data[0] % kKinds);
   gui::ByteBuffer buffer(data + 3, size - 3);
   const size_t begin = (size_t(data[1]) | size_t(data[2]) << 8) % (size - 3 + 8);
   auto object = gui::ObjectFactory::NewObject(kind);

@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
 
   const float width = float((size_t(data[0]) | size_t(data[1]) << 8) % 1500);
-  const auto mode = gui::AutoSizeType(data[2] & 3);
-  const auto align = gui::AlignType((data[2] >> 2 & 3) % 3);
-  const auto valign = gui::VertAlignType((data[2] >> 4 & 3) % 3);
+  const auto mode = gui::AutoSize(data[2] & 3);
+  const auto align = gui::HAlign((data[2] >> 2 & 3) % 3);
+  const auto valign = gui::VAlign((data[2] >> 4 & 3) % 3);
   const std::string markup(reinterpret_cast<const char*>(data) + 3, size - 3);
 
   auto field = gui::New<Zarvo::ZRichTextField>();
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(Finite(field->rawWidth()) && Finite(field->rawHeight()), "the field's size is not finite");
   Check(field->rawWidth() >= 0 && field->rawHeight() >= 0, "the field's size is negative");
-  if (mode == gui::AutoSizeType::None || mode == gui::AutoSizeType::Height)
+  if (mode == gui::AutoSize::None || mode == gui::AutoSize::Height)
     Check(field->rawWidth() == width, "a field of fixed width changed its width");
 
   const auto first = Places(*field);

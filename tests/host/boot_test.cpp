@@ -39,7 +39,7 @@ TEST_F(BootTest, AppRunPreparesTheHost) {
   EXPECT_EQ(Global::StreamPath, assets().string() + "/");
   ASSERT_NE(App::Inst().temp, nullptr);
   EXPECT_EQ(App::Inst().temp->name(), "Temp");
-  EXPECT_EQ(App::Inst().temp->parent(), App::Inst().gameObject());
+  EXPECT_EQ(App::Inst().temp->parent(), App::Inst().sceneObject());
   EXPECT_TRUE(Loom::initialized);
   ASSERT_NE(App::Inst().api, nullptr);
   EXPECT_NE(dynamic_cast<AndroidApi*>(App::Inst().api.get()), nullptr);

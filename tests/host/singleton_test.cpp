@@ -30,9 +30,9 @@ class SingletonTest : public HostTest {
 TEST_F(SingletonTest, MadeOnFirstUseOnAPersistentObjectNamedAfterTheClass) {
   auto& a = Counter::Inst();
   EXPECT_EQ(Counter::inits, 1);
-  ASSERT_NE(a.gameObject(), nullptr);
-  EXPECT_EQ(a.gameObject()->name(), "Zarvo.Test.Counter");
-  EXPECT_TRUE(a.gameObject()->persistent());
+  ASSERT_NE(a.sceneObject(), nullptr);
+  EXPECT_EQ(a.sceneObject()->name(), "Zarvo.Test.Counter");
+  EXPECT_TRUE(a.sceneObject()->persistent());
   EXPECT_EQ(&Counter::Inst(), &a);
   EXPECT_EQ(Counter::inits, 1);
 }
@@ -60,7 +60,7 @@ TEST_F(SingletonTest, AfterDestroyInstanceTheNextOneGetsNoInitAndNoPersistence) 
   Step();
   auto& again = Counter::Inst();
   EXPECT_EQ(Counter::inits, 1);
-  EXPECT_FALSE(again.gameObject()->persistent());
+  EXPECT_FALSE(again.sceneObject()->persistent());
 }
 
 TEST_F(SingletonTest, PlainSingletonIsMadeOnceAndForgottenAtReset) {

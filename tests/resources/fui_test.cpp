@@ -20,10 +20,10 @@ std::vector<uint8_t> PackageDescription(int w, int h) {
   b.WriteString("pkg01");
   b.WriteString("Main");
   b.WriteUshort(2);
-  auto item = [&](gui::PackageItemType type, const std::string& id, const std::string& name, auto&& tail) {
+  auto item = [&](gui::PackageItemKind type, const std::string& id, const std::string& name, auto&& tail) {
     gui::ByteBuffer r;
     r.WriteByte(uint8_t(type));
-    r.WriteByte(uint8_t(gui::ObjectType::Image));
+    r.WriteByte(uint8_t(gui::ObjectKind::Image));
     r.WriteString(id);
     r.WriteString(name);
     r.WriteInt(w);
@@ -33,8 +33,8 @@ std::vector<uint8_t> PackageDescription(int w, int h) {
     b.WriteUint(uint32_t(r.bytes().size()));
     b.WriteBytes(r.bytes().data(), r.bytes().size());
   };
-  item(gui::PackageItemType::Atlas, "atlas0", "atlas0", [](gui::ByteBuffer& r) { r.WriteString("atlas0.png"); });
-  item(gui::PackageItemType::Image, "img1", "icon", [](gui::ByteBuffer& r) {
+  item(gui::PackageItemKind::Atlas, "atlas0", "atlas0", [](gui::ByteBuffer& r) { r.WriteString("atlas0.png"); });
+  item(gui::PackageItemKind::Image, "img1", "icon", [](gui::ByteBuffer& r) {
     r.WriteBool(false);
     r.WriteBool(false);
   });

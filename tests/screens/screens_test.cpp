@@ -54,7 +54,7 @@ TEST_F(ScreensTest, BarReachesTheFirstCeilingAfterATenthOfASecondAndHolds) {
   view.Show();
   ASSERT_NE(view.view(), nullptr);
   EXPECT_TRUE(OnRoot(view.view()));
-  EXPECT_EQ(view.view()->sortingOrder(), BeforeLayer::Update);
+  EXPECT_EQ(view.view()->drawOrder(), BeforeLayer::Update);
   EXPECT_EQ(view.maxProgress, 5);
   EXPECT_EQ(Label(view.view()->m_lbBar), Lan::ID_1);
   Step(10, 0.01f);
@@ -137,7 +137,7 @@ TEST_F(MsgBoxTest, CountsDownFromThreeAndRestartsAboutThreeSecondsLater) {
   auto& box = MsgBoxView::Inst();
   ASSERT_NE(box.view(), nullptr);
   EXPECT_TRUE(OnRoot(box.view()));
-  EXPECT_EQ(box.view()->sortingOrder(), BeforeLayer::MsgBox);
+  EXPECT_EQ(box.view()->drawOrder(), BeforeLayer::MsgBox);
   box.Show("网络断开", 3, {});
   EXPECT_EQ(Label(box.view()->m_lbInfo), "网络断开");
   EXPECT_EQ(Label(box.view()->m_lbRefresh), "3秒后自动刷新");
@@ -250,7 +250,7 @@ TEST_F(ScreensTest, TwoToastsInOneFrameAreEachDisposedAtTheirOwnEnd) {
   for (size_t i = before; i < root()->numChildren(); ++i) {
     auto* t = dynamic_cast<UI_MsgText*>(root()->GetChildAt(i));
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->sortingOrder(), BeforeLayer::MsgText);
+    EXPECT_EQ(t->drawOrder(), BeforeLayer::MsgText);
     texts.push_back(Label(t->m_lbInfo));
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"one", "two", "three"}));

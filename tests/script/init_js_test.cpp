@@ -89,7 +89,7 @@ TEST_F(InitJsTest, UpdateServicesTheEnvironmentAndDestroyDisposesIt) {
   main->OnFrame();
   EXPECT_EQ(Eval("fired"), "true");
   auto env = main->env();
-  eng::SceneObject::DestroyNow(main->gameObject());
+  eng::SceneObject::DestroyNow(main->sceneObject());
   EXPECT_TRUE(env->disposed());
   EXPECT_FALSE(Zarvo::App::Inst().jsEnv);
 }

@@ -61,11 +61,11 @@ TEST_F(SdkTest, InitFailureHoldsTheBootAndShowsTheRefreshText) {
 TEST_F(SdkTest, InstFindsTheSceneListenerOrMakesOne) {
   auto* placed = eng::SceneObject::Create("Boot")->AddComponent<SdkEventHandle>();
   EXPECT_EQ(SdkEventHandle::Inst(), placed);
-  eng::SceneObject::DestroyNow(placed->gameObject());
+  eng::SceneObject::DestroyNow(placed->sceneObject());
   SdkEventHandle* made = SdkEventHandle::Inst();
   ASSERT_NE(made, nullptr);
   EXPECT_NE(made, placed);
-  EXPECT_EQ(made->gameObject()->name(), "SdkEventHandle");
+  EXPECT_EQ(made->sceneObject()->name(), "SdkEventHandle");
   EXPECT_EQ(SdkEventHandle::Inst(), made);
 }
 

@@ -213,7 +213,7 @@ TEST_F(SoundTest, StoppingNothingOrAPooledChannelDoesNothing) {
 TEST_F(SoundTest, ChannelsKeepTheirSourceOnTheAppsHolder) {
   auto a = sm().PlaySound("click", 0);
   eng::AudioPlayer* source = a->Source();
-  EXPECT_EQ(source->gameObject(), App::Inst().temp);
+  EXPECT_EQ(source->sceneObject(), App::Inst().temp);
   EXPECT_TRUE(source->bypassEffects());
   a->Stop();
   EXPECT_FALSE(source->enabled());

@@ -24,7 +24,7 @@ namespace {
 
 using json = nlohmann::json;
 using gui::ByteBuffer;
-using gui::ObjectType;
+using gui::ObjectKind;
 
 struct Fail {
   std::string message;
@@ -70,16 +70,16 @@ E Choice(const json& j, const char* key, const std::vector<std::pair<const char*
   Throw(std::string("unknown ") + key + " \"" + v + "\"");
 }
 
-const std::vector<std::pair<const char*, ObjectType>> kChildTypes = {
-    {"image", ObjectType::Image}, {"movieclip", ObjectType::MovieClip}, {"graph", ObjectType::Graph},
-    {"loader", ObjectType::Loader}, {"group", ObjectType::Group}, {"text", ObjectType::Text},
-    {"richtext", ObjectType::RichText}, {"input", ObjectType::InputText}, {"component", ObjectType::Component},
-    {"list", ObjectType::List}, {"tree", ObjectType::Tree}, {"loader3d", ObjectType::ModelLoader}};
+const std::vector<std::pair<const char*, ObjectKind>> kChildTypes = {
+    {"image", ObjectKind::Image}, {"movieclip", ObjectKind::MovieClip}, {"graph", ObjectKind::Graph},
+    {"loader", ObjectKind::Loader}, {"group", ObjectKind::Group}, {"text", ObjectKind::Text},
+    {"richtext", ObjectKind::RichText}, {"input", ObjectKind::InputText}, {"component", ObjectKind::Component},
+    {"list", ObjectKind::List}, {"tree", ObjectKind::Tree}, {"loader3d", ObjectKind::ModelLoader}};
 
-const std::vector<std::pair<const char*, ObjectType>> kExtensions = {
-    {"none", ObjectType::Component}, {"button", ObjectType::Button}, {"label", ObjectType::Label},
-    {"progressBar", ObjectType::ProgressBar}, {"comboBox", ObjectType::ComboBox},
-    {"slider", ObjectType::Slider}, {"scrollBar", ObjectType::ScrollBar}};
+const std::vector<std::pair<const char*, ObjectKind>> kExtensions = {
+    {"none", ObjectKind::Component}, {"button", ObjectKind::Button}, {"label", ObjectKind::Label},
+    {"progressBar", ObjectKind::ProgressBar}, {"comboBox", ObjectKind::ComboBox},
+    {"slider", ObjectKind::Slider}, {"scrollBar", ObjectKind::ScrollBar}};
 
 // Writes a record made of sections: u8 count, u32 offsets from the record's start, sections.
 std::vector<uint8_t> Sections(const std::vector<ByteBuffer>& sections) {
@@ -102,8 +102,8 @@ struct GearValueOut {
 
 struct Item {
   std::string id, name;
-  gui::PackageItemType type;
-  ObjectType objectType;
+  gui::PackageItemKind type;
+  ObjectKind objectType;
   int width = 0, height = 0;
   const json* source = nullptr;
   int index = -1;  // in the source's "components"
@@ -144,7 +144,7 @@ class Compiler {
     if (_src.contains("images")) {
       if (!_src["images"].is_array()) Throw("\"images\" must be a list");
       for (auto& img : _src["images"]) {
-        Item it{Str(img, "id"), Str(img, "name"), gui::PackageItemType::Image, ObjectType::Image};
+        Item it{Str(img, "id"), Str(img, "name"), gui::PackageItemKind::Image, ObjectKind::Image};
         it.source = &img;
         AddItem(it);
       }
@@ -153,8 +153,8 @@ class Compiler {
       if (!_src["components"].is_array()) Throw("\"components\" must be a list");
       int index = 0;
       for (auto& c : _src["components"]) {
-        Item it{Str(c, "id"), Str(c, "name"), gui::PackageItemType::Component,
-                Choice(c, "extension", kExtensions, ObjectType::Component)};
+        Item it{Str(c, "id"), Str(c, "name"), gui::PackageItemKind::Component,
+                Choice(c, "extension", kExtensions, ObjectKind::Component)};
         it.width = static_cast<int>(Num(c, "width", 100));
         it.height = static_cast<int>(Num(c, "height", 100));
         it.source = &c;
@@ -193,7 +193,7 @@ class Compiler {
     };
     std::vector<Pic> pics;
     for (size_t i = 0; i < _items.size(); ++i)
-      if (_items[i].type == gui::PackageItemType::Image) {
+      if (_items[i].type == gui::PackageItemKind::Image) {
         auto bmp = LoadPicture(*_items[i].source);
         if (bmp->width > kMax || bmp->height > kMax) Throw("the picture of " + _items[i].name + " is too big");
         _items[i].width = bmp->width;
@@ -258,7 +258,7 @@ class Compiler {
     for (auto& item : _items) records.push_back(ItemRecord(item));
     for (size_t i = 0; i < _atlases.size(); ++i) {
       ByteBuffer r;
-      r.WriteByte(static_cast<uint8_t>(gui::PackageItemType::Atlas));
+      r.WriteByte(static_cast<uint8_t>(gui::PackageItemKind::Atlas));
       r.WriteByte(0);
       r.WriteString(AtlasId(i));
       r.WriteString(AtlasFile(i));
@@ -317,7 +317,7 @@ class Compiler {
       r.WriteString(bn);
       r.WriteString(bid);
     }
-    if (item.type == gui::PackageItemType::Image) {
+    if (item.type == gui::PackageItemKind::Image) {
       if (s.contains("scale9")) {
         auto& g = s["scale9"];
         if (!g.is_array() || g.size() != 4) Throw("\"scale9\" must be [x, y, width, height]");
@@ -348,7 +348,7 @@ class Compiler {
     s4 = Controllers(c, "components[" + std::to_string(item.index) + "]");
     s0.WriteFloat(static_cast<float>(item.width));
     s0.WriteFloat(static_cast<float>(item.height));
-    s0.WriteBool(Flag(c, "opaque", item.objectType == ObjectType::Button));
+    s0.WriteBool(Flag(c, "opaque", item.objectType == ObjectKind::Button));
     s0.WriteBool(Flag(c, "scroll", false));
 
     std::vector<const json*> children;
@@ -373,16 +373,16 @@ class Compiler {
     s2 = Transitions(c, path, children, childIndex);
     s3.WriteByte(static_cast<uint8_t>(item.objectType));
     switch (item.objectType) {
-      case ObjectType::Button:
+      case ObjectKind::Button:
         s3.WriteByte(static_cast<uint8_t>(Choice<int>(c, "mode", {{"common", 0}, {"check", 1}, {"radio", 2}}, 0)));
         s3.WriteString(Str(c, "title"));
         s3.WriteString(Str(c, "icon"));
         break;
-      case ObjectType::Label:
+      case ObjectKind::Label:
         s3.WriteString(Str(c, "title"));
         s3.WriteString(Str(c, "icon"));
         break;
-      case ObjectType::ComboBox: {
+      case ObjectKind::ComboBox: {
         s3.WriteString(Str(c, "title"));
         s3.WriteString(Str(c, "icon"));
         auto url = [&](const std::string& u, const std::string& where) {
@@ -407,11 +407,11 @@ class Compiler {
         s3.WriteString(url(Str(c, "dropdown"), path));
         break;
       }
-      case ObjectType::ProgressBar:
+      case ObjectKind::ProgressBar:
         s3.WriteFloat(Num(c, "value", 0));
         s3.WriteFloat(Num(c, "max", 100));
         break;
-      case ObjectType::Slider:
+      case ObjectKind::Slider:
         s3.WriteFloat(Num(c, "value", 0));
         s3.WriteFloat(Num(c, "max", 100));
         s3.WriteFloat(Num(c, "min", 0));
@@ -428,16 +428,16 @@ class Compiler {
                                    const std::map<std::string, int>& childIndex) {
     std::string where = owner.name + " child " + std::to_string(index);
     std::string src = Str(ch, "src");
-    ObjectType type;
+    ObjectKind type;
     const Item* srcItem = nullptr;
     if (!src.empty()) {
       srcItem = &Ref(src, where);
       type = srcItem->objectType;
-      if (srcItem->type == gui::PackageItemType::Image && ch.contains("type") && Str(ch, "type") == "movieclip")
-        type = ObjectType::MovieClip;
+      if (srcItem->type == gui::PackageItemKind::Image && ch.contains("type") && Str(ch, "type") == "movieclip")
+        type = ObjectKind::MovieClip;
     } else {
       if (!ch.contains("type")) Throw(where + " needs a \"type\" or a \"src\"");
-      type = Choice(ch, "type", kChildTypes, ObjectType::Component);
+      type = Choice(ch, "type", kChildTypes, ObjectKind::Component);
     }
     float w = -1, h = -1;
     if (srcItem) {
@@ -459,19 +459,19 @@ class Compiler {
     s0.WriteFloat(Num(ch, "scaleX", 1));
     s0.WriteFloat(Num(ch, "scaleY", 1));
     s0.WriteFloat(Num(ch, "alpha", 1));
-    bool touchDefault = !(type == ObjectType::Image || type == ObjectType::Text || type == ObjectType::MovieClip);
+    bool touchDefault = !(type == ObjectKind::Image || type == ObjectKind::Text || type == ObjectKind::MovieClip);
     s0.WriteBool(Flag(ch, "visible", true));
     s0.WriteBool(Flag(ch, "touchable", touchDefault));
-    s0.WriteInt(static_cast<int32_t>(Num(ch, "sortingOrder", 0)));
+    s0.WriteInt(static_cast<int32_t>(Num(ch, "drawOrder", 0)));
 
-    using AT = gui::AlignType;
-    using VT = gui::VertAlignType;
+    using AT = gui::HAlign;
+    using VT = gui::VAlign;
     const std::vector<std::pair<const char*, AT>> aligns = {{"left", AT::Left}, {"center", AT::Center}, {"right", AT::Right}};
     const std::vector<std::pair<const char*, VT>> valigns = {{"top", VT::Top}, {"middle", VT::Middle}, {"bottom", VT::Bottom}};
     switch (type) {
-      case ObjectType::Text:
-      case ObjectType::RichText:
-      case ObjectType::InputText:
+      case ObjectKind::Text:
+      case ObjectKind::RichText:
+      case ObjectKind::InputText:
         s1.WriteString(Str(ch, "text"));
         s1.WriteString(Str(ch, "font"));
         s1.WriteInt(static_cast<int32_t>(Num(ch, "fontSize", 12)));
@@ -485,25 +485,25 @@ class Compiler {
         s1.WriteInt(static_cast<int32_t>(Num(ch, "letterSpacing", 0)));
         s1.WriteByte(static_cast<uint8_t>(Choice(ch, "align", aligns, AT::Left)));
         s1.WriteByte(static_cast<uint8_t>(Choice(ch, "valign", valigns, VT::Top)));
-        s1.WriteByte(static_cast<uint8_t>(Choice<gui::AutoSizeType>(
+        s1.WriteByte(static_cast<uint8_t>(Choice<gui::AutoSize>(
             ch, "autoSize",
-            {{"none", gui::AutoSizeType::None}, {"both", gui::AutoSizeType::Both},
-             {"height", gui::AutoSizeType::Height}, {"shrink", gui::AutoSizeType::Shrink}},
-            gui::AutoSizeType::Both)));
+            {{"none", gui::AutoSize::None}, {"both", gui::AutoSize::Both},
+             {"height", gui::AutoSize::Height}, {"shrink", gui::AutoSize::Shrink}},
+            gui::AutoSize::Both)));
         s1.WriteFloat(Num(ch, "maxWidth", 0));
         s1.WriteBool(Flag(ch, "singleLine", false));
         break;
-      case ObjectType::Graph:
+      case ObjectKind::Graph:
         s1.WriteByte(Choice<uint8_t>(ch, "shape", {{"none", 0}, {"rect", 1}}, 1));
         s1.WriteFloat(Num(ch, "lineSize", 0));
         s1.WriteColor(ParseColor(ch, "lineColor", gui::Color::Black()));
         s1.WriteColor(ParseColor(ch, "fill", gui::Color::White()));
         break;
-      case ObjectType::Image:
-      case ObjectType::MovieClip:
+      case ObjectKind::Image:
+      case ObjectKind::MovieClip:
         s1.WriteColor(ParseColor(ch, "color", gui::Color::White()));
         break;
-      case ObjectType::Loader:
+      case ObjectKind::Loader:
         s1.WriteString(Str(ch, "url"));
         s1.WriteByte(Choice<uint8_t>(ch, "fill",
                                      {{"none", 0}, {"scale", 1}, {"scaleMatchHeight", 2}, {"scaleMatchWidth", 3},
@@ -514,8 +514,8 @@ class Compiler {
         s1.WriteBool(Flag(ch, "autoSize", false));
         s1.WriteColor(ParseColor(ch, "color", gui::Color::White()));
         break;
-      case ObjectType::List:
-      case ObjectType::Tree: {
+      case ObjectKind::List:
+      case ObjectKind::Tree: {
         s1.WriteByte(Choice<uint8_t>(ch, "layout", {{"column", 0}, {"row", 1}}, 0));
         s1.WriteFloat(Num(ch, "lineGap", 0));
         s1.WriteBool(Flag(ch, "scroll", false));
@@ -533,16 +533,16 @@ class Compiler {
         }
         break;
       }
-      case ObjectType::Button:
-      case ObjectType::Label:
-      case ObjectType::ComboBox:
+      case ObjectKind::Button:
+      case ObjectKind::Label:
+      case ObjectKind::ComboBox:
         if (ch.contains("title")) s1.WriteString(Str(ch, "title"));
         else s1.WriteNullString();
         if (ch.contains("icon")) s1.WriteString(Str(ch, "icon"));
         else s1.WriteNullString();
         break;
-      case ObjectType::ProgressBar:
-      case ObjectType::Slider:
+      case ObjectKind::ProgressBar:
+      case ObjectKind::Slider:
         s1.WriteBool(ch.contains("value") || ch.contains("max"));
         s1.WriteFloat(Num(ch, "value", 0));
         s1.WriteFloat(Num(ch, "max", 100));
@@ -550,7 +550,7 @@ class Compiler {
       default: break;
     }
 
-    using RT = gui::RelationType;
+    using RT = gui::RelationKind;
     static const std::vector<std::pair<const char*, RT>> kRelations = {
         {"width", RT::Width}, {"height", RT::Height}, {"size", RT::Size}, {"center", RT::CenterToCenter},
         {"middle", RT::MiddleToMiddle}, {"left_left", RT::LeftToLeft}, {"left_center", RT::LeftToCenter},
@@ -600,7 +600,7 @@ class Compiler {
     ByteBuffer s3 = Gears(ch, _childPath), s4;
     // A button bound to a page of the component's controller.
     if (ch.contains("controller") || ch.contains("page")) {
-      if (type != ObjectType::Button) Throw(_childPath + ": only a button can be bound to a controller page");
+      if (type != ObjectKind::Button) Throw(_childPath + ": only a button can be bound to a controller page");
       const Ctl& ctl = FindController(Str(ch, "controller"), _childPath + ".controller");
       s4.WriteString(ctl.name);
       s4.WriteString(ctl.PageId(Str(ch, "page"), _childPath + ".page"));
@@ -780,7 +780,7 @@ class Compiler {
   }
 
   // A gear's page value from the source, by kind.
-  GearValueOut Value(gui::GearType type, const json& v, const std::string& path) {
+  GearValueOut Value(gui::GearKind type, const json& v, const std::string& path) {
     GearValueOut out;
     auto nums = [&](std::initializer_list<const char*> keys, std::vector<float> defs) {
       if (v.is_number() && keys.size() == 1) {
@@ -803,8 +803,8 @@ class Compiler {
       }
     };
     switch (type) {
-      case gui::GearType::XY: nums({"x", "y"}, {0, 0}); break;
-      case gui::GearType::Size: {
+      case gui::GearKind::XY: nums({"x", "y"}, {0, 0}); break;
+      case gui::GearKind::Size: {
         if (v.is_array() && v.size() == 2) {
           out.f[0] = v[0].get<float>();
           out.f[1] = v[1].get<float>();
@@ -812,14 +812,14 @@ class Compiler {
         } else nums({"width", "height", "scaleX", "scaleY"}, {0, 0, 1, 1});
         break;
       }
-      case gui::GearType::Look:
+      case gui::GearKind::Look:
         if (!v.is_object()) Throw(path + ": must be an object with alpha, rotation, grayed, touchable");
         out.f[0] = At(v, "alpha", 1, path);
         out.f[1] = At(v, "rotation", 0, path);
         out.b1 = FlagAt(v, "grayed", false, path);
         out.b2 = FlagAt(v, "touchable", true, path);
         break;
-      case gui::GearType::Color: {
+      case gui::GearKind::Color: {
         if (!v.is_string()) Throw(path + ": must be a colour text like \"#RRGGBB\"");
         json wrap = {{"c", v}};
         gui::Color col;
@@ -834,19 +834,19 @@ class Compiler {
         out.f[3] = col.a;
         break;
       }
-      case gui::GearType::Text:
-      case gui::GearType::Icon:
+      case gui::GearKind::Text:
+      case gui::GearKind::Icon:
         if (!v.is_string()) Throw(path + ": must be a text");
         out.text = v;
-        if (type == gui::GearType::Icon && !out.text.empty() && out.text.rfind("ui://", 0) != 0)
+        if (type == gui::GearKind::Icon && !out.text.empty() && out.text.rfind("ui://", 0) != 0)
           out.text = "ui://" + _id + Ref(out.text, path).id;
         break;
-      case gui::GearType::Animation:
+      case gui::GearKind::Animation:
         if (!v.is_object()) Throw(path + ": must be an object with playing and frame");
         out.b1 = FlagAt(v, "playing", true, path);
         out.f[0] = At(v, "frame", 0, path);
         break;
-      case gui::GearType::FontSize:
+      case gui::GearKind::FontSize:
         if (!v.is_number() || v.get<float>() <= 0) Throw(path + ": must be a font size above 0");
         out.f[0] = v.get<float>();
         break;
@@ -863,16 +863,16 @@ class Compiler {
   }
 
   ByteBuffer Gears(const json& ch, const std::string& base) {
-    static const std::vector<std::pair<const char*, gui::GearType>> kinds = {
-        {"display", gui::GearType::Display}, {"display2", gui::GearType::Display2}, {"xy", gui::GearType::XY},
-        {"size", gui::GearType::Size}, {"look", gui::GearType::Look}, {"color", gui::GearType::Color},
-        {"text", gui::GearType::Text}, {"icon", gui::GearType::Icon}, {"animation", gui::GearType::Animation},
-        {"fontSize", gui::GearType::FontSize}};
+    static const std::vector<std::pair<const char*, gui::GearKind>> kinds = {
+        {"display", gui::GearKind::Display}, {"display2", gui::GearKind::Display2}, {"xy", gui::GearKind::XY},
+        {"size", gui::GearKind::Size}, {"look", gui::GearKind::Look}, {"color", gui::GearKind::Color},
+        {"text", gui::GearKind::Text}, {"icon", gui::GearKind::Icon}, {"animation", gui::GearKind::Animation},
+        {"fontSize", gui::GearKind::FontSize}};
     ByteBuffer b;
     const json& list = List(ch, "gears", base);
     if (list.size() > 255) Throw(base + ".gears: at most 255 gears");
     b.WriteByte(static_cast<uint8_t>(list.size()));
-    std::vector<gui::GearType> seen;
+    std::vector<gui::GearKind> seen;
     for (size_t i = 0; i < list.size(); ++i) {
       std::string path = base + ".gears[" + std::to_string(i) + "]";
       const json& g = list[i];
@@ -880,7 +880,7 @@ class Compiler {
       std::string kind = StrAt(g, "type", "", path);
       auto it = std::find_if(kinds.begin(), kinds.end(), [&](auto& k) { return kind == k.first; });
       if (it == kinds.end()) Throw(path + ".type: unknown gear \"" + kind + "\"");
-      gui::GearType type = it->second;
+      gui::GearKind type = it->second;
       if (std::find(seen.begin(), seen.end(), type) != seen.end()) Throw(path + ".type: a second \"" + kind + "\" gear");
       seen.push_back(type);
       std::string controller = StrAt(g, "controller", "", path);
@@ -892,8 +892,8 @@ class Compiler {
       const json* tween = g.contains("tween") ? &g["tween"] : nullptr;
       if (tween && !tween->is_object()) Throw(path + ".tween: must be an object {duration, delay, ease}");
       bool tweens = tween != nullptr;
-      if (tweens && !(type == gui::GearType::XY || type == gui::GearType::Size || type == gui::GearType::Look ||
-                      type == gui::GearType::Color))
+      if (tweens && !(type == gui::GearKind::XY || type == gui::GearKind::Size || type == gui::GearKind::Look ||
+                      type == gui::GearKind::Color))
         Throw(path + ".tween: a \"" + kind + "\" gear does not tween");
       gui::EaseCurve curve;
       gui::Easing ease = tweens ? EaseAt(*tween, path + ".tween", gui::Easing::QuadOut, curve) : gui::Easing::QuadOut;
@@ -903,7 +903,7 @@ class Compiler {
       b.WriteFloat(duration);
       b.WriteFloat(tweens ? At(*tween, "delay", 0, path + ".tween") : 0);
       WriteEase(b, ease, curve);
-      bool display = type == gui::GearType::Display || type == gui::GearType::Display2;
+      bool display = type == gui::GearKind::Display || type == gui::GearKind::Display2;
       if (display) {
         const json& pages = Field(g, "pages", path);
         if (!pages.is_array()) Throw(path + ".pages: must be a list of page names or ids");
@@ -915,7 +915,7 @@ class Compiler {
         }
         std::string cond = StrAt(g, "condition", "and", path);
         if (cond != "and" && cond != "or") Throw(path + ".condition: \"and\" or \"or\"");
-        if (g.contains("condition") && type != gui::GearType::Display2)
+        if (g.contains("condition") && type != gui::GearKind::Display2)
           Throw(path + ".condition: only a display2 gear has a condition");
         b.WriteByte(cond == "or" ? 1 : 0);
         b.WriteBool(false);

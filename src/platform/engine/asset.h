@@ -22,7 +22,7 @@ class Asset {
   const std::string& name() const { return _name; }
   void set_name(std::string name) { _name = std::move(name); }
   // Unique among the process's assets.
-  int32_t instanceId() const { return _instanceId; }
+  int32_t objectId() const { return _objectId; }
 
   // Releases what the asset holds now (pixels, bytes). Later calls do nothing.
   void Destroy() {
@@ -38,7 +38,7 @@ class Asset {
  private:
   std::string _name;
   bool _destroyed = false;
-  int32_t _instanceId = NextId();
+  int32_t _objectId = NextId();
   static int32_t NextId() {
     static std::atomic<int32_t> next{0};
     return ++next;

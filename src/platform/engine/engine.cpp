@@ -65,7 +65,7 @@ void Guard(F&& f) {
 }
 
 bool Live(const Component* c) {
-  return c->alive() && c->gameObject() && c->gameObject()->alive() && c->gameObject()->activeInHierarchy();
+  return c->alive() && c->sceneObject() && c->sceneObject()->alive() && c->sceneObject()->activeInTree();
 }
 
 void Resume(RunningTask& t) {
@@ -208,7 +208,7 @@ SceneObject* SceneObject::Create(std::string name) {
 
 void SceneObject::Attach(std::unique_ptr<Component> component) {
   Component* raw = component.get();
-  raw->_gameObject = this;
+  raw->_sceneObject = this;
   _components.push_back(std::move(component));
   Guard([&] { raw->OnCreate(); });
   if (!raw->_destroyed && raw->_enabled) Guard([&] { raw->OnEnable(); });
@@ -221,12 +221,12 @@ void SceneObject::SetParent(SceneObject* parent) {
 }
 
 Transform* Transform::parent() const {
-  return _gameObject->parent() ? &_gameObject->parent()->transform() : nullptr;
+  return _sceneObject->parent() ? &_sceneObject->parent()->transform() : nullptr;
 }
-void Transform::SetParent(Transform* parent) { _gameObject->SetParent(parent ? parent->gameObject() : nullptr); }
-int Transform::childCount() const { return static_cast<int>(_gameObject->children().size()); }
+void Transform::SetParent(Transform* parent) { _sceneObject->SetParent(parent ? parent->sceneObject() : nullptr); }
+int Transform::childCount() const { return static_cast<int>(_sceneObject->children().size()); }
 Transform* Transform::GetChild(int index) const {
-  const auto& children = _gameObject->children();
+  const auto& children = _sceneObject->children();
   if (index < 0 || index >= static_cast<int>(children.size())) return nullptr;
   return &children[index]->transform();
 }

@@ -67,7 +67,7 @@ const nlohmann::json* Get(const std::string& key, const char* kind) {
 }  // namespace
 
 std::string Preferences::path() {
-  return (std::filesystem::path(Application::dataFolder()) / "playerprefs.json").string();
+  return (std::filesystem::path(Application::dataFolder()) / "preferences.json").string();
 }
 
 void Preferences::SetInt(const std::string& key, int value) { Set(key, "int", value); }

@@ -1,5 +1,5 @@
 // Preferences: small named settings a game keeps between runs (integers, numbers and texts),
-// in one file of the writable data folder ("playerprefs.json"). Read on first use; Save()
+// in one file of the writable data folder ("preferences.json"). Read on first use; Save()
 // writes the file (through a temporary file, so a crash leaves the old one); the engine's
 // shutdown saves too. A key holds one kind: reading it as another kind gives the default.
 // Main thread only.

@@ -30,7 +30,7 @@ class Component {
   Component& operator=(const Component&) = delete;
   virtual ~Component();
 
-  SceneObject* gameObject() const { return _gameObject; }
+  SceneObject* sceneObject() const { return _sceneObject; }
   // False once destroyed (at once for DestroyNow, else when the object is destroyed).
   bool alive() const { return !_destroyed; }
   bool enabled() const { return _enabled; }
@@ -61,7 +61,7 @@ class Component {
   friend class SceneObject;
   friend class Engine;
   friend struct detail::SceneAccess;
-  SceneObject* _gameObject = nullptr;
+  SceneObject* _sceneObject = nullptr;
   bool _enabled = true;
   bool _started = false;
   bool _destroyed = false;
@@ -78,7 +78,7 @@ class Transform {
   Vector3 rotation;
   Vector3 scale{1, 1, 1};
 
-  SceneObject* gameObject() const { return _gameObject; }
+  SceneObject* sceneObject() const { return _sceneObject; }
   Transform* parent() const;
   void SetParent(Transform* parent);
   int childCount() const;
@@ -87,8 +87,8 @@ class Transform {
 
  private:
   friend class SceneObject;
-  explicit Transform(SceneObject* object) : _gameObject(object) {}
-  SceneObject* _gameObject;
+  explicit Transform(SceneObject* object) : _sceneObject(object) {}
+  SceneObject* _sceneObject;
 };
 
 class SceneObject {
@@ -109,8 +109,8 @@ class SceneObject {
   std::weak_ptr<void> lifetime() const { return _lifetime; }
 
   // An inactive object's components, and those of its children, get no per-frame callbacks.
-  bool activeSelf() const { return _active; }
-  bool activeInHierarchy() const { return _active && (!_parent || _parent->activeInHierarchy()); }
+  bool activeOwn() const { return _active; }
+  bool activeInTree() const { return _active && (!_parent || _parent->activeInTree()); }
   void SetActive(bool active) { _active = active; }
 
   Transform& transform() { return _transform; }
@@ -171,7 +171,7 @@ class SceneObject {
   std::shared_ptr<int> _lifetime = std::make_shared<int>(0);
 };
 
-inline std::weak_ptr<void> Transform::lifetime() const { return _gameObject->lifetime(); }
+inline std::weak_ptr<void> Transform::lifetime() const { return _sceneObject->lifetime(); }
 
 namespace detail {
 std::vector<Component*> LiveComponents();

@@ -82,7 +82,7 @@ void ComboBox::BuildDropdown() {
     list->SetPosition(1, 1);
     _dropdown->AddChild(list);
     _list = list.get();
-    bg->AddRelation(_dropdown.get(), RelationType::Size);
+    bg->AddRelation(_dropdown.get(), RelationKind::Size);
   }
   if (!_list->scrollPane()) _list->SetupScroll();
   _list->AddEventListener(Events::ClickItem, [this](EventContext* c) { OnChoice(c); });
@@ -92,11 +92,11 @@ void ComboBox::BuildDropdown() {
 }
 
 void ComboBox::FillList() {
-  _list->RemoveChildrenToPool();
+  _list->ReturnAllToPool();
   const float width = std::max(20.0f, rawWidth());
   for (size_t i = 0; i < _items.size(); ++i) {
     Object* row = nullptr;
-    if (!_plain && !_list->defaultItem.empty()) row = _list->AddItemFromPool();
+    if (!_plain && !_list->defaultItem.empty()) row = _list->AddPooledItem();
     if (!row) {
       auto b = New<Button>();
       auto bg = New<Graph>();

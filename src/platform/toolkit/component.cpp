@@ -59,7 +59,7 @@ void Component::RemoveController(Controller* c) {
   // Gears and buttons bound to it let go (their weak links expire with the last holder).
   for (auto& child : _children) {
     for (int t = 0; t < kGearTypeCount; ++t)
-      if (Gear* g = child->gear(static_cast<GearType>(t)); g && g->controller() == c) g->set_controller(nullptr);
+      if (Gear* g = child->gear(static_cast<GearKind>(t)); g && g->controller() == c) g->set_controller(nullptr);
     if (auto* b = dynamic_cast<Button*>(child.get()); b && b->relatedController() == c) b->set_relatedController(nullptr);
   }
 }
@@ -127,11 +127,11 @@ Object* Component::AddChild(std::shared_ptr<Object> child) {
   if (child->_parent == this) return child.get();
   size_t hi = 0;
   for (auto& c : _children)
-    if (c->_sortingOrder <= child->_sortingOrder) ++hi;
+    if (c->_drawOrder <= child->_drawOrder) ++hi;
   // Equal orders keep their insertion order: after the last child whose order is not greater.
   size_t index = 0;
   for (size_t i = 0; i < _children.size(); ++i)
-    if (_children[i]->_sortingOrder <= child->_sortingOrder) index = i + 1;
+    if (_children[i]->_drawOrder <= child->_drawOrder) index = i + 1;
   (void)hi;
   return AddChildAt(std::move(child), index);
 }
@@ -145,8 +145,8 @@ Object* Component::AddChildAt(std::shared_ptr<Object> child, size_t index) {
   if (child->_parent) child->_parent->RemoveChild(child.get());
   size_t lo = 0, hi = 0;
   for (auto& c : _children) {
-    if (c->_sortingOrder < child->_sortingOrder) ++lo;
-    if (c->_sortingOrder <= child->_sortingOrder) ++hi;
+    if (c->_drawOrder < child->_drawOrder) ++lo;
+    if (c->_drawOrder <= child->_drawOrder) ++hi;
   }
   index = std::clamp(index, lo, hi);
   child->_parent = this;
@@ -221,8 +221,8 @@ void Component::SetChildIndex(Object* child, size_t index) {
   _children.erase(_children.begin() + old);
   size_t lo = 0, hi = 0;
   for (auto& c : _children) {
-    if (c->_sortingOrder < keep->_sortingOrder) ++lo;
-    if (c->_sortingOrder <= keep->_sortingOrder) ++hi;
+    if (c->_drawOrder < keep->_drawOrder) ++lo;
+    if (c->_drawOrder <= keep->_drawOrder) ++hi;
   }
   index = std::clamp(index, lo, hi);
   _children.insert(_children.begin() + index, keep);
@@ -277,7 +277,7 @@ void Component::ConstructFromResource() {
       size_t begin = buf.position();
       if (!buf.ok() || begin + len > buf.length()) break;
       buf.Seek(begin, 0);
-      auto type = static_cast<ObjectType>(buf.ReadByte());
+      auto type = static_cast<ObjectKind>(buf.ReadByte());
       buf.ReadString();  // id
       buf.ReadString();  // name
       std::string src = buf.ReadString(), pkgId = buf.ReadString();

@@ -107,9 +107,9 @@ class Image : public Object {
   void set_texture(std::shared_ptr<Texture> texture);
   Color color() const;
   void set_color(Color c);
-  // The part shown (see FillMethod): cooldowns and progress art.
-  FillMethod fillMethod() const { return image()->fillMethod; }
-  void set_fillMethod(FillMethod m) { image()->fillMethod = m; }
+  // The part shown (see FillMode): cooldowns and progress art.
+  FillMode fillMode() const { return image()->fillMode; }
+  void set_fillMode(FillMode m) { image()->fillMode = m; }
   int fillOrigin() const { return image()->fillOrigin; }
   void set_fillOrigin(int o) { image()->fillOrigin = o; }
   bool fillClockwise() const { return image()->fillClockwise; }

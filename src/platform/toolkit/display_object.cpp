@@ -245,7 +245,7 @@ DisplayObject* Sprite::HitTest(Vec2 local) {
 void Sprite::Draw(Painter& painter, const DrawState& s) {
   if (!_texture || _texture->disposed() || _width <= 0 || _height <= 0) return;
   Texture* t = _texture.get();
-  if (fillMethod != FillMethod::None) {
+  if (fillMode != FillMode::None) {
     if (fillAmount <= 0) return;
     if (fillAmount < 1) {
       std::vector<Vec2> fan = FillPolygon();

@@ -184,7 +184,7 @@ class Shape : public DisplayObject {
 
 // How much of an image shows (cooldowns, progress art): a part that grows from an edge
 // (Horizontal, Vertical) or a sweep around a corner, an edge's middle or the centre.
-enum class FillMethod : uint8_t { None = 0, Horizontal = 1, Vertical = 2, Radial90 = 3, Radial180 = 4, Radial360 = 5 };
+enum class FillMode : uint8_t { None = 0, Horizontal = 1, Vertical = 2, Radial90 = 3, Radial180 = 4, Radial360 = 5 };
 // Where the fill starts. Horizontal: Left 0, Right 1. Vertical: Top 0, Bottom 1. Radial90: the
 // corner BottomLeft 0, TopLeft 1, TopRight 2, BottomRight 3. Radial180 and Radial360: the edge
 // Top 0, Bottom 1, Left 2, Right 3.
@@ -192,7 +192,7 @@ using FillOrigin = int;
 
 class Sprite : public DisplayObject {
  public:
-  FillMethod fillMethod = FillMethod::None;
+  FillMode fillMode = FillMode::None;
   FillOrigin fillOrigin = 0;
   bool fillClockwise = true;
   // 0 (nothing shows) to 1 (all of it).

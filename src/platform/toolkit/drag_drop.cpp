@@ -107,7 +107,7 @@ bool DragAgent::StartDrag(Object* source, const std::string& icon, std::any data
   _data = std::move(data);
   Vec2 p = root->pointerPosition();
   _agent->SetPosition(p.x - _agent->width() / 2, p.y - _agent->height() / 2);
-  _agent->set_sortingOrder(1 << 30);  // over everything
+  _agent->set_drawOrder(1 << 30);  // over everything
   root->AddChild(_agent);
   root->CapturePointer(_agent.get());
   if (root->pointerCapture() != _agent.get()) {

@@ -21,7 +21,7 @@ bool TweenedBy(Object* o, std::initializer_list<TweenProperty> props) {
 
 }  // namespace
 
-Gear::Gear(Object* owner, GearType type) : _owner(owner), _type(type) { _default = Capture(); }
+Gear::Gear(Object* owner, GearKind type) : _owner(owner), _type(type) { _default = Capture(); }
 
 Gear::~Gear() {
   if (_tween) _tween->Kill(false);
@@ -60,20 +60,20 @@ GearValue Gear::Capture() const {
   GearValue v;
   Object& o = *_owner;
   switch (_type) {
-    case GearType::XY: v.a = o.x(); v.b = o.y(); break;
-    case GearType::Size: v.a = o.rawWidth(); v.b = o.rawHeight(); v.c = o.scaleX(); v.d = o.scaleY(); break;
-    case GearType::Look: v.a = o.alpha(); v.b = o.rotation(); v.flag1 = o.grayed(); v.flag2 = o.touchable(); break;
-    case GearType::Color: {
+    case GearKind::XY: v.a = o.x(); v.b = o.y(); break;
+    case GearKind::Size: v.a = o.rawWidth(); v.b = o.rawHeight(); v.c = o.scaleX(); v.d = o.scaleY(); break;
+    case GearKind::Look: v.a = o.alpha(); v.b = o.rotation(); v.flag1 = o.grayed(); v.flag2 = o.touchable(); break;
+    case GearKind::Color: {
       Color c = ObjectColor(o);
       v.a = c.r; v.b = c.g; v.c = c.b; v.d = c.a;
       break;
     }
-    case GearType::Text: v.text = ObjectText(o); break;
-    case GearType::Icon: v.text = ObjectIcon(o); break;
-    case GearType::Animation: v.flag1 = ObjectPlaying(o); v.a = static_cast<float>(ObjectFrame(o)); break;
-    case GearType::FontSize: v.a = static_cast<float>(ObjectFontSize(o)); break;
-    case GearType::Display:
-    case GearType::Display2: break;
+    case GearKind::Text: v.text = ObjectText(o); break;
+    case GearKind::Icon: v.text = ObjectIcon(o); break;
+    case GearKind::Animation: v.flag1 = ObjectPlaying(o); v.a = static_cast<float>(ObjectFrame(o)); break;
+    case GearKind::FontSize: v.a = static_cast<float>(ObjectFontSize(o)); break;
+    case GearKind::Display:
+    case GearKind::Display2: break;
   }
   return v;
 }
@@ -92,22 +92,22 @@ const GearValue& Gear::ValueAt(const Controller& c) {
 }
 
 bool Gear::Tweenable() const {
-  return _type == GearType::XY || _type == GearType::Size || _type == GearType::Look || _type == GearType::Color;
+  return _type == GearKind::XY || _type == GearKind::Size || _type == GearKind::Look || _type == GearKind::Color;
 }
 
 bool Gear::tweening() const { return _tween && _tween->running(); }
 
 bool Gear::locked() const {
-  if (_type == GearType::XY && _owner->dragging()) return true;
+  if (_type == GearKind::XY && _owner->dragging()) return true;
   if (Tween::idle()) return false;
   switch (_type) {
-    case GearType::XY:
+    case GearKind::XY:
       return _owner->dragging() || TweenedBy(_owner, {TweenProperty::Position, TweenProperty::X, TweenProperty::Y});
-    case GearType::Size:
+    case GearKind::Size:
       return TweenedBy(_owner, {TweenProperty::Size, TweenProperty::Width, TweenProperty::Height,
                                 TweenProperty::Scale, TweenProperty::ScaleX, TweenProperty::ScaleY});
-    case GearType::Look: return TweenedBy(_owner, {TweenProperty::Alpha, TweenProperty::Rotation});
-    case GearType::Color: return TweenedBy(_owner, {TweenProperty::Color});
+    case GearKind::Look: return TweenedBy(_owner, {TweenProperty::Alpha, TweenProperty::Rotation});
+    case GearKind::Color: return TweenedBy(_owner, {TweenProperty::Color});
     default: return false;
   }
 }
@@ -120,7 +120,7 @@ bool Gear::Shows() const {
 }
 
 void Gear::Apply(bool animate) {
-  if (_type == GearType::Display || _type == GearType::Display2) {
+  if (_type == GearKind::Display || _type == GearKind::Display2) {
     _owner->UpdateGearDisplay();
     return;
   }
@@ -136,14 +136,14 @@ void Gear::Apply(bool animate) {
     return;
   }
   GearValue now = Capture();
-  if (_type == GearType::Look) {
+  if (_type == GearKind::Look) {
     // The switches change at once; alpha and rotation move.
     _owner->set_grayed(v.flag1);
     _owner->set_touchable(v.flag2);
   }
   if (now.a == v.a && now.b == v.b && now.c == v.c && now.d == v.d) return;
   auto weak = _owner->weak_from_this();
-  GearType type = _type;
+  GearKind type = _type;
   _tween = Tween::To(TweenVector{now.a, now.b, now.c, now.d}, TweenVector{v.a, v.b, v.c, v.d}, 4, duration);
   _tween->SetDelay(delay).SetTarget(this);
   if (ease == Easing::Custom) _tween->SetEaseCurve(curve);
@@ -153,10 +153,10 @@ void Gear::Apply(bool animate) {
     if (!o || o->isDisposed()) return t.Kill(false);
     const TweenVector& x = t.value();
     switch (type) {
-      case GearType::XY: o->SetPosition(x.x, x.y); break;
-      case GearType::Size: o->SetSize(x.x, x.y); o->SetScale(x.z, x.w); break;
-      case GearType::Look: o->set_alpha(x.x); o->set_rotation(x.y); break;
-      case GearType::Color: SetObjectColor(*o, x.color()); break;
+      case GearKind::XY: o->SetPosition(x.x, x.y); break;
+      case GearKind::Size: o->SetSize(x.x, x.y); o->SetScale(x.z, x.w); break;
+      case GearKind::Look: o->set_alpha(x.x); o->set_rotation(x.y); break;
+      case GearKind::Color: SetObjectColor(*o, x.color()); break;
       default: break;
     }
   });
@@ -165,21 +165,21 @@ void Gear::Apply(bool animate) {
 void Gear::Set(const GearValue& v) {
   Object& o = *_owner;
   switch (_type) {
-    case GearType::XY: o.SetPosition(v.a, v.b); break;
-    case GearType::Size: o.SetSize(v.a, v.b); o.SetScale(v.c, v.d); break;
-    case GearType::Look:
+    case GearKind::XY: o.SetPosition(v.a, v.b); break;
+    case GearKind::Size: o.SetSize(v.a, v.b); o.SetScale(v.c, v.d); break;
+    case GearKind::Look:
       o.set_alpha(v.a);
       o.set_rotation(v.b);
       o.set_grayed(v.flag1);
       o.set_touchable(v.flag2);
       break;
-    case GearType::Color: SetObjectColor(o, {v.a, v.b, v.c, v.d}); break;
-    case GearType::Text: SetObjectText(o, v.text); break;
-    case GearType::Icon: SetObjectIcon(o, v.text); break;
-    case GearType::Animation: SetObjectAnimation(o, v.flag1, static_cast<int>(v.a)); break;
-    case GearType::FontSize: SetObjectFontSize(o, static_cast<int>(v.a)); break;
-    case GearType::Display:
-    case GearType::Display2: break;
+    case GearKind::Color: SetObjectColor(o, {v.a, v.b, v.c, v.d}); break;
+    case GearKind::Text: SetObjectText(o, v.text); break;
+    case GearKind::Icon: SetObjectIcon(o, v.text); break;
+    case GearKind::Animation: SetObjectAnimation(o, v.flag1, static_cast<int>(v.a)); break;
+    case GearKind::FontSize: SetObjectFontSize(o, static_cast<int>(v.a)); break;
+    case GearKind::Display:
+    case GearKind::Display2: break;
   }
 }
 
@@ -203,7 +203,7 @@ bool Gear::Read(ByteBuffer& b, Object& owner, Component* parent) {
     int type = b.ReadByte();
     int controller = b.ReadShort();
     if (!b.ok() || type >= kGearTypeCount) return false;
-    Gear* g = owner.GetGear(static_cast<GearType>(type));
+    Gear* g = owner.GetGear(static_cast<GearKind>(type));
     g->tween = b.ReadBool();
     g->duration = b.ReadFloat();
     g->delay = b.ReadFloat();

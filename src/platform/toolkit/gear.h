@@ -31,7 +31,7 @@ class Object;
 class Tween;
 
 // Stored in package files: never renumber.
-enum class GearType : uint8_t {
+enum class GearKind : uint8_t {
   Display = 0, XY = 1, Size = 2, Look = 3, Color = 4, Text = 5, Icon = 6, Animation = 7, FontSize = 8,
   Display2 = 9,
 };
@@ -52,10 +52,10 @@ enum class GearCondition : uint8_t { And = 0, Or = 1 };
 
 class Gear {
  public:
-  Gear(Object* owner, GearType type);
+  Gear(Object* owner, GearKind type);
   ~Gear();
 
-  GearType type() const { return _type; }
+  GearKind type() const { return _type; }
   Object* owner() const { return _owner; }
   Controller* controller() const;
   // Binding a controller applies its page at once (without a tween).
@@ -104,7 +104,7 @@ class Gear {
   const Controller* _cacheController = nullptr;
   uint64_t _cacheVersion = 0;
   Object* _owner;
-  GearType _type;
+  GearKind _type;
   std::weak_ptr<Controller> _controller;
   Controller* _controllerRaw = nullptr;
   GearValue _default;

@@ -54,17 +54,17 @@ std::vector<Vec2> Sprite::FillPolygon() const {
   if (a <= 0) return {};
   const int o = fillOrigin;
   const bool cw = fillClockwise;
-  switch (fillMethod) {
-    case FillMethod::None: return {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    case FillMethod::Horizontal: {
+  switch (fillMode) {
+    case FillMode::None: return {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    case FillMode::Horizontal: {
       float x0 = o == 1 ? 1 - a : 0, x1 = o == 1 ? 1 : a;
       return {{x0, 0}, {x1, 0}, {x1, 1}, {x0, 1}};
     }
-    case FillMethod::Vertical: {
+    case FillMode::Vertical: {
       float y0 = o == 1 ? 1 - a : 0, y1 = o == 1 ? 1 : a;
       return {{0, y0}, {1, y0}, {1, y1}, {0, y1}};
     }
-    case FillMethod::Radial90: {
+    case FillMode::Radial90: {
       // Hubs: bottom-left, top-left, top-right, bottom-right; clockwise starts.
       static const Vec2 hubs[] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
       static const float cwStart[] = {-90, 0, 90, 180};
@@ -72,7 +72,7 @@ std::vector<Vec2> Sprite::FillPolygon() const {
       float start = cw ? cwStart[k] : cwStart[k] + 90;
       return Sweep(hubs[k], Deg(start), Deg(cw ? 90 * a : -90 * a));
     }
-    case FillMethod::Radial180: {
+    case FillMode::Radial180: {
       // Hubs: top, bottom, left, right edge middles.
       static const Vec2 hubs[] = {{0.5f, 0}, {0.5f, 1}, {0, 0.5f}, {1, 0.5f}};
       static const float cwStart[] = {0, 180, -90, 90};
@@ -80,7 +80,7 @@ std::vector<Vec2> Sprite::FillPolygon() const {
       float start = cw ? cwStart[k] : cwStart[k] + 180;
       return Sweep(hubs[k], Deg(start), Deg(cw ? 180 * a : -180 * a));
     }
-    case FillMethod::Radial360: {
+    case FillMode::Radial360: {
       // Starts pointing at the origin's edge: up, down, left, right.
       static const float starts[] = {-90, 90, 180, 0};
       int k = std::clamp(o, 0, 3);

@@ -45,7 +45,7 @@ std::shared_ptr<Object> List::TakeFromPool(const std::string& url) {
   return item;
 }
 
-Object* List::AddItemFromPool(const std::string& url) {
+Object* List::AddPooledItem(const std::string& url) {
   auto item = TakeFromPool(url);
   if (!item) return nullptr;
   Object* raw = AddChild(item);
@@ -53,13 +53,13 @@ Object* List::AddItemFromPool(const std::string& url) {
   return raw;
 }
 
-void List::RemoveChildToPool(Object* item) {
+void List::ReturnToPool(Object* item) {
   auto kept = RemoveChild(item);
   if (kept) _pool.push_back(kept);
   RefreshLayout();
 }
 
-void List::RemoveChildrenToPool() {
+void List::ReturnAllToPool() {
   while (numChildren() > 0) {
     auto kept = RemoveChildAt(numChildren() - 1);
     if (kept) _pool.push_back(kept);
@@ -74,14 +74,14 @@ int List::selectedIndex() const { return _selection.empty() ? -1 : _selection.fr
 
 void List::set_selectedIndex(int i) {
   _selection.clear();
-  if (i >= 0 && i < numItems()) _selection.push_back(i);
+  if (i >= 0 && i < itemCount()) _selection.push_back(i);
   ApplySelection();
 }
 
 std::vector<int> List::GetSelection() const { return _selection; }
 
 void List::AddSelection(int index, bool scrollItToView) {
-  if (index < 0 || index >= numItems() || selectionMode == SelectionMode::None) return;
+  if (index < 0 || index >= itemCount() || selectionMode == SelectionMode::None) return;
   if (selectionMode == SelectionMode::Single) _selection.clear();
   auto it = std::lower_bound(_selection.begin(), _selection.end(), index);
   if (it == _selection.end() || *it != index) _selection.insert(it, index);
@@ -102,7 +102,7 @@ void List::ClearSelection() {
 void List::SelectAll() {
   if (selectionMode == SelectionMode::Single || selectionMode == SelectionMode::None) return;
   _selection.clear();
-  for (int i = 0; i < numItems(); ++i) _selection.push_back(i);
+  for (int i = 0; i < itemCount(); ++i) _selection.push_back(i);
   ApplySelection();
 }
 
@@ -159,12 +159,12 @@ void List::OnItemClick(EventContext* context) {
 
 // ---- Filling
 
-int List::numItems() const { return _virtual ? _numItems : static_cast<int>(numChildren()); }
+int List::itemCount() const { return _virtual ? _itemCount : static_cast<int>(numChildren()); }
 
-void List::set_numItems(int count) {
+void List::set_itemCount(int count) {
   if (count < 0) count = 0;
   if (_virtual) {
-    _numItems = count;
+    _itemCount = count;
     float def = DefaultItemSize();
     _sizes.resize(static_cast<size_t>(count), def);
     std::erase_if(_selection, [&](int i) { return i >= count; });
@@ -172,12 +172,12 @@ void List::set_numItems(int count) {
     UpdateVirtual(true);
     return;
   }
-  while (numItems() > count) RemoveChildToPool(GetChildAt(numChildren() - 1));
-  while (numItems() < count)
-    if (!AddItemFromPool()) break;  // no default item to make: as many as there are
-  if (itemRenderer) {
+  while (itemCount() > count) ReturnToPool(GetChildAt(numChildren() - 1));
+  while (itemCount() < count)
+    if (!AddPooledItem()) break;  // no default item to make: as many as there are
+  if (renderItem) {
     // The renderer may change the list; only items that still exist are handed over.
-    auto renderer = itemRenderer;
+    auto renderer = renderItem;
     for (int i = 0; i < count && static_cast<size_t>(i) < numChildren(); ++i) renderer(i, GetChildAt(i));
   }
   ApplySelection();
@@ -185,14 +185,14 @@ void List::set_numItems(int count) {
 }
 
 void List::ScrollToView(int index, bool setFirst) {
-  if (!_scrollPane || index < 0 || index >= numItems()) return;
+  if (!_scrollPane || index < 0 || index >= itemCount()) return;
   float start, size;
   if (_virtual) {
     ComputeStarts();
     int row = index;
     if (_loop) {
       // The copy of the row nearest to the view.
-      int n = _numItems;
+      int n = _itemCount;
       double pos = _layout == Layout::SingleColumn ? _scrollPane->posY() : _scrollPane->posX();
       int best = index;
       for (int k = 0; k < 3; ++k)
@@ -244,8 +244,8 @@ void List::RefreshLayout() {
   }
 }
 
-void List::ResizeToFit(int itemCount, float minSize) {
-  int n = itemCount < 0 ? numItems() : std::min(itemCount, numItems());
+void List::ResizeToFit(int count, float minSize) {
+  int n = count < 0 ? itemCount() : std::min(count, itemCount());
   float total = 0;
   if (_virtual) {
     for (int i = 0; i < n; ++i) total += _sizes[static_cast<size_t>(i)] + (i + 1 < n ? _lineGap : 0);
@@ -271,18 +271,18 @@ void List::HandleSizeChanged() {
 
 // ---- Virtual rows
 
-void List::SetVirtual() {
+void List::MakeVirtual() {
   if (_virtual) return;
   if (!_scrollPane) SetupScroll();
-  RemoveChildrenToPool();
+  ReturnAllToPool();
   _virtual = true;
-  _numItems = 0;
+  _itemCount = 0;
   _selection.clear();
   _startsDirty = true;
 }
 
 void List::SetVirtualAndLoop() {
-  SetVirtual();
+  MakeVirtual();
   _loop = true;
 }
 
@@ -295,7 +295,7 @@ float List::DefaultItemSize() {
   return _defaultSize;
 }
 
-int List::VirtualRows() const { return _loop ? _numItems * 3 : _numItems; }
+int List::VirtualRows() const { return _loop ? _itemCount * 3 : _itemCount; }
 
 void List::ComputeStarts() {
   if (!_startsDirty) return;
@@ -305,7 +305,7 @@ void List::ComputeStarts() {
   double at = 0;
   for (int k = 0; k < rows; ++k) {
     _starts[static_cast<size_t>(k)] = at;
-    at += _sizes[static_cast<size_t>(k % std::max(1, _numItems))] + _lineGap;
+    at += _sizes[static_cast<size_t>(k % std::max(1, _itemCount))] + _lineGap;
   }
   _starts[static_cast<size_t>(rows)] = rows > 0 ? at - _lineGap : 0;
 }
@@ -313,13 +313,13 @@ void List::ComputeStarts() {
 int List::ChildIndexToItemIndex(int childIndex) const {
   if (!_virtual) return childIndex;
   if (childIndex < 0 || static_cast<size_t>(childIndex) >= _shown.size()) return -1;
-  return _numItems > 0 ? _shown[static_cast<size_t>(childIndex)].row % _numItems : -1;
+  return _itemCount > 0 ? _shown[static_cast<size_t>(childIndex)].row % _itemCount : -1;
 }
 
 int List::ItemIndexToChildIndex(int itemIndex) const {
   if (!_virtual) return itemIndex;
   for (size_t k = 0; k < _shown.size(); ++k)
-    if (_numItems > 0 && _shown[k].row % _numItems == itemIndex) return static_cast<int>(k);
+    if (_itemCount > 0 && _shown[k].row % _itemCount == itemIndex) return static_cast<int>(k);
   return -1;
 }
 
@@ -340,9 +340,9 @@ void List::UpdateVirtual(bool rerender) {
     else _scrollPane->SetContentSize(static_cast<float>(total), cross);
     float view = column ? _scrollPane->viewHeight() : _scrollPane->viewWidth();
     float pos = column ? _scrollPane->posY() : _scrollPane->posX();
-    if (_loop && _numItems > 0) {
+    if (_loop && _itemCount > 0) {
       // Kept in the middle copy: the same rows show a copy further on or back.
-      double copy = _starts[static_cast<size_t>(_numItems)];
+      double copy = _starts[static_cast<size_t>(_itemCount)];
       double wrapped = pos;
       if (copy > view) {
         while (wrapped < copy) wrapped += copy;
@@ -379,12 +379,12 @@ void List::UpdateVirtual(bool rerender) {
       bool fresh = found == kept.end();
       if (!fresh) item = found->item;
       else {
-        int index = row % _numItems;
-        std::string url = itemProvider ? itemProvider(index) : "";
+        int index = row % _itemCount;
+        std::string url = itemUrl ? itemUrl(index) : "";
         item = TakeFromPool(url);
         if (!item) break;  // nothing to make rows from
         AddChild(item);
-        if (itemRenderer) itemRenderer(index, item.get());
+        if (renderItem) renderItem(index, item.get());
         if (auto* b = dynamic_cast<Button*>(item.get()))
           b->set_selected(std::binary_search(_selection.begin(), _selection.end(), index));
         float size = column ? item->height() : item->width();
@@ -429,7 +429,7 @@ void List::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
   for (int i = 0; i < count && buffer.ok(); ++i) {
     std::string url = buffer.ReadString();
     auto title = buffer.ReadNullableString();
-    if (Object* item = AddItemFromPool(url); item && title) SetItemTitle(item, *title);
+    if (Object* item = AddPooledItem(url); item && title) SetItemTitle(item, *title);
   }
   RefreshLayout();
 }

@@ -34,11 +34,11 @@ void Loader::set_fill(FillType f) {
   _fill = f;
   UpdateLayout();
 }
-void Loader::set_align(AlignType a) {
+void Loader::set_align(HAlign a) {
   _align = a;
   UpdateLayout();
 }
-void Loader::set_verticalAlign(VertAlignType a) {
+void Loader::set_verticalAlign(VAlign a) {
   _valign = a;
   UpdateLayout();
 }
@@ -71,7 +71,7 @@ void Loader::LoadFromPackage(const std::string& url) {
     SetErrorState();
     return;
   }
-  if (item->type == PackageItemType::Image) {
+  if (item->type == PackageItemKind::Image) {
     if (!item->Load()) {
       SetErrorState();
       return;
@@ -81,7 +81,7 @@ void Loader::LoadFromPackage(const std::string& url) {
     _content->set_texture(item->texture);
     SetSourceSize(static_cast<float>(item->width), static_cast<float>(item->height));
     UpdateLayout();
-  } else if (item->type == PackageItemType::Component) {
+  } else if (item->type == PackageItemKind::Component) {
     auto obj = ObjectFactory::NewObject(item);
     _component = std::dynamic_pointer_cast<Component>(obj);
     if (!_component) {
@@ -191,10 +191,10 @@ void Loader::UpdateLayout() {
     ch = sh * sy;
   }
   float x = 0, y = 0;
-  if (_align == AlignType::Center) x = (w - cw) / 2;
-  else if (_align == AlignType::Right) x = w - cw;
-  if (_valign == VertAlignType::Middle) y = (h - ch) / 2;
-  else if (_valign == VertAlignType::Bottom) y = h - ch;
+  if (_align == HAlign::Center) x = (w - cw) / 2;
+  else if (_align == HAlign::Right) x = w - cw;
+  if (_valign == VAlign::Middle) y = (h - ch) / 2;
+  else if (_valign == VAlign::Bottom) y = h - ch;
   if (_component) {
     _component->SetPosition(x, y);
     _component->SetScale(sw > 0 ? cw / sw : 1, sh > 0 ? ch / sh : 1);
@@ -217,8 +217,8 @@ void Loader::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
   if (!buffer.Seek(beginPos, 1)) return;
   std::string url = buffer.ReadString();
   auto fill = static_cast<FillType>(buffer.ReadByte() % 6);
-  auto align = static_cast<AlignType>(buffer.ReadByte() % 3);
-  auto valign = static_cast<VertAlignType>(buffer.ReadByte() % 3);
+  auto align = static_cast<HAlign>(buffer.ReadByte() % 3);
+  auto valign = static_cast<VAlign>(buffer.ReadByte() % 3);
   bool autoSize = buffer.ReadBool();
   Color c = buffer.ReadColor();
   if (!buffer.ok()) return;

@@ -26,10 +26,10 @@ class Loader : public Object {
 
   FillType fill() const { return _fill; }
   void set_fill(FillType f);
-  AlignType align() const { return _align; }
-  void set_align(AlignType a);
-  VertAlignType verticalAlign() const { return _valign; }
-  void set_verticalAlign(VertAlignType a);
+  HAlign align() const { return _align; }
+  void set_align(HAlign a);
+  VAlign verticalAlign() const { return _valign; }
+  void set_verticalAlign(VAlign a);
   // The loader takes its content's size.
   bool autoSize() const { return _autoSize; }
   void set_autoSize(bool v);
@@ -74,8 +74,8 @@ class Loader : public Object {
 
   std::string _url;
   FillType _fill = FillType::None;
-  AlignType _align = AlignType::Left;
-  VertAlignType _valign = VertAlignType::Top;
+  HAlign _align = HAlign::Left;
+  VAlign _valign = VAlign::Top;
   bool _autoSize = false;
   bool _updatingLayout = false;
   std::shared_ptr<Sprite> _content;

@@ -127,9 +127,9 @@ void Object::set_touchable(bool v) {
   if (_displayObject) _displayObject->set_touchable(v);
 }
 
-void Object::set_sortingOrder(int order) {
-  if (order == _sortingOrder) return;
-  _sortingOrder = order;
+void Object::set_drawOrder(int order) {
+  if (order == _drawOrder) return;
+  _drawOrder = order;
   if (_parent) {
     auto keep = weak_from_this().lock();
     Component* p = _parent;
@@ -181,14 +181,14 @@ bool Object::internalVisible() const {
 
 // ---- Gears
 
-Gear* Object::GetGear(GearType type) {
+Gear* Object::GetGear(GearKind type) {
   auto i = static_cast<size_t>(type);
   if (i >= _gears.size()) return nullptr;
   if (!_gears[i]) _gears[i] = std::make_unique<Gear>(this, type);
   return _gears[i].get();
 }
 
-Gear* Object::gear(GearType type) const {
+Gear* Object::gear(GearKind type) const {
   auto i = static_cast<size_t>(type);
   return i < _gears.size() ? _gears[i].get() : nullptr;
 }
@@ -201,15 +201,15 @@ void Object::ApplyGears(Controller* c, bool animate) {
   bool display = false;
   for (auto& g : _gears) {
     if (!g || (c && g->controller() != c)) continue;
-    if (g->type() == GearType::Display || g->type() == GearType::Display2) display = true;
+    if (g->type() == GearKind::Display || g->type() == GearKind::Display2) display = true;
     else g->Apply(animate);
   }
   if (display) UpdateGearDisplay();
 }
 
 void Object::UpdateGearDisplay() {
-  Gear* d1 = gear(GearType::Display);
-  Gear* d2 = gear(GearType::Display2);
+  Gear* d1 = gear(GearKind::Display);
+  Gear* d2 = gear(GearKind::Display2);
   bool shows = true;
   if (d1 && d2) shows = d2->condition == GearCondition::Or ? (d1->Shows() || d2->Shows()) : (d1->Shows() && d2->Shows());
   else if (d1) shows = d1->Shows();
@@ -297,7 +297,7 @@ void Object::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
   set_alpha(a);
   set_visible(visible);
   set_touchable(touchable);
-  _sortingOrder = order;
+  _drawOrder = order;
 }
 
 // Section 2: relations, targets by sibling index (-1: the parent).
@@ -306,7 +306,7 @@ void Object::Setup_AfterAdd(ByteBuffer& buffer, size_t beginPos) {
   int count = buffer.ReadUshort();
   for (int i = 0; i < count && buffer.ok(); ++i) {
     int target = buffer.ReadShort();
-    auto type = static_cast<RelationType>(buffer.ReadByte());
+    auto type = static_cast<RelationKind>(buffer.ReadByte());
     bool percent = buffer.ReadBool();
     if (!buffer.ok() || static_cast<int>(type) >= kRelationTypeCount) break;
     Object* t = nullptr;

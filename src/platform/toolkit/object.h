@@ -7,7 +7,7 @@
 // factory): it runs the construction steps that need virtual calls.
 //
 // Relations keep an object's edges, centre or size in step with a target (its parent or a
-// sibling): see RelationType and relation.cpp. Main thread only.
+// sibling): see RelationKind and relation.cpp. Main thread only.
 #pragma once
 
 #include <any>
@@ -29,7 +29,7 @@ class Button;
 class Component;
 class Gear;
 class Group;
-enum class GearType : uint8_t;
+enum class GearKind : uint8_t;
 class Stage;
 class PackageItem;
 
@@ -94,8 +94,8 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   bool touchable() const { return _touchable; }
   void set_touchable(bool v);
   // Children of a component are drawn in ascending sorting order (stable).
-  int sortingOrder() const { return _sortingOrder; }
-  void set_sortingOrder(int order);
+  int drawOrder() const { return _drawOrder; }
+  void set_drawOrder(int order);
   std::shared_ptr<ColorFilter> filter() const { return _filter; }
   void set_filter(std::shared_ptr<ColorFilter> f);
   // Greyed out: drawn through a desaturating filter instead of its own filter while set
@@ -133,8 +133,8 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   virtual Button* asButton() { return nullptr; }
 
   // Gears (gear.h): GetGear makes the gear of a kind on first use; gear() is null until then.
-  Gear* GetGear(GearType type);
-  Gear* gear(GearType type) const;
+  Gear* GetGear(GearKind type);
+  Gear* gear(GearKind type) const;
   bool hasGears() const;
   // Applies the gears bound to `c` (every gear when null).
   void ApplyGears(Controller* c = nullptr, bool animate = true);
@@ -150,10 +150,10 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   // pair. They hold while either side moves or resizes (a sibling target's moves count; the
   // parent's own place does not), always from the kept values, so many changes do not drift.
   // Moving or resizing the object itself keeps the new place: its relations take it as theirs.
-  void AddRelation(Object* target, RelationType type, bool percent = false);
-  void RemoveRelation(Object* target, RelationType type);
+  void AddRelation(Object* target, RelationKind type, bool percent = false);
+  void RemoveRelation(Object* target, RelationKind type);
   void RemoveRelations(Object* target);
-  bool hasRelation(Object* target, RelationType type) const;
+  bool hasRelation(Object* target, RelationKind type) const;
   size_t relationCount() const { return _relations.size(); }
 
   // Convenience listeners.
@@ -219,7 +219,7 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   bool _draggable = false, _dragPending = false;
   int _dragListeners[3] = {0, 0, 0};
   Vec2 _dragPointer, _dragOrigin;
-  int _sortingOrder = 0;
+  int _drawOrder = 0;
   std::shared_ptr<ColorFilter> _filter;
   Component* _parent = nullptr;
   Group* _group = nullptr;
@@ -232,7 +232,7 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   struct Relation {
     std::weak_ptr<Object> target;
     Object* raw = nullptr;
-    RelationType type;
+    RelationKind type;
     bool percent = false;
     float kept = 0;  // the offset, size difference or fraction kept by the relation
   };

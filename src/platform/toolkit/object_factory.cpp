@@ -13,33 +13,33 @@ namespace gui {
 namespace {
 struct FactoryState {
   std::map<std::string, ObjectFactory::Creator> byUrl;
-  std::map<ObjectType, ObjectFactory::Creator> byType;
+  std::map<ObjectKind, ObjectFactory::Creator> byType;
 };
 FactoryState& State() {
   static FactoryState s;
   return s;
 }
 
-std::shared_ptr<Object> Builtin(ObjectType type) {
+std::shared_ptr<Object> Builtin(ObjectKind type) {
   switch (type) {
-    case ObjectType::Image: return New<Image>();
-    case ObjectType::MovieClip: return New<MovieClip>();
-    case ObjectType::Graph: return New<Graph>();
-    case ObjectType::Loader: return New<Loader>();
-    case ObjectType::Group: return New<Group>();
-    case ObjectType::Text: return New<Text>();
-    case ObjectType::RichText: return New<RichText>();
-    case ObjectType::InputText: return New<TextInput>();
-    case ObjectType::Component: return New<Component>();
-    case ObjectType::List: return New<List>();
-    case ObjectType::Label: return New<Label>();
-    case ObjectType::Button: return New<Button>();
-    case ObjectType::ComboBox: return New<ComboBox>();
-    case ObjectType::ProgressBar: return New<ProgressBar>();
-    case ObjectType::Slider: return New<Slider>();
-    case ObjectType::ScrollBar: return New<ScrollBar>();
-    case ObjectType::Tree: return New<Tree>();
-    case ObjectType::ModelLoader: return New<ModelLoader>();
+    case ObjectKind::Image: return New<Image>();
+    case ObjectKind::MovieClip: return New<MovieClip>();
+    case ObjectKind::Graph: return New<Graph>();
+    case ObjectKind::Loader: return New<Loader>();
+    case ObjectKind::Group: return New<Group>();
+    case ObjectKind::Text: return New<Text>();
+    case ObjectKind::RichText: return New<RichText>();
+    case ObjectKind::InputText: return New<TextInput>();
+    case ObjectKind::Component: return New<Component>();
+    case ObjectKind::List: return New<List>();
+    case ObjectKind::Label: return New<Label>();
+    case ObjectKind::Button: return New<Button>();
+    case ObjectKind::ComboBox: return New<ComboBox>();
+    case ObjectKind::ProgressBar: return New<ProgressBar>();
+    case ObjectKind::Slider: return New<Slider>();
+    case ObjectKind::ScrollBar: return New<ScrollBar>();
+    case ObjectKind::Tree: return New<Tree>();
+    case ObjectKind::ModelLoader: return New<ModelLoader>();
   }
   return nullptr;
 }
@@ -50,7 +50,7 @@ void ObjectFactory::SetItemType(const std::string& url, Creator creator) {
   State().byUrl[url] = std::move(creator);
 }
 
-void ObjectFactory::SetObjectCreator(ObjectType type, Creator creator) {
+void ObjectFactory::SetObjectCreator(ObjectKind type, Creator creator) {
   detail::EnsureResetHook();
   if (creator) State().byType[type] = std::move(creator);
   else State().byType.erase(type);
@@ -71,7 +71,7 @@ std::shared_ptr<Object> ObjectFactory::NewObject(const std::shared_ptr<PackageIt
   return obj;
 }
 
-std::shared_ptr<Object> ObjectFactory::NewObject(ObjectType type) {
+std::shared_ptr<Object> ObjectFactory::NewObject(ObjectKind type) {
   auto& st = State();
   if (auto it = st.byType.find(type); it != st.byType.end() && it->second)
     if (auto obj = it->second()) return obj;

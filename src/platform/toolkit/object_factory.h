@@ -21,15 +21,15 @@ class ObjectFactory {
   // The class made for items at `url` ("ui://" + ids or "ui://Package/Item").
   static void SetItemType(const std::string& url, Creator creator);
   // The class made for an object type (replaces the toolkit's own).
-  static void SetObjectCreator(ObjectType type, Creator creator);
+  static void SetObjectCreator(ObjectKind type, Creator creator);
   // The class made for every loader.
-  static void SetLoaderType(Creator creator) { SetObjectCreator(ObjectType::Loader, std::move(creator)); }
+  static void SetLoaderType(Creator creator) { SetObjectCreator(ObjectKind::Loader, std::move(creator)); }
 
   // A new, not yet constructed object for `item`: the item's extension class, else the class
   // of its object type; its package item is set. Null for a null item.
   static std::shared_ptr<Object> NewObject(const std::shared_ptr<PackageItem>& item);
   // A new object of the type's class (registered or the toolkit's own).
-  static std::shared_ptr<Object> NewObject(ObjectType type);
+  static std::shared_ptr<Object> NewObject(ObjectKind type);
 
   static void Reset();
 };

@@ -51,7 +51,7 @@ std::shared_ptr<PackageItem> PackageItem::getBranch() {
 }
 
 bool PackageItem::Load() {
-  if (type == PackageItemType::Atlas) {
+  if (type == PackageItemKind::Atlas) {
     if (texture && !texture->disposed()) return true;
     if (!owner || !owner->assetsLoaded()) return false;
     auto bytes = owner->ReadFile(file);
@@ -69,7 +69,7 @@ bool PackageItem::Load() {
     else texture = std::make_shared<Texture>(bmp);
     return true;
   }
-  if (type == PackageItemType::Image) {
+  if (type == PackageItemKind::Image) {
     if (texture && !texture->disposed()) return true;
     const AtlasSprite* sprite = owner ? owner->GetSprite(id) : nullptr;
     if (!sprite || !sprite->atlas) return false;
@@ -134,8 +134,8 @@ bool Package::Parse(ByteBuffer& b) {
     if (!b.ok() || begin + len > b.length()) return false;
     auto item = std::make_shared<PackageItem>();
     item->owner = this;
-    item->type = static_cast<PackageItemType>(b.ReadByte());
-    item->objectType = static_cast<ObjectType>(b.ReadByte());
+    item->type = static_cast<PackageItemKind>(b.ReadByte());
+    item->objectType = static_cast<ObjectKind>(b.ReadByte());
     item->id = b.ReadString();
     item->name = b.ReadString();
     item->width = b.ReadInt();
@@ -145,11 +145,11 @@ bool Package::Parse(ByteBuffer& b) {
       std::string bn = b.ReadString(), bid = b.ReadString();
       item->branches.emplace_back(bn, bid);
     }
-    if (static_cast<int>(item->objectType) > static_cast<int>(ObjectType::ModelLoader) ||
-        static_cast<int>(item->type) > static_cast<int>(PackageItemType::Misc))
+    if (static_cast<int>(item->objectType) > static_cast<int>(ObjectKind::ModelLoader) ||
+        static_cast<int>(item->type) > static_cast<int>(PackageItemKind::Misc))
       return false;
     switch (item->type) {
-      case PackageItemType::Image:
+      case PackageItemKind::Image:
         if (b.ReadBool()) {
           Rect g;
           g.x = b.ReadFloat();
@@ -160,12 +160,12 @@ bool Package::Parse(ByteBuffer& b) {
         }
         item->tiled = b.ReadBool();
         break;
-      case PackageItemType::Component: {
+      case PackageItemKind::Component: {
         uint32_t dl = b.ReadUint();
         item->rawData = ByteBuffer(b.ReadBytes(dl));
         break;
       }
-      case PackageItemType::Atlas:
+      case PackageItemKind::Atlas:
         item->file = b.ReadString();
         if (!SafeFileName(item->file)) return false;
         break;
@@ -192,7 +192,7 @@ bool Package::Parse(ByteBuffer& b) {
     s.offset.x = static_cast<float>(b.ReadInt());
     s.offset.y = static_cast<float>(b.ReadInt());
     auto atlas = GetItem(atlasId);
-    if (!b.ok() || !atlas || atlas->type != PackageItemType::Atlas) return false;
+    if (!b.ok() || !atlas || atlas->type != PackageItemKind::Atlas) return false;
     s.atlas = atlas;
     _sprites[s.itemId] = s;
   }
@@ -309,7 +309,7 @@ std::shared_ptr<Object> Package::CreateObject(const std::string& pkgName, const 
 std::shared_ptr<Object> Package::CreateObjectFromURL(const std::string& url) {
   auto item = GetItemByURL(url);
   if (item) item = item->getBranch();
-  if (!item || item->type == PackageItemType::Atlas) return nullptr;
+  if (!item || item->type == PackageItemKind::Atlas) return nullptr;
   auto obj = ObjectFactory::NewObject(item);
   if (obj) obj->ConstructFromResource();
   return obj;
@@ -321,7 +321,7 @@ void Package::set_branch(const std::string& name) { State().branch = name; }
 void Package::UnloadAssets() {
   _assetsLoaded = false;
   for (auto& item : _items)
-    if (item->type == PackageItemType::Atlas && item->texture) item->texture->Dispose();
+    if (item->type == PackageItemKind::Atlas && item->texture) item->texture->Dispose();
 }
 
 bool Package::ReloadAssets(PackageSource source) {
@@ -330,7 +330,7 @@ bool Package::ReloadAssets(PackageSource source) {
   bool ok = true;
   for (auto& item : _items) {
     // Only atlases that were in use come back now; the others load when first used.
-    if (item->type == PackageItemType::Atlas && item->texture) ok = item->Load() && ok;
+    if (item->type == PackageItemKind::Atlas && item->texture) ok = item->Load() && ok;
   }
   return ok;
 }

@@ -46,8 +46,8 @@ struct AtlasSprite {
 class PackageItem {
  public:
   Package* owner = nullptr;
-  PackageItemType type = PackageItemType::Misc;
-  ObjectType objectType = ObjectType::Image;
+  PackageItemKind type = PackageItemKind::Misc;
+  ObjectKind objectType = ObjectKind::Image;
   std::string id, name;
   int width = 0, height = 0;
   std::string file;                 // atlases: the image file name

@@ -26,7 +26,7 @@ PopupMenu::PopupMenu(const std::string& resourceURL) {
     bg->set_name("bg");
     bg->DrawRect(kPlainWidth, 0, 1, kGrey, Color::White());
     _contentPane->AddChild(bg);
-    bg->AddRelation(_contentPane.get(), RelationType::Size);
+    bg->AddRelation(_contentPane.get(), RelationKind::Size);
     auto list = New<List>();
     list->set_name("list");
     _contentPane->AddChild(list);
@@ -34,8 +34,8 @@ PopupMenu::PopupMenu(const std::string& resourceURL) {
     _list->SetSize(kPlainWidth, 0);
   }
   _contentPane->set_opaque(true);
-  _list->AddRelation(_contentPane.get(), RelationType::Width);
-  _contentPane->AddRelation(_list, RelationType::Height);
+  _list->AddRelation(_contentPane.get(), RelationKind::Width);
+  _contentPane->AddRelation(_list, RelationKind::Height);
 }
 
 PopupMenu::~PopupMenu() {
@@ -50,7 +50,7 @@ Button* PopupMenu::AddItem(const std::string& caption, std::function<void()> cal
 
 Button* PopupMenu::AddItemAt(const std::string& caption, int index, std::function<void()> callback) {
   Button* button = nullptr;
-  if (!_list->defaultItem.empty()) button = dynamic_cast<Button*>(_list->AddItemFromPool());
+  if (!_list->defaultItem.empty()) button = dynamic_cast<Button*>(_list->AddPooledItem());
   if (!button) {
     auto b = New<Button>();
     auto title = New<Text>();

@@ -13,8 +13,8 @@ struct Anchors {
 };
 
 // The edges a relation ties; Width, Height and Size tie none.
-bool AnchorsOf(RelationType t, Anchors& a) {
-  using R = RelationType;
+bool AnchorsOf(RelationKind t, Anchors& a) {
+  using R = RelationKind;
   switch (t) {
     case R::LeftToLeft: a = {true, 0, 0}; return true;
     case R::LeftToCenter: a = {true, 0, 0.5f}; return true;
@@ -46,9 +46,9 @@ void Object::Capture(Relation& r) const {
   bool parent = t == _parent;
   float tx = parent ? 0 : t->_x, ty = parent ? 0 : t->_y;
   Anchors a;
-  if (r.type == RelationType::Width) {
+  if (r.type == RelationKind::Width) {
     r.kept = r.percent ? (t->_rawWidth > 0 ? _rawWidth / t->_rawWidth : 0) : _rawWidth - t->_rawWidth;
-  } else if (r.type == RelationType::Height) {
+  } else if (r.type == RelationKind::Height) {
     r.kept = r.percent ? (t->_rawHeight > 0 ? _rawHeight / t->_rawHeight : 0) : _rawHeight - t->_rawHeight;
   } else if (AnchorsOf(r.type, a)) {
     float own = a.horizontal ? _x + a.own * _rawWidth : _y + a.own * _rawHeight;
@@ -57,11 +57,11 @@ void Object::Capture(Relation& r) const {
   }
 }
 
-void Object::AddRelation(Object* target, RelationType type, bool percent) {
+void Object::AddRelation(Object* target, RelationKind type, bool percent) {
   if (!target || target == this) return;
-  if (type == RelationType::Size) {
-    AddRelation(target, RelationType::Width, percent);
-    AddRelation(target, RelationType::Height, percent);
+  if (type == RelationKind::Size) {
+    AddRelation(target, RelationKind::Width, percent);
+    AddRelation(target, RelationKind::Height, percent);
     return;
   }
   if (hasRelation(target, type)) return;
@@ -77,10 +77,10 @@ void Object::AddRelation(Object* target, RelationType type, bool percent) {
   if (!known) target->_dependents.push_back({weak_from_this(), this});
 }
 
-void Object::RemoveRelation(Object* target, RelationType type) {
-  if (type == RelationType::Size) {
-    RemoveRelation(target, RelationType::Width);
-    RemoveRelation(target, RelationType::Height);
+void Object::RemoveRelation(Object* target, RelationKind type) {
+  if (type == RelationKind::Size) {
+    RemoveRelation(target, RelationKind::Width);
+    RemoveRelation(target, RelationKind::Height);
     return;
   }
   std::erase_if(_relations, [&](const Relation& r) { return r.raw == target && r.type == type; });
@@ -93,9 +93,9 @@ void Object::RemoveRelations(Object* target) {
   if (target) target->RemoveDependent(this);
 }
 
-bool Object::hasRelation(Object* target, RelationType type) const {
-  if (type == RelationType::Size)
-    return hasRelation(target, RelationType::Width) && hasRelation(target, RelationType::Height);
+bool Object::hasRelation(Object* target, RelationKind type) const {
+  if (type == RelationKind::Size)
+    return hasRelation(target, RelationKind::Width) && hasRelation(target, RelationKind::Height);
   return std::any_of(_relations.begin(), _relations.end(),
                      [&](const Relation& r) { return r.raw == target && r.type == type; });
 }
@@ -123,8 +123,8 @@ void Object::OnTargetChanged(Object* target) {
   float w = _rawWidth, h = _rawHeight;
   for (auto& r : _relations) {
     if (r.raw != target) continue;
-    if (r.type == RelationType::Width) w = r.percent ? target->_rawWidth * r.kept : target->_rawWidth + r.kept;
-    if (r.type == RelationType::Height) h = r.percent ? target->_rawHeight * r.kept : target->_rawHeight + r.kept;
+    if (r.type == RelationKind::Width) w = r.percent ? target->_rawWidth * r.kept : target->_rawWidth + r.kept;
+    if (r.type == RelationKind::Height) h = r.percent ? target->_rawHeight * r.kept : target->_rawHeight + r.kept;
   }
   bool resized = w != _rawWidth || h != _rawHeight;
   if (resized) SetSize(w, h);

@@ -247,7 +247,7 @@ void Stage::AdjustModalLayer() {
     _modalLayer->set_name("ModalLayer");
   }
   _modalLayer->DrawRect(width(), height(), 0, Settings::modalLayerColor, Settings::modalLayerColor);
-  _modalLayer->set_sortingOrder(topModal->sortingOrder());
+  _modalLayer->set_drawOrder(topModal->drawOrder());
   if (_modalLayer->parent() != this) AddChild(_modalLayer);
   int windowIndex = GetChildIndex(topModal), layerIndex = GetChildIndex(_modalLayer.get());
   SetChildIndex(_modalLayer.get(), static_cast<size_t>(layerIndex < windowIndex ? windowIndex - 1 : windowIndex));

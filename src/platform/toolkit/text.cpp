@@ -15,7 +15,7 @@ void Text::OnCreated() {
     f.size = 12;
     f.color = Color::Black();
     _textField->set_textFormat(f);
-    _textField->set_autoSize(AutoSizeType::Both);
+    _textField->set_autoSize(AutoSize::Both);
   }
   UpdateSize();
 }
@@ -47,9 +47,9 @@ void Text::set_color(Color c) {
   set_textFormat(f);
 }
 
-AutoSizeType Text::autoSize() const { return _textField ? _textField->autoSize() : AutoSizeType::None; }
+AutoSize Text::autoSize() const { return _textField ? _textField->autoSize() : AutoSize::None; }
 
-void Text::set_autoSize(AutoSizeType mode) {
+void Text::set_autoSize(AutoSize mode) {
   if (!_textField) return;
   _textField->set_autoSize(mode);
   UpdateSize();
@@ -71,14 +71,14 @@ void Text::set_singleLine(bool v) {
   UpdateSize();
 }
 
-AlignType Text::align() const { return textFormat().align; }
-void Text::set_align(AlignType a) {
+HAlign Text::align() const { return textFormat().align; }
+void Text::set_align(HAlign a) {
   TextFormat f = textFormat();
   f.align = a;
   set_textFormat(f);
 }
-VertAlignType Text::verticalAlign() const { return textFormat().verticalAlign; }
-void Text::set_verticalAlign(VertAlignType a) {
+VAlign Text::verticalAlign() const { return textFormat().verticalAlign; }
+void Text::set_verticalAlign(VAlign a) {
   TextFormat f = textFormat();
   f.verticalAlign = a;
   set_textFormat(f);
@@ -132,23 +132,23 @@ float Text::textHeight() { return _textField ? _textField->textHeight() : 0; }
 void Text::UpdateSize() {
   if (_updatingSize) return;
   _updatingSize = true;
-  AutoSizeType mode = autoSize();
-  if (mode == AutoSizeType::Both) {
+  AutoSize mode = autoSize();
+  if (mode == AutoSize::Both) {
     SetSize(textWidth(), textHeight());
   } else {
     // The text field keeps the object's width (and its height, unless that follows the text):
     // it may still carry the size a previous auto-size mode gave it.
     if (_textField && (_textField->width() != _rawWidth ||
-                       (mode != AutoSizeType::Height && _textField->height() != _rawHeight)))
-      _textField->SetSize(_rawWidth, mode == AutoSizeType::Height ? _textField->height() : _rawHeight);
-    if (mode == AutoSizeType::Height) SetSize(_rawWidth, textHeight());
+                       (mode != AutoSize::Height && _textField->height() != _rawHeight)))
+      _textField->SetSize(_rawWidth, mode == AutoSize::Height ? _textField->height() : _rawHeight);
+    if (mode == AutoSize::Height) SetSize(_rawWidth, textHeight());
   }
   _updatingSize = false;
 }
 
 void Text::HandleSizeChanged() {
   Object::HandleSizeChanged();
-  if (!_updatingSize && autoSize() == AutoSizeType::Height) UpdateSize();
+  if (!_updatingSize && autoSize() == AutoSize::Height) UpdateSize();
 }
 
 // Section 1 of a text child: the text, the format, the auto-size mode, the maximum width,
@@ -169,9 +169,9 @@ void Text::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
   f.outlineColor = buffer.ReadColor();
   f.lineSpacing = buffer.ReadInt();
   f.letterSpacing = buffer.ReadInt();
-  f.align = static_cast<AlignType>(buffer.ReadByte() % 3);
-  f.verticalAlign = static_cast<VertAlignType>(buffer.ReadByte() % 3);
-  auto mode = static_cast<AutoSizeType>(buffer.ReadByte() % 4);
+  f.align = static_cast<HAlign>(buffer.ReadByte() % 3);
+  f.verticalAlign = static_cast<VAlign>(buffer.ReadByte() % 3);
+  auto mode = static_cast<AutoSize>(buffer.ReadByte() % 4);
   float maxW = buffer.ReadFloat();
   bool single = buffer.ReadBool();
   if (!buffer.ok()) return;

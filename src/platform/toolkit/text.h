@@ -27,16 +27,16 @@ class Text : public Object {
   virtual void set_textFormat(const TextFormat& format);
   virtual Color color() const;
   virtual void set_color(Color c);
-  AutoSizeType autoSize() const;
-  void set_autoSize(AutoSizeType mode);
+  AutoSize autoSize() const;
+  void set_autoSize(AutoSize mode);
   float maxWidth() const;
   void set_maxWidth(float w);
   bool singleLine() const;
   void set_singleLine(bool v);
-  AlignType align() const;
-  void set_align(AlignType a);
-  VertAlignType verticalAlign() const;
-  void set_verticalAlign(VertAlignType a);
+  HAlign align() const;
+  void set_align(HAlign a);
+  VAlign verticalAlign() const;
+  void set_verticalAlign(VAlign a);
 
   // Template variables: "{name}" or "{name=default}" in the text is replaced by the value.
   // Unset variables keep the default (or nothing). Without variables the text is shown as is.

@@ -209,7 +209,7 @@ void TextField::set_textFormat(const TextFormat& format) {
   MarkChanged();
 }
 
-void TextField::set_autoSize(AutoSizeType mode) {
+void TextField::set_autoSize(AutoSize mode) {
   _autoSize = mode;
   MarkChanged();
 }
@@ -253,7 +253,7 @@ const std::vector<TextField::Line>& TextField::lines() {
 
 void TextField::OnSizeChanged() {
   // A fixed width changes where lines wrap.
-  if (!_updatingSize && _autoSize != AutoSizeType::Both) MarkChanged();
+  if (!_updatingSize && _autoSize != AutoSize::Both) MarkChanged();
 }
 
 void TextField::BuildLines() {
@@ -262,8 +262,8 @@ void TextField::BuildLines() {
   _lines.clear();
   TextFormat fmt = _format;
   float wrap = 0;
-  if (!_singleLine) wrap = _autoSize == AutoSizeType::Both ? _maxWidth : _width - 2 * GUTTER;
-  if (_autoSize != AutoSizeType::Both && wrap <= 0) wrap = 0;
+  if (!_singleLine) wrap = _autoSize == AutoSize::Both ? _maxWidth : _width - 2 * GUTTER;
+  if (_autoSize != AutoSize::Both && wrap <= 0) wrap = 0;
 
   auto layout = [&](const TextFormat& f) {
     _lines.clear();
@@ -348,7 +348,7 @@ void TextField::BuildLines() {
   };
   layout(fmt);
   _fontScale = 1;
-  if (_autoSize == AutoSizeType::Shrink && _width > 0 && _height > 0) {
+  if (_autoSize == AutoSize::Shrink && _width > 0 && _height > 0) {
     int base = fmt.size;
     // The largest smaller size that fits (1 when none does), found by halving: a size from a
     // package or a script may be huge, and a step at a time would lay out that many times.
@@ -370,8 +370,8 @@ void TextField::BuildLines() {
     _fontScale = base > 0 ? static_cast<float>(fmt.size) / base : 1;
   }
   _updatingSize = true;
-  if (_autoSize == AutoSizeType::Both) SetSize(_textWidth, _textHeight);
-  else if (_autoSize == AutoSizeType::Height) SetSize(_width, _textHeight);
+  if (_autoSize == AutoSize::Both) SetSize(_textWidth, _textHeight);
+  else if (_autoSize == AutoSize::Height) SetSize(_width, _textHeight);
   _updatingSize = false;
   if (onLinesRebuilt) onLinesRebuilt();
 }
@@ -396,8 +396,8 @@ std::shared_ptr<Texture> TextField::RenderedText() {
   for (auto& line : _lines) {
     if (line.text.empty()) continue;
     float lx = GUTTER + fmt.outline;
-    if (fmt.align == AlignType::Center) lx += (inner - line.width) / 2;
-    else if (fmt.align == AlignType::Right) lx += inner - line.width;
+    if (fmt.align == HAlign::Center) lx += (inner - line.width) / 2;
+    else if (fmt.align == HAlign::Right) lx += inner - line.width;
     int x = static_cast<int>(std::lround(lx)), y = static_cast<int>(std::lround(line.y + fmt.outline));
     if (outline > 0) {
       TTF_SetFontOutline(font, outline);
@@ -423,11 +423,11 @@ void TextField::Draw(Painter& painter, const DrawState& s) {
   if (!tex) return;
   float x = 0, y = 0;
   float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
-  if (_format.align == AlignType::Center) x = (_width - tw) / 2;
-  else if (_format.align == AlignType::Right) x = _width - tw;
-  if (_format.verticalAlign == VertAlignType::Middle) y = (_height - th) / 2;
-  else if (_format.verticalAlign == VertAlignType::Bottom) y = _height - th;
-  if (_autoSize == AutoSizeType::Both) x = y = 0;
+  if (_format.align == HAlign::Center) x = (_width - tw) / 2;
+  else if (_format.align == HAlign::Right) x = _width - tw;
+  if (_format.verticalAlign == VAlign::Middle) y = (_height - th) / 2;
+  else if (_format.verticalAlign == VAlign::Bottom) y = _height - th;
+  if (_autoSize == AutoSize::Both) x = y = 0;
   painter.DrawTexture(s, tex.get(), {x, y, tw, th}, Color::White());
 }
 

@@ -31,8 +31,8 @@ struct TextFormat {
   Color outlineColor = Color::Black();
   int lineSpacing = 3;       // extra pixels between lines
   int letterSpacing = 0;
-  AlignType align = AlignType::Left;
-  VertAlignType verticalAlign = VertAlignType::Top;
+  HAlign align = HAlign::Left;
+  VAlign verticalAlign = VAlign::Top;
 
   bool operator==(const TextFormat&) const = default;
   void CopyFrom(const TextFormat& other) { *this = other; }
@@ -66,8 +66,8 @@ class TextField : public DisplayObject {
   const TextFormat& textFormat() const { return _format; }
   void set_textFormat(const TextFormat& format);
 
-  virtual AutoSizeType autoSize() const { return _autoSize; }
-  virtual void set_autoSize(AutoSizeType mode);
+  virtual AutoSize autoSize() const { return _autoSize; }
+  virtual void set_autoSize(AutoSize mode);
   // With auto-size Both: lines wrap at this width (0 = no wrap).
   float maxWidth() const { return _maxWidth; }
   void set_maxWidth(float w);
@@ -104,7 +104,7 @@ class TextField : public DisplayObject {
  private:
   std::string _text;
   TextFormat _format;
-  AutoSizeType _autoSize = AutoSizeType::Both;
+  AutoSize _autoSize = AutoSize::Both;
   float _maxWidth = 0;
   bool _singleLine = false;
   bool _dirty = true;

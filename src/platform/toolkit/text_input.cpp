@@ -75,11 +75,11 @@ class InputTextField : public TextField {
     float tw = std::floor(textWidth()), th = std::floor(textHeight());
     float x = 0, y = 0;
     const TextFormat& f = textFormat();
-    if (autoSize() != AutoSizeType::Both) {
-      if (f.align == AlignType::Center) x = (_width - tw) / 2;
-      else if (f.align == AlignType::Right) x = _width - tw;
-      if (f.verticalAlign == VertAlignType::Middle) y = (_height - th) / 2;
-      else if (f.verticalAlign == VertAlignType::Bottom) y = _height - th;
+    if (autoSize() != AutoSize::Both) {
+      if (f.align == HAlign::Center) x = (_width - tw) / 2;
+      else if (f.align == HAlign::Right) x = _width - tw;
+      if (f.verticalAlign == VAlign::Middle) y = (_height - th) / 2;
+      else if (f.verticalAlign == VAlign::Bottom) y = _height - th;
     }
     return {x, y};
   }
@@ -88,8 +88,8 @@ class InputTextField : public TextField {
     const TextFormat& f = textFormat();
     float inner = textWidth() - 2 * GUTTER - 2 * f.outline;
     float lx = GUTTER + f.outline;
-    if (f.align == AlignType::Center) lx += (inner - line.width) / 2;
-    else if (f.align == AlignType::Right) lx += inner - line.width;
+    if (f.align == HAlign::Center) lx += (inner - line.width) / 2;
+    else if (f.align == HAlign::Right) lx += inner - line.width;
     return lx;
   }
   // Display offset -> caret rectangle.

@@ -89,12 +89,12 @@ void Tree::Refresh() {
   for (TreeNode* n : _shown) n->_cell = nullptr;
   _shown.clear();
   Collect(_root.get());
-  RemoveChildrenToPool();
+  ReturnAllToPool();
   int selectedRow = -1;
   for (size_t k = 0; k < _shown.size(); ++k) {
     TreeNode* node = _shown[k];
     std::string url = node->_folder && !folderItem.empty() ? folderItem : defaultItem;
-    Object* row = AddItemFromPool(url);
+    Object* row = AddPooledItem(url);
     if (!row) break;
     node->_cell = row;
     if (auto* b = dynamic_cast<Button*>(row)) {

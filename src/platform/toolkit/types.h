@@ -43,18 +43,18 @@ inline Rect Rect::Intersect(const Rect& o) const {
 
 // What a package item or a script asks the object factory for. The numbers are stored in
 // package files: never renumber.
-enum class ObjectType : uint8_t {
+enum class ObjectKind : uint8_t {
   Image = 0, MovieClip = 1, Graph = 2, Loader = 3, Group = 4, Text = 5, RichText = 6,
   InputText = 7, Component = 8, List = 9, Label = 10, Button = 11, ComboBox = 12,
   ProgressBar = 13, Slider = 14, ScrollBar = 15, Tree = 16, ModelLoader = 17,
 };
 
 // Kinds of package items (stored in package files).
-enum class PackageItemType : uint8_t { Image = 0, Component = 1, Atlas = 2, Misc = 3 };
+enum class PackageItemKind : uint8_t { Image = 0, Component = 1, Atlas = 2, Misc = 3 };
 
-enum class AutoSizeType : uint8_t { None = 0, Both = 1, Height = 2, Shrink = 3 };
-enum class AlignType : uint8_t { Left = 0, Center = 1, Right = 2 };
-enum class VertAlignType : uint8_t { Top = 0, Middle = 1, Bottom = 2 };
+enum class AutoSize : uint8_t { None = 0, Both = 1, Height = 2, Shrink = 3 };
+enum class HAlign : uint8_t { Left = 0, Center = 1, Right = 2 };
+enum class VAlign : uint8_t { Top = 0, Middle = 1, Bottom = 2 };
 
 // How a loader fits its content into its own size.
 enum class FillType : uint8_t { None = 0, Scale = 1, ScaleMatchHeight = 2, ScaleMatchWidth = 3,
@@ -65,7 +65,7 @@ enum class ScreenMatchMode : uint8_t { MatchWidthOrHeight = 0, MatchWidth = 1, M
 // Relations an object keeps towards another (its target), stored in package files: never
 // renumber. "A_B" ties the object's edge or centre A to the target's B (Left, Center, Right
 // across; Top, Middle, Bottom down); Width, Height and Size follow the target's size.
-enum class RelationType : uint8_t {
+enum class RelationKind : uint8_t {
   Width = 0, Height = 1, Size = 2, CenterToCenter = 3, MiddleToMiddle = 4,
   LeftToLeft = 5, LeftToCenter = 6, LeftToRight = 7, CenterToLeft = 8, CenterToRight = 9,
   RightToLeft = 10, RightToCenter = 11, RightToRight = 12,

@@ -105,7 +105,7 @@ class ProgressBar : public Component {
 // package URL. A click inside an item selects it (by the selection mode) and dispatches
 // ClickItem (bubbling) with the item as data.
 //
-// A virtual list (SetVirtual; it scrolls) holds only the items its view shows: numItems is
+// A virtual list (MakeVirtual; it scrolls) holds only the items its view shows: itemCount is
 // the number of rows, the item renderer fills each row's object as it comes into view (objects
 // are reused from the pool), and rows may differ in size (each row keeps the size its item had
 // when it was last rendered). A looping virtual list (SetVirtualAndLoop) scrolls on past its
@@ -122,9 +122,9 @@ class List : public Component {
   float lineGap() const { return _lineGap; }
   void set_lineGap(float g);
   // A new item made from `url` (or the default item); added as the last child.
-  Object* AddItemFromPool(const std::string& url = "");
-  void RemoveChildToPool(Object* item);
-  void RemoveChildrenToPool();
+  Object* AddPooledItem(const std::string& url = "");
+  void ReturnToPool(Object* item);
+  void ReturnAllToPool();
 
   // Selection. Single: a click selects one row. Multiple: Ctrl+click toggles a row, Shift+click
   // selects a run, a plain click selects one. MultipleSingleClick: a click toggles. None: clicks
@@ -139,23 +139,23 @@ class List : public Component {
   void ClearSelection();
   void SelectAll();
 
-  // Filling a list by count: setting numItems adds items from the pool (the default item) or
-  // returns the last ones to it until there are that many, then calls itemRenderer (when set)
+  // Filling a list by count: setting itemCount adds items from the pool (the default item) or
+  // returns the last ones to it until there are that many, then calls renderItem (when set)
   // with each index and item, in order. Reading gives the number of items (rows, when
   // virtual). A virtual list calls the renderer only for the rows it shows.
-  std::function<void(int, Object*)> itemRenderer;
+  std::function<void(int, Object*)> renderItem;
   // The URL of a row's item in a virtual list (empty answer: the default item).
-  std::function<std::string(int)> itemProvider;
-  int numItems() const;
-  void set_numItems(int count);
+  std::function<std::string(int)> itemUrl;
+  int itemCount() const;
+  void set_itemCount(int count);
   // Scrolls the pane (when the list scrolls) the least distance that shows the whole item.
   void ScrollToView(int index, bool setFirst = false);
   // Lays the items out again.
   void RefreshLayout();
   // Makes the list's main size fit `itemCount` items (all when negative), at least `minSize`.
-  void ResizeToFit(int itemCount = -1, float minSize = 0);
+  void ResizeToFit(int count = -1, float minSize = 0);
 
-  void SetVirtual();
+  void MakeVirtual();
   void SetVirtualAndLoop();
   bool isVirtual() const { return _virtual; }
   bool isLooping() const { return _loop; }
@@ -185,7 +185,7 @@ class List : public Component {
   int _lastClicked = -1;
   std::vector<std::shared_ptr<Object>> _pool;
   bool _virtual = false, _loop = false, _updating = false;
-  int _numItems = 0;
+  int _itemCount = 0;
   int _created = 0;
   std::vector<float> _sizes;   // per row (one copy of the rows)
   std::vector<double> _starts; // per virtual row, and the end

@@ -23,14 +23,14 @@ gui::ObjectFactory::Creator Make() {
 }  // namespace
 
 void RegisterUiClasses() {
-  using gui::ObjectType;
+  using gui::ObjectKind;
   using gui::ObjectFactory;
-  ObjectFactory::SetObjectCreator(ObjectType::Image, Make<ZImage>());
-  ObjectFactory::SetObjectCreator(ObjectType::Text, Make<ZTextField>());
-  ObjectFactory::SetObjectCreator(ObjectType::Component, Make<ZComponent>());
-  ObjectFactory::SetObjectCreator(ObjectType::List, Make<ZList>());
-  ObjectFactory::SetObjectCreator(ObjectType::Button, Make<ZButton>());
-  ObjectFactory::SetObjectCreator(ObjectType::Tree, Make<ZTree>());
+  ObjectFactory::SetObjectCreator(ObjectKind::Image, Make<ZImage>());
+  ObjectFactory::SetObjectCreator(ObjectKind::Text, Make<ZTextField>());
+  ObjectFactory::SetObjectCreator(ObjectKind::Component, Make<ZComponent>());
+  ObjectFactory::SetObjectCreator(ObjectKind::List, Make<ZList>());
+  ObjectFactory::SetObjectCreator(ObjectKind::Button, Make<ZButton>());
+  ObjectFactory::SetObjectCreator(ObjectKind::Tree, Make<ZTree>());
   ObjectFactory::SetLoaderType(Make<ZLoader>());
   ZEventContext::Install();
   eng::Engine::AddResetHook([] {

@@ -3,7 +3,7 @@
 namespace Zarvo {
 
 ZPopMenu::ZPopMenu() : gui::PopupMenu() {
-  if (contentPane() && list()) contentPane()->RemoveRelation(list(), gui::RelationType::Height);
+  if (contentPane() && list()) contentPane()->RemoveRelation(list(), gui::RelationKind::Height);
 }
 
 }  // namespace Zarvo

@@ -2,9 +2,9 @@
 
 namespace Zarvo {
 
-gui::AutoSizeType ZTextFieldA::autoSize() const { return gui::TextField::autoSize(); }
+gui::AutoSize ZTextFieldA::autoSize() const { return gui::TextField::autoSize(); }
 
-void ZTextFieldA::set_autoSize(gui::AutoSizeType mode) {
+void ZTextFieldA::set_autoSize(gui::AutoSize mode) {
   gui::TextField::set_autoSize(mode);
   if (func1) func1();
 }

@@ -20,8 +20,8 @@ class ZTextFieldA : public gui::TextField {
   // Called after every write of the auto-size mode.
   std::function<void()> func1;
 
-  gui::AutoSizeType autoSize() const override;
-  void set_autoSize(gui::AutoSizeType mode) override;
+  gui::AutoSize autoSize() const override;
+  void set_autoSize(gui::AutoSize mode) override;
 
  protected:
   void BuildLines() override;

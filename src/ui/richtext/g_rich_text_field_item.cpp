@@ -23,7 +23,7 @@ int g_created = 0;
 // An object of `type` from the toolkit's factory, as the host's class T; when the factory has
 // not been given the host's classes (a tool, a bare test), a T made directly.
 template <class T>
-std::shared_ptr<T> FromFactory(gui::ObjectType type) {
+std::shared_ptr<T> FromFactory(gui::ObjectKind type) {
   auto made = std::dynamic_pointer_cast<T>(gui::ObjectFactory::NewObject(type));
   return made ? made : gui::New<T>();
 }
@@ -75,7 +75,7 @@ gui::TextFormat GRichTextFieldItemBase::getFormat() const {
 
 GRichTextFieldItemText::GRichTextFieldItemText() : GRichTextFieldItemBase(GRichTextFieldEnum::TEXT) {
   _textField = std::make_shared<gui::TextField>();
-  _textField->set_autoSize(gui::AutoSizeType::Both);
+  _textField->set_autoSize(gui::AutoSize::Both);
   _textField->set_touchable(false);
 }
 
@@ -92,13 +92,13 @@ void GRichTextFieldItemText::setData() {
 
 GRichTextFieldItemTextLink::GRichTextFieldItemTextLink()
     : GRichTextFieldItemBase(GRichTextFieldEnum::TEXT_LINK) {
-  _sp = FromFactory<ZComponent>(gui::ObjectType::Component);
+  _sp = FromFactory<ZComponent>(gui::ObjectKind::Component);
   _sp->set_touchable(true);
   _sp->set_opaque(false);
-  _graph = FromFactory<gui::Graph>(gui::ObjectType::Graph);
+  _graph = FromFactory<gui::Graph>(gui::ObjectKind::Graph);
   _graph->set_alpha(0);
   _sp->AddChild(_graph);
-  _textField = FromFactory<ZTextField>(gui::ObjectType::Text);
+  _textField = FromFactory<ZTextField>(gui::ObjectKind::Text);
   _textField->set_y(static_cast<float>(INITY));
   _textField->set_touchable(false);
   _sp->AddChild(_textField);
@@ -200,7 +200,7 @@ void GRichTextFieldItemTextLink::clear() {
 
 GRichTextFieldItemTextSprite::GRichTextFieldItemTextSprite()
     : GRichTextFieldItemBase(GRichTextFieldEnum::SPRITE) {
-  _loader = FromFactory<ZLoader>(gui::ObjectType::Loader);
+  _loader = FromFactory<ZLoader>(gui::ObjectKind::Loader);
   _loader->set_fill(gui::FillType::None);
   _loader->set_touchable(false);
 }
@@ -280,7 +280,7 @@ void GRichTextFieldItemTextSprite::clear() {
 
 GRichTextFieldItemTextFace::GRichTextFieldItemTextFace()
     : GRichTextFieldItemBase(GRichTextFieldEnum::FACE) {
-  _sp = FromFactory<ZComponent>(gui::ObjectType::Component);
+  _sp = FromFactory<ZComponent>(gui::ObjectKind::Component);
   _sp->set_touchable(false);
   _sp->SetSize(30, 30);
 }

@@ -338,7 +338,7 @@ gui::TextField& GRichTextFieldUtil::getTmpText() {
   if (!slot) {
     slot = std::make_shared<gui::TextField>();
     // Measured alone, on one line: the width of the record's text itself.
-    slot->set_autoSize(gui::AutoSizeType::Both);
+    slot->set_autoSize(gui::AutoSize::Both);
     // The scratch field belongs to the toolkit of this engine run; a fresh engine makes its own.
     eng::Engine::AddResetHook([] { TmpTextSlot().reset(); });
   }

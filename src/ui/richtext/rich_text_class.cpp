@@ -7,7 +7,7 @@
 namespace Zarvo {
 
 void RegisterRichTextClass() {
-  gui::ObjectFactory::SetObjectCreator(gui::ObjectType::RichText, [] {
+  gui::ObjectFactory::SetObjectCreator(gui::ObjectKind::RichText, [] {
     return std::static_pointer_cast<gui::Object>(gui::New<ZRichTextField>());
   });
   eng::Engine::AddResetHook([] {

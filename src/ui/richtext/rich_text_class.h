@@ -4,7 +4,7 @@
 
 namespace Zarvo {
 
-// Registers ZRichTextField as the class of ObjectType::RichText. Also puts the rich text hooks
+// Registers ZRichTextField as the class of ObjectKind::RichText. Also puts the rich text hooks
 // back as a fresh process has them when the engine shuts down.
 void RegisterRichTextClass();
 

@@ -78,9 +78,9 @@ void ZRichTextField::OnCreated() {
 }
 
 void ZRichTextField::updateAutoSize() {
-  const gui::AutoSizeType mode = _textField ? _textField->autoSize() : gui::AutoSizeType::Both;
-  _widthAutoSize = mode == gui::AutoSizeType::Both;
-  _heightAutoSize = mode == gui::AutoSizeType::Both || mode == gui::AutoSizeType::Height;
+  const gui::AutoSize mode = _textField ? _textField->autoSize() : gui::AutoSize::Both;
+  _widthAutoSize = mode == gui::AutoSize::Both;
+  _heightAutoSize = mode == gui::AutoSize::Both || mode == gui::AutoSize::Height;
 }
 
 void ZRichTextField::Setup_BeforeAdd(gui::ByteBuffer& buffer, size_t beginPos) {
@@ -261,15 +261,15 @@ float ZRichTextField::getStartY() {
   if (_heightAutoSize) return 0;
   const float fieldHeight = rawHeight();  // the height before this layout
   switch (verticalAlign()) {
-    case gui::VertAlignType::Bottom: return fieldHeight - getItemsHei();
-    case gui::VertAlignType::Middle: return (fieldHeight - getItemsHei()) * 0.5f;
+    case gui::VAlign::Bottom: return fieldHeight - getItemsHei();
+    case gui::VAlign::Middle: return (fieldHeight - getItemsHei()) * 0.5f;
     default: return 0;
   }
 }
 
 void ZRichTextField::parseLineXY() {
   const float spacing = static_cast<float>(textFormat().lineSpacing);
-  const gui::AlignType align = this->align();
+  const gui::HAlign align = this->align();
   float y = getStartY();
   for (int32_t n = 1; n <= _lineNum; ++n) {
     auto it = _lineInfos.find(n);
@@ -281,8 +281,8 @@ void ZRichTextField::parseLineXY() {
     info.initY = y;
     y += info.maxHei + spacing + info.offsetY;
     switch (align) {
-      case gui::AlignType::Right: info.initX = rawWidth() - info.maxWid; break;
-      case gui::AlignType::Center: info.initX = (rawWidth() - info.maxWid) * 0.5f; break;
+      case gui::HAlign::Right: info.initX = rawWidth() - info.maxWid; break;
+      case gui::HAlign::Center: info.initX = (rawWidth() - info.maxWid) * 0.5f; break;
       default: info.initX = 0; break;
     }
   }

@@ -17,10 +17,10 @@ if (button) {
   button.onClick((ctx: host.gui.EventContext) => console.log(ctx.type, ctx.inputX, ctx.sender));
 }
 const list = view.GetChild('list')!.asList!;
-list.itemRenderer = (index: number, item: host.gui.Object | null) => {
+list.renderItem = (index: number, item: host.gui.Object | null) => {
   if (item && item.asButton) item.asButton.title = 'row ' + index;
 };
-list.numItems = 20;
+list.itemCount = 20;
 list.onClickItem(ctx => console.log((ctx.data as host.gui.Object).name, list.selectedIndex));
 list.ScrollToView(19);
 const transition: host.gui.Transition | null = view.GetTransition('t0');

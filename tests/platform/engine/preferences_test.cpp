@@ -26,17 +26,17 @@ TEST_F(PreferencesTest, EachKeyHoldsOneKindAndReadingAnotherGivesTheDefault) {
 TEST_F(PreferencesTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
   eng::Preferences::SetInt("n", 1);
   ASSERT_TRUE(eng::Preferences::Save());
-  const std::string before = zarvo::test::ReadFile(data() / "playerprefs.json");
+  const std::string before = zarvo::test::ReadFile(data() / "preferences.json");
   // The temporary file's place is taken by a folder: the write fails.
-  std::filesystem::create_directories(data() / "playerprefs.json.tmp");
+  std::filesystem::create_directories(data() / "preferences.json.tmp");
   eng::Preferences::SetInt("n", 2);
   EXPECT_FALSE(eng::Preferences::Save());
   EXPECT_TRUE(Logged(eng::LogType::Warning, "Preferences: cannot write"));
-  EXPECT_EQ(zarvo::test::ReadFile(data() / "playerprefs.json"), before);
+  EXPECT_EQ(zarvo::test::ReadFile(data() / "preferences.json"), before);
   EXPECT_EQ(eng::Preferences::GetInt("n"), 2);  // still held, saved once it can be
-  std::filesystem::remove_all(data() / "playerprefs.json.tmp");
+  std::filesystem::remove_all(data() / "preferences.json.tmp");
   EXPECT_TRUE(eng::Preferences::Save());
-  EXPECT_NE(zarvo::test::ReadFile(data() / "playerprefs.json"), before);
+  EXPECT_NE(zarvo::test::ReadFile(data() / "preferences.json"), before);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(TaskTest, WaitSecondsUsesGameTime) {
   EXPECT_LT(resumedAt, start + 0.6f + 1e-4f);
 }
 
-TEST_F(TaskTest, WaitUntilAndYieldInstructionArePolledEachFrame) {
+TEST_F(TaskTest, WaitUntilAndPolledWaitsArePolledEachFrame) {
   bool flag = false;
   int polls = 0;
   struct Counter : eng::PolledWait {
@@ -79,7 +79,7 @@ TEST_F(TaskTest, WaitUntilAndYieldInstructionArePolledEachFrame) {
   EXPECT_EQ(polls, 3);
 }
 
-TEST_F(TaskTest, AwaitsChildTaskAndAsyncOperation) {
+TEST_F(TaskTest, AwaitsChildTaskAndOperation) {
   struct Op : eng::Operation {
     bool done = false;
     bool isDone() const override { return done; }
@@ -137,7 +137,7 @@ TEST_F(TaskTest, TaskDiesWithItsComponent) {
   };
   host->StartTask(body7());
   Step();
-  eng::SceneObject::Destroy(host->gameObject());
+  eng::SceneObject::Destroy(host->sceneObject());
   Step();
   EXPECT_TRUE(destroyed);
   const int at = steps;

@@ -30,7 +30,7 @@ class SkeletonComponentTest : public EngineTest {
 TEST_F(SkeletonComponentTest, AnimatedSkeletonMovesOnEveryFrameAndBuildsItsQuads) {
   auto* anim = skel::AnimatedSkeleton::Create(data, "hero");
   ASSERT_TRUE(anim);
-  EXPECT_EQ(anim->gameObject()->name(), "hero");
+  EXPECT_EQ(anim->sceneObject()->name(), "hero");
   ASSERT_TRUE(anim->valid());
   ASSERT_EQ(anim->mesh().size(), 1u);  // the setup pose at once
   anim->loop = true;

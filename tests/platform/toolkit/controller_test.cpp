@@ -14,7 +14,7 @@ namespace {
 
 using zarvo::test::EngineTest;
 using gui::Controller;
-using gui::GearType;
+using gui::GearKind;
 using gui::GearValue;
 
 class ControllerTest : public EngineTest {
@@ -74,7 +74,7 @@ TEST_F(ControllerTest, EventsRunBeforeAndAfterInOrderAndCanCancel) {
   std::vector<std::string> order;
   auto img = gui::New<gui::Image>();
   owner->AddChild(img);
-  auto* g = img->GetGear(GearType::XY);
+  auto* g = img->GetGear(GearKind::XY);
   g->set_controller(tabs);
   g->SetPageValue("s", {50, 60});
   tabs->AddEventListener(Controller::Changing, [&](gui::EventContext*) {
@@ -120,7 +120,7 @@ TEST_F(ControllerTest, EventsRunBeforeAndAfterInOrderAndCanCancel) {
 TEST_F(ControllerTest, AListenerMayDropTheComponentAndItsController) {
   auto img = gui::New<gui::Image>();
   owner->AddChild(img);
-  img->GetGear(GearType::XY)->set_controller(tabs);
+  img->GetGear(GearKind::XY)->set_controller(tabs);
   bool after = false;
   tabs->AddEventListener(Controller::Changing, [&](gui::EventContext*) { owner.reset(); });
   tabs->AddEventListener(gui::Events::Changed, [&](gui::EventContext*) { after = true; });
@@ -212,7 +212,7 @@ TEST_F(ControllerTest, AButtonShowsItsStateThroughItsOwnController) {
   btn->AddChild(face);
   auto* state = btn->AddController(gui::Button::StateController);
   for (const char* p : {"up", "down", "over", "selectedOver"}) state->AddPage(p, p);
-  auto* color = face->GetGear(GearType::Color);
+  auto* color = face->GetGear(GearKind::Color);
   color->set_controller(state);
   color->SetPageValue("down", {1, 0, 0, 1});
   color->SetPageValue("over", {0, 1, 0, 1});
@@ -236,7 +236,7 @@ TEST_F(ControllerTest, AButtonShowsItsStateThroughItsOwnController) {
 // One row per gear kind: an object, the value on page "s", and what it reads.
 struct GearCase {
   const char* name;
-  GearType type;
+  GearKind type;
   std::function<std::shared_ptr<gui::Object>()> make;
   GearValue onShop;
   std::function<std::vector<float>(gui::Object&)> read;
@@ -264,29 +264,29 @@ TEST_F(ControllerTest, EveryGearKindFollowsThePageWithItsDefault) {
   icon.text = "ui://pkg0item1";
   GearValue anim{7, 0, 0, 0, false};
   const GearCase cases[] = {
-      {"xy", GearType::XY, image, {30, 40}, [](gui::Object& o) { return std::vector<float>{o.x(), o.y()}; },
+      {"xy", GearKind::XY, image, {30, 40}, [](gui::Object& o) { return std::vector<float>{o.x(), o.y()}; },
        {0, 0}, {30, 40}},
-      {"size", GearType::Size, image, {80, 60, 2, 0.5f},
+      {"size", GearKind::Size, image, {80, 60, 2, 0.5f},
        [](gui::Object& o) { return std::vector<float>{o.rawWidth(), o.rawHeight(), o.scaleX(), o.scaleY()}; },
        {20, 10, 1, 1}, {80, 60, 2, 0.5f}},
-      {"look", GearType::Look, image, look,
+      {"look", GearKind::Look, image, look,
        [](gui::Object& o) {
          return std::vector<float>{o.alpha(), o.rotation(), o.grayed() ? 1.f : 0.f, o.touchable() ? 1.f : 0.f};
        },
        {1, 0, 0, 0}, {0.5f, 45, 1, 0}},
-      {"color", GearType::Color, image, {1, 0, 0, 1},
+      {"color", GearKind::Color, image, {1, 0, 0, 1},
        [](gui::Object& o) { auto c = gui::ObjectColor(o); return std::vector<float>{c.r, c.g, c.b, c.a}; },
        {1, 1, 1, 1}, {1, 0, 0, 1}},
-      {"text", GearType::Text, text, text2,
+      {"text", GearKind::Text, text, text2,
        [](gui::Object& o) { return std::vector<float>{gui::ObjectText(o) == "shop!" ? 1.f : 0.f}; }, {0}, {1}},
-      {"icon", GearType::Icon, [] { return std::shared_ptr<gui::Object>(gui::New<gui::Loader>()); }, icon,
+      {"icon", GearKind::Icon, [] { return std::shared_ptr<gui::Object>(gui::New<gui::Loader>()); }, icon,
        [](gui::Object& o) { return std::vector<float>{gui::ObjectIcon(o) == "ui://pkg0item1" ? 1.f : 0.f}; },
        {0}, {1}},
-      {"animation", GearType::Animation, [] { return std::shared_ptr<gui::Object>(gui::New<gui::MovieClip>()); },
+      {"animation", GearKind::Animation, [] { return std::shared_ptr<gui::Object>(gui::New<gui::MovieClip>()); },
        anim, [](gui::Object& o) { return std::vector<float>{gui::ObjectPlaying(o) ? 1.f : 0.f,
                                                            static_cast<float>(gui::ObjectFrame(o))}; },
        {1, 0}, {0, 7}},
-      {"fontSize", GearType::FontSize, text, {30},
+      {"fontSize", GearKind::FontSize, text, {30},
        [](gui::Object& o) { return std::vector<float>{static_cast<float>(gui::ObjectFontSize(o))}; }, {12}, {30}},
   };
   for (const auto& c : cases) {
@@ -322,10 +322,10 @@ TEST_F(ControllerTest, DisplayGearsWithTwoControllersAndOrAnd) {
   };
   auto img = gui::New<gui::Image>();
   owner->AddChild(img);
-  auto* d1 = img->GetGear(GearType::Display);
+  auto* d1 = img->GetGear(GearKind::Display);
   d1->pages = {"s"};
   d1->set_controller(tabs);
-  auto* d2 = img->GetGear(GearType::Display2);
+  auto* d2 = img->GetGear(GearKind::Display2);
   d2->pages = {"n"};
   d2->set_controller(second);
   for (const auto& c : cases) {
@@ -342,7 +342,7 @@ TEST_F(ControllerTest, DisplayGearsWithTwoControllersAndOrAnd) {
 TEST_F(ControllerTest, TweenedPageChangesAndLocking) {
   auto img = gui::New<gui::Image>();
   owner->AddChild(img);
-  auto* g = img->GetGear(GearType::XY);
+  auto* g = img->GetGear(GearKind::XY);
   g->set_controller(tabs);
   g->SetPageValue("s", {100, 200});
   g->tween = true;
@@ -383,15 +383,15 @@ TEST_F(ControllerTest, TweenedPageChangesAndLocking) {
 
   // Other tweened kinds mid-way: size and look and colour.
   struct Case {
-    GearType type;
+    GearKind type;
     GearValue shop;
     std::function<float(gui::Object&)> read;
     float mid;
   };
   const Case cases[] = {
-      {GearType::Size, {120, 10, 1, 1}, [](gui::Object& o) { return o.rawWidth(); }, 70},
-      {GearType::Look, {0, 90, 0, 0, false, true}, [](gui::Object& o) { return o.rotation(); }, 45},
-      {GearType::Color, {0, 0, 0, 1}, [](gui::Object& o) { return gui::ObjectColor(o).g; }, 0.5f},
+      {GearKind::Size, {120, 10, 1, 1}, [](gui::Object& o) { return o.rawWidth(); }, 70},
+      {GearKind::Look, {0, 90, 0, 0, false, true}, [](gui::Object& o) { return o.rotation(); }, 45},
+      {GearKind::Color, {0, 0, 0, 1}, [](gui::Object& o) { return gui::ObjectColor(o).g; }, 0.5f},
   };
   for (const auto& c : cases) {
     tabs->set_selectedPageId("m");

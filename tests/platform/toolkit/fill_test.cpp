@@ -34,7 +34,7 @@ gui::Vec2 Centroid(const std::vector<gui::Vec2>& fan) {
 }
 
 TEST(FillTest, TheShownPartFollowsMethodOriginDirectionAndAmount) {
-  using M = gui::FillMethod;
+  using M = gui::FillMode;
   struct Case {
     const char* name;
     M method;
@@ -60,7 +60,7 @@ TEST(FillTest, TheShownPartFollowsMethodOriginDirectionAndAmount) {
   };
   for (const auto& c : cases) {
     gui::Sprite img;
-    img.fillMethod = c.method;
+    img.fillMode = c.method;
     img.fillOrigin = c.origin;
     img.fillClockwise = c.clockwise;
     img.fillAmount = c.amount;
@@ -71,7 +71,7 @@ TEST(FillTest, TheShownPartFollowsMethodOriginDirectionAndAmount) {
     EXPECT_NEAR(centre.y, c.cy, 1e-3) << c.name;
   }
   gui::Sprite none;
-  none.fillMethod = M::Radial360;
+  none.fillMode = M::Radial360;
   none.fillAmount = 0;
   EXPECT_TRUE(none.FillPolygon().empty());
 }
@@ -93,7 +93,7 @@ TEST_F(FillRenderTest, ARadialCooldownAtAQuarterShowsTheTopRightQuadrant) {
   img->set_texture(std::make_shared<gui::Texture>(bmp));
   img->SetSize(200, 200);
   img->SetPosition(100, 50);  // 100..300 x 50..250, the hub at (200, 150)
-  img->set_fillMethod(gui::FillMethod::Radial360);
+  img->set_fillMode(gui::FillMode::Radial360);
   img->set_fillOrigin(0);
   img->set_fillAmount(0.25f);
   root->AddChild(img);

@@ -1,4 +1,4 @@
-// Lists filled by count: numItems with the item renderer, the pool, and scrolling an item into
+// Lists filled by count: itemCount with the item renderer, the pool, and scrolling an item into
 // view.
 #include <gtest/gtest.h>
 
@@ -50,12 +50,12 @@ class ListTest : public EngineTest {
 
 TEST_F(ListTest, NumItemsFillsFromThePoolAndRendersEachItemInOrder) {
   std::vector<std::pair<int, gui::Object*>> rendered;
-  list->itemRenderer = [&](int index, gui::Object* item) {
+  list->renderItem = [&](int index, gui::Object* item) {
     rendered.emplace_back(index, item);
     static_cast<gui::Button*>(item)->set_title("row " + std::to_string(index));
   };
-  list->set_numItems(4);
-  ASSERT_EQ(list->numItems(), 4);
+  list->set_itemCount(4);
+  ASSERT_EQ(list->itemCount(), 4);
   ASSERT_EQ(rendered.size(), 4u);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(rendered[i].first, i);
@@ -67,26 +67,26 @@ TEST_F(ListTest, NumItemsFillsFromThePoolAndRendersEachItemInOrder) {
   // Fewer: the last items go back to the pool and come out of it again, rendered anew.
   const std::set<gui::Object*> pooled = {list->GetChildAt(2), list->GetChildAt(3)};
   rendered.clear();
-  list->set_numItems(2);
-  EXPECT_EQ(list->numItems(), 2);
+  list->set_itemCount(2);
+  EXPECT_EQ(list->itemCount(), 2);
   EXPECT_EQ(rendered.size(), 2u);
-  list->set_numItems(3);
+  list->set_itemCount(3);
   EXPECT_EQ(pooled.count(list->GetChildAt(2)), 1u);
   EXPECT_EQ(list->GetChildAtAs<gui::Button>(2)->title(), "row 2");
-  list->set_numItems(-5);
-  EXPECT_EQ(list->numItems(), 0);
+  list->set_itemCount(-5);
+  EXPECT_EQ(list->itemCount(), 0);
 }
 
 TEST_F(ListTest, NumItemsWithoutADefaultItemAddsNothingAndWithoutARendererOnlyCounts) {
-  list->set_numItems(3);  // no renderer: items, titles untouched
-  EXPECT_EQ(list->numItems(), 3);
+  list->set_itemCount(3);  // no renderer: items, titles untouched
+  EXPECT_EQ(list->itemCount(), 3);
   list->defaultItem.clear();
-  list->set_numItems(5);  // nothing to make the two more from
-  EXPECT_EQ(list->numItems(), 3);
+  list->set_itemCount(5);  // nothing to make the two more from
+  EXPECT_EQ(list->itemCount(), 3);
 }
 
 TEST_F(ListTest, ScrollToViewMovesTheLeastDistance) {
-  list->set_numItems(10);  // 300 high in a view of 100
+  list->set_itemCount(10);  // 300 high in a view of 100
   ASSERT_NE(list->scrollPane(), nullptr);
   struct Case {
     int index;

@@ -103,7 +103,7 @@ TEST_F(MotionPackageTest, SourceToPackageToComponentKeepsControllersGearsAndTran
   EXPECT_TRUE(tab1->selected());
   EXPECT_FALSE(tab2->selected());
   EXPECT_FLOAT_EQ(marker->x(), 10);
-  EXPECT_EQ(marker->gear(gui::GearType::XY)->ease, gui::Easing::Linear);
+  EXPECT_EQ(marker->gear(gui::GearKind::XY)->ease, gui::Easing::Linear);
   // The tab's look comes from its own state controller: selected shows "down".
   auto* face = tab1->GetChildAs<gui::Graph>("face");
   EXPECT_EQ(tab1->GetController("button")->selectedPage(), "down");

@@ -140,7 +140,7 @@ TEST_F(PackageTest, CompiledPackageRoundTripsWithChildrenAtTheirIndexes) {
   auto* title = btn->GetChildAs<gui::Text>("title");
   EXPECT_EQ(title->text(), "Go");
   // A fixed-size text keeps the size the package gives, also in its display object.
-  EXPECT_EQ(title->autoSize(), gui::AutoSizeType::None);
+  EXPECT_EQ(title->autoSize(), gui::AutoSize::None);
   EXPECT_FLOAT_EQ(title->width(), 120);
   EXPECT_FLOAT_EQ(title->textField()->width(), 120);
   EXPECT_FLOAT_EQ(title->textField()->height(), 26);

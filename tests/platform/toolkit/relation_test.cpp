@@ -9,7 +9,7 @@
 namespace {
 
 using zarvo::test::EngineTest;
-using R = gui::RelationType;
+using R = gui::RelationKind;
 
 class RelationTest : public EngineTest {
  protected:

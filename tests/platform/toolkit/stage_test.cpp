@@ -42,14 +42,14 @@ TEST_F(StageTest, RelationsFollowTheRootSizeAndKeepCentred) {
   root->SetContentScale(1136, 640);
   auto screen = gui::New<gui::Component>();
   screen->SetSize(root->width(), root->height());
-  screen->AddRelation(root, gui::RelationType::Size);
+  screen->AddRelation(root, gui::RelationKind::Size);
   auto box = gui::New<gui::Component>();
   box->SetSize(200, 100);
   root->AddChild(screen);
   root->AddChild(box);
   box->Center();
-  box->AddRelation(root, gui::RelationType::CenterToCenter);
-  box->AddRelation(root, gui::RelationType::MiddleToMiddle);
+  box->AddRelation(root, gui::RelationKind::CenterToCenter);
+  box->AddRelation(root, gui::RelationKind::MiddleToMiddle);
   EXPECT_FLOAT_EQ(box->x(), 468);
   EXPECT_FLOAT_EQ(box->y(), 270);
 
@@ -59,7 +59,7 @@ TEST_F(StageTest, RelationsFollowTheRootSizeAndKeepCentred) {
   EXPECT_FLOAT_EQ(box->x(), 1036);
   EXPECT_FLOAT_EQ(box->y(), 270);
 
-  box->RemoveRelation(root, gui::RelationType::CenterToCenter);
+  box->RemoveRelation(root, gui::RelationKind::CenterToCenter);
   root->SetOffscreenSize(1136, 640);
   EXPECT_FLOAT_EQ(box->x(), 1036);  // no longer follows horizontally
   EXPECT_FLOAT_EQ(screen->width(), 1136);
@@ -75,7 +75,7 @@ TEST_F(StageTest, PopupMenuPaneFollowsItsListUntilTheRelationIsRemoved) {
   EXPECT_FLOAT_EQ(menu.contentPane()->height(), 90);
   menu.contentPane()->set_width(300);
   EXPECT_FLOAT_EQ(list->width(), 300);
-  menu.contentPane()->RemoveRelation(list, gui::RelationType::Height);
+  menu.contentPane()->RemoveRelation(list, gui::RelationKind::Height);
   list->set_height(40);
   EXPECT_FLOAT_EQ(menu.contentPane()->height(), 90);
   menu.contentPane()->set_width(200);
@@ -327,8 +327,8 @@ TEST_F(StageTest, AddedAndRemovedFromStageFireForTheWholeSubtree) {
 TEST_F(StageTest, ChildrenAreOrderedBySortingOrder) {
   auto* root = gui::Stage::Inst();
   auto a = gui::New<gui::Component>(), b = gui::New<gui::Component>(), c = gui::New<gui::Component>();
-  b->set_sortingOrder(1003);
-  c->set_sortingOrder(1000);
+  b->set_drawOrder(1003);
+  c->set_drawOrder(1000);
   root->AddChild(b);
   root->AddChild(a);
   root->AddChild(c);
@@ -342,7 +342,7 @@ TEST_F(StageTest, ChildrenAreOrderedBySortingOrder) {
   EXPECT_EQ(displays[2], b->displayObject());
   // A later one with an equal order goes above the earlier.
   auto d = gui::New<gui::Component>();
-  d->set_sortingOrder(1000);
+  d->set_drawOrder(1000);
   root->AddChild(d);
   EXPECT_EQ(root->GetChildIndex(d.get()), 2);
 }
@@ -390,7 +390,7 @@ TEST_F(ResetTest, EngineRestartLeavesAFreshToolkit) {
   EXPECT_FALSE(gui::Stage::exists());
   EXPECT_EQ(gui::Timers::pendingCount(), 0u);
   EXPECT_TRUE(gui::Settings::popupMenu.empty());
-  EXPECT_EQ(dynamic_cast<MyLoader*>(gui::ObjectFactory::NewObject(gui::ObjectType::Loader).get()), nullptr);
+  EXPECT_EQ(dynamic_cast<MyLoader*>(gui::ObjectFactory::NewObject(gui::ObjectKind::Loader).get()), nullptr);
   auto c = gui::EventContext::Get();
   EXPECT_EQ(dynamic_cast<MyContext*>(c.get()), nullptr);
   // And the toolkit works again in the new run.

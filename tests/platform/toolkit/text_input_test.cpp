@@ -108,7 +108,7 @@ class TextInputTest : public EngineTest {
  protected:
   std::shared_ptr<gui::TextInput> Input(float x, float y, float w = 300) {
     auto input = gui::New<gui::TextInput>();
-    input->set_autoSize(gui::AutoSizeType::None);
+    input->set_autoSize(gui::AutoSize::None);
     input->set_singleLine(true);
     input->SetSize(w, 30);
     input->SetPosition(x, y);
@@ -298,7 +298,7 @@ TEST_F(TextInputWindowTest, SdlTextAndKeyEventsReachTheFocusedInputAndTheCaretIs
   gui::Renderer::set_keepLastFrame(true);
   auto* root = gui::Stage::Inst();
   auto input = gui::New<gui::TextInput>();
-  input->set_autoSize(gui::AutoSizeType::None);
+  input->set_autoSize(gui::AutoSize::None);
   input->SetSize(200, 40);
   input->SetPosition(100, 100);
   root->AddChild(input);

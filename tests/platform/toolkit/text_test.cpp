@@ -54,7 +54,7 @@ TEST_F(TextTest, LargerFontsMeasureWiderAndLinesAddUp) {
 TEST_F(TextTest, FixedWidthWrapsAndHeightModeGrows) {
   auto tf = gui::New<gui::Text>();
   tf->set_textFormat(Format(16));
-  tf->set_autoSize(gui::AutoSizeType::Height);
+  tf->set_autoSize(gui::AutoSize::Height);
   tf->set_width(100);
   tf->set_text("正在检查资源正在检查资源");  // 12 characters of about 16 pixels: 2 lines or more
   EXPECT_FLOAT_EQ(tf->width(), 100);
@@ -90,7 +90,7 @@ TEST_F(TextTest, LongTextsWrapIntoFittingLinesWithoutLosingACharacter) {
   for (const auto& c : cases) {
     auto tf = gui::New<gui::Text>();
     tf->set_textFormat(Format(16));
-    tf->set_autoSize(gui::AutoSizeType::Height);
+    tf->set_autoSize(gui::AutoSize::Height);
     tf->set_width(c.width);
     tf->set_text(c.text);
     const auto& lines = tf->textField()->lines();
@@ -113,7 +113,7 @@ TEST_F(TextTest, LongTextsWrapIntoFittingLinesWithoutLosingACharacter) {
 
 TEST_F(TextTest, ShrinkKeepsTheSizeAndFitsTheText) {
   auto tf = gui::New<gui::Text>();
-  tf->set_autoSize(gui::AutoSizeType::Shrink);
+  tf->set_autoSize(gui::AutoSize::Shrink);
   tf->SetSize(60, 30);
   tf->set_textFormat(Format(30));
   tf->set_text("正在检查资源");
@@ -126,7 +126,7 @@ TEST_F(TextTest, ShrinkKeepsTheSizeAndFitsTheText) {
 // largest size that fits instead of trying every size below.
 TEST_F(TextTest, ShrinkFromAHugeFontSizeFindsTheLargestSizeThatFits) {
   auto tf = gui::New<gui::Text>();
-  tf->set_autoSize(gui::AutoSizeType::Shrink);
+  tf->set_autoSize(gui::AutoSize::Shrink);
   tf->SetSize(60, 30);
   tf->set_textFormat(Format(1 << 30));
   tf->set_text("正在检查资源");
@@ -134,7 +134,7 @@ TEST_F(TextTest, ShrinkFromAHugeFontSizeFindsTheLargestSizeThatFits) {
   EXPECT_LE(tf->textHeight(), 30);
   // The same size as shrinking from a small size gives.
   auto small = gui::New<gui::Text>();
-  small->set_autoSize(gui::AutoSizeType::Shrink);
+  small->set_autoSize(gui::AutoSize::Shrink);
   small->SetSize(60, 30);
   small->set_textFormat(Format(30));
   small->set_text("正在检查资源");

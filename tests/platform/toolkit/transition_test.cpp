@@ -226,7 +226,7 @@ TEST_F(TransitionTest, ShakesAndComesBackAndLocksGearsWhileItTweens) {
   auto* c = owner->AddController("c");
   c->AddPage("a", "a");
   c->AddPage("b", "b");
-  auto* g = box->GetGear(gui::GearType::XY);
+  auto* g = box->GetGear(gui::GearKind::XY);
   g->set_controller(c);
   g->SetPageValue("b", {300, 300});
   auto move = std::make_shared<gui::Transition>(owner.get(), "move");

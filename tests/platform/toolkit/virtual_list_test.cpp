@@ -41,7 +41,7 @@ class VirtualListTest : public EngineTest {
     return out;
   }
   void Render(bool varying = false) {
-    list->itemRenderer = [this, varying](int index, gui::Object* item) {
+    list->renderItem = [this, varying](int index, gui::Object* item) {
       ++renders;
       static_cast<gui::Button*>(item)->set_title("row " + std::to_string(index));
       if (varying) item->set_height(index % 2 == 0 ? 30 : 60);
@@ -52,10 +52,10 @@ class VirtualListTest : public EngineTest {
 };
 
 TEST_F(VirtualListTest, OnlyTheRowsInViewExist) {
-  list->SetVirtual();
+  list->MakeVirtual();
   Render();
-  list->set_numItems(10000);
-  EXPECT_EQ(list->numItems(), 10000);
+  list->set_itemCount(10000);
+  EXPECT_EQ(list->itemCount(), 10000);
   EXPECT_FLOAT_EQ(list->scrollPane()->contentHeight(), 10000 * 30);
   struct Case {
     float pos;
@@ -87,15 +87,15 @@ TEST_F(VirtualListTest, OnlyTheRowsInViewExist) {
   EXPECT_EQ(list->ItemIndexToChildIndex(5000), 0);
   EXPECT_EQ(list->ItemIndexToChildIndex(10), -1);
   // Fewer rows than the view holds.
-  list->set_numItems(2);
+  list->set_itemCount(2);
   EXPECT_EQ(Titles(), (std::vector<std::string>{"row 0", "row 1"}));
   EXPECT_FLOAT_EQ(list->scrollPane()->posY(), 0);
 }
 
 TEST_F(VirtualListTest, RowsKeepTheSizesTheirItemsWereRenderedAt) {
-  list->SetVirtual();
+  list->MakeVirtual();
   Render(true);  // even rows 30 high, odd rows 60
-  list->set_numItems(100);
+  list->set_itemCount(100);
   list->scrollPane()->SetPos(0, 0);
   EXPECT_EQ(Titles(), (std::vector<std::string>{"row 0", "row 1", "row 2"}));  // 0..30, 30..90, 90..120
   EXPECT_FLOAT_EQ(list->GetChildAt(1)->y(), 30);
@@ -114,7 +114,7 @@ TEST_F(VirtualListTest, RowsKeepTheSizesTheirItemsWereRenderedAt) {
 TEST_F(VirtualListTest, ALoopingListGoesOnFromTheLastRowToTheFirst) {
   list->SetVirtualAndLoop();
   Render();
-  list->set_numItems(10);  // one copy is 300 high
+  list->set_itemCount(10);  // one copy is 300 high
   list->scrollPane()->SetPos(0, 0);  // wrapped into the middle copy: rows 0.. still show
   EXPECT_EQ(Titles().front(), "row 0");
   EXPECT_FLOAT_EQ(list->scrollPane()->posY(), 300);
@@ -127,7 +127,7 @@ TEST_F(VirtualListTest, ALoopingListGoesOnFromTheLastRowToTheFirst) {
 
 TEST_F(VirtualListTest, SelectionModesFromClicks) {
   auto* root = gui::Stage::Inst();
-  list->set_numItems(6);  // a plain list: rows at 0, 30, 60 (the view shows the first three)
+  list->set_itemCount(6);  // a plain list: rows at 0, 30, 60 (the view shows the first three)
   auto click = [&](int row, bool ctrl = false, bool shift = false) {
     root->set_modifiers(ctrl, false, shift);
     float y = row * 30 + 15;
@@ -181,9 +181,9 @@ TEST_F(VirtualListTest, SelectionModesFromClicks) {
 }
 
 TEST_F(VirtualListTest, AVirtualListSelectsRowsNotChildren) {
-  list->SetVirtual();
+  list->MakeVirtual();
   Render();
-  list->set_numItems(1000);
+  list->set_itemCount(1000);
   list->scrollPane()->SetPos(0, 300);  // rows 10..13
   auto* root = gui::Stage::Inst();
   root->OnPointerDown(100, 45);  // row 11

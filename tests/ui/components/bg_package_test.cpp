@@ -79,7 +79,7 @@ class BgPackageTest : public zarvo::test::UiClassesTest {
 };
 
 TEST_F(BgPackageTest, LoaderOfABgItemLoadsItsAtlasFileAndReportsThatPath) {
-  auto loader = std::static_pointer_cast<ZLoader>(gui::ObjectFactory::NewObject(gui::ObjectType::Loader));
+  auto loader = std::static_pointer_cast<ZLoader>(gui::ObjectFactory::NewObject(gui::ObjectKind::Loader));
   loader->SetSize(200, 100);
   stage().AddChild(loader);
   loader->set_url("ui://bgpk0001sky0");

@@ -22,7 +22,7 @@ class LoaderTest : public zarvo::test::UiClassesTest {
   }
   std::shared_ptr<ZLoader> OnStage() {
     auto loader = std::static_pointer_cast<ZLoader>(
-        gui::ObjectFactory::NewObject(gui::ObjectType::Loader));
+        gui::ObjectFactory::NewObject(gui::ObjectKind::Loader));
     loader->SetSize(100, 100);
     stage().AddChild(loader);
     return loader;
@@ -33,7 +33,7 @@ class LoaderTest : public zarvo::test::UiClassesTest {
 };
 
 TEST_F(LoaderTest, FactoryMakesHostLoadersThatAreNotTouchable) {
-  auto loader = gui::ObjectFactory::NewObject(gui::ObjectType::Loader);
+  auto loader = gui::ObjectFactory::NewObject(gui::ObjectKind::Loader);
   auto* ours = dynamic_cast<ZLoader*>(loader.get());
   ASSERT_NE(ours, nullptr);
   EXPECT_FALSE(ours->touchable());

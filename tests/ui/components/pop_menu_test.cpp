@@ -14,9 +14,9 @@ TEST_F(PopMenuTest, PaneNoLongerFollowsTheListsHeightButTheListFollowsItsWidth) 
   ZPopMenu ours;
   ASSERT_NE(ours.contentPane(), nullptr);
   ASSERT_NE(ours.list(), nullptr);
-  EXPECT_TRUE(plain.contentPane()->hasRelation(plain.list(), gui::RelationType::Height));
-  EXPECT_FALSE(ours.contentPane()->hasRelation(ours.list(), gui::RelationType::Height));
-  EXPECT_TRUE(ours.list()->hasRelation(ours.contentPane(), gui::RelationType::Width));
+  EXPECT_TRUE(plain.contentPane()->hasRelation(plain.list(), gui::RelationKind::Height));
+  EXPECT_FALSE(ours.contentPane()->hasRelation(ours.list(), gui::RelationKind::Height));
+  EXPECT_TRUE(ours.list()->hasRelation(ours.contentPane(), gui::RelationKind::Width));
 
   const float paneHeight = ours.contentPane()->height();
   for (auto* menu : {static_cast<gui::PopupMenu*>(&plain), static_cast<gui::PopupMenu*>(&ours)}) {

@@ -79,10 +79,10 @@ TEST_F(TextComponentsTest, LowLevelFieldReportsRebuiltLinesAndAutoSizeWrites) {
   field->textWidth();
   EXPECT_GT(rebuilt, afterFirst);
 
-  field->set_autoSize(gui::AutoSizeType::Height);
+  field->set_autoSize(gui::AutoSize::Height);
   EXPECT_EQ(autoSized, 1);
-  EXPECT_EQ(field->autoSize(), gui::AutoSizeType::Height);
-  field->set_autoSize(gui::AutoSizeType::Height);
+  EXPECT_EQ(field->autoSize(), gui::AutoSize::Height);
+  field->set_autoSize(gui::AutoSize::Height);
   EXPECT_EQ(autoSized, 2);
 }
 

@@ -310,7 +310,7 @@ TEST_F(RichTextAnalysisTest, RecordWidthIsWhatATextFieldOfTheRecordMeasures) {
       f.bold = c.bold;
       f.outline = c.outline;
       gui::TextField field;
-      field.set_autoSize(gui::AutoSizeType::Both);
+      field.set_autoSize(gui::AutoSize::Both);
       field.set_textFormat(f);
       field.set_text(c.text);
       auto info = GRichTextAnalysisInfo::newText(c.text, std::make_shared<gui::TextFormat>(f), nullptr);

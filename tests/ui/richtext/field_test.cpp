@@ -30,7 +30,7 @@ class RichTextFieldTest : public EngineTest {
     RegisterRichTextClass();
   }
 
-  std::shared_ptr<ZRichTextField> Field(gui::AutoSizeType mode, float w = 0, float h = 0) {
+  std::shared_ptr<ZRichTextField> Field(gui::AutoSize mode, float w = 0, float h = 0) {
     auto field = gui::New<ZRichTextField>();
     auto format = field->textFormat();
     format.size = kSize;
@@ -69,7 +69,7 @@ class RichTextFieldTest : public EngineTest {
 
 TEST_F(RichTextFieldTest, TheFactoryMakesTouchableRichTextFields) {
   auto made = std::dynamic_pointer_cast<ZRichTextField>(
-      gui::ObjectFactory::NewObject(gui::ObjectType::RichText));
+      gui::ObjectFactory::NewObject(gui::ObjectKind::RichText));
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->touchable()) << "unlike a ZTextField";
   EXPECT_TRUE(made->container()->touchable());
@@ -77,15 +77,15 @@ TEST_F(RichTextFieldTest, TheFactoryMakesTouchableRichTextFields) {
   EXPECT_EQ(made->displayObject().get(), made->container());
   EXPECT_TRUE(made->widthAutoSize());
   EXPECT_TRUE(made->heightAutoSize());
-  made->set_autoSize(gui::AutoSizeType::Height);
+  made->set_autoSize(gui::AutoSize::Height);
   EXPECT_FALSE(made->widthAutoSize());
   EXPECT_TRUE(made->heightAutoSize());
-  made->set_autoSize(gui::AutoSizeType::None);
+  made->set_autoSize(gui::AutoSize::None);
   EXPECT_FALSE(made->heightAutoSize());
 }
 
 TEST_F(RichTextFieldTest, TemplateVariablesAreSubstitutedBeforeReading) {
-  auto field = Field(gui::AutoSizeType::Both);
+  auto field = Field(gui::AutoSize::Both);
   field->SetVar("who", "<font color='#FF0000'>Ann</font>");
   field->set_text("hi {who}!");
   EXPECT_EQ(field->parseTxt(), "hi <font color='#FF0000'>Ann</font>!");
@@ -97,7 +97,7 @@ TEST_F(RichTextFieldTest, TemplateVariablesAreSubstitutedBeforeReading) {
 }
 
 TEST_F(RichTextFieldTest, EmptyTextHasNoItemsInEachAutoSizeMode) {
-  auto both = Field(gui::AutoSizeType::Both, 120, 40);
+  auto both = Field(gui::AutoSize::Both, 120, 40);
   both->set_text("");
   both->ensureSizeCorrect();
   EXPECT_TRUE(both->items().empty());
@@ -105,13 +105,13 @@ TEST_F(RichTextFieldTest, EmptyTextHasNoItemsInEachAutoSizeMode) {
   EXPECT_EQ(both->rawHeight(), 0);
   EXPECT_EQ(both->lineNum(), 0);
 
-  auto height = Field(gui::AutoSizeType::Height, 120, 40);
+  auto height = Field(gui::AutoSize::Height, 120, 40);
   height->set_text("");
   height->ensureSizeCorrect();
   EXPECT_EQ(height->rawWidth(), 120);
   EXPECT_EQ(height->rawHeight(), 0);
 
-  auto fixed = Field(gui::AutoSizeType::None, 120, 40);
+  auto fixed = Field(gui::AutoSize::None, 120, 40);
   fixed->set_text("");
   fixed->ensureSizeCorrect();
   EXPECT_EQ(fixed->rawWidth(), 120);
@@ -120,7 +120,7 @@ TEST_F(RichTextFieldTest, EmptyTextHasNoItemsInEachAutoSizeMode) {
 }
 
 TEST_F(RichTextFieldTest, EmptyLinesTakeNoHeight) {
-  auto field = Field(gui::AutoSizeType::Both);
+  auto field = Field(gui::AutoSize::Both);
   field->set_text("a\n\nb");
   field->ensureSizeCorrect();
   ASSERT_EQ(field->items().size(), 2u);
@@ -135,7 +135,7 @@ TEST_F(RichTextFieldTest, EmptyLinesTakeNoHeight) {
 }
 
 TEST_F(RichTextFieldTest, LeadingBreakLeavesLineOneEmptyAndUnshifted) {
-  auto field = Field(gui::AutoSizeType::Both);
+  auto field = Field(gui::AutoSize::Both);
   field->set_text("<br>a<face>smile</face>");
   field->ensureSizeCorrect();
   ASSERT_EQ(field->items().size(), 2u);
@@ -149,7 +149,7 @@ TEST_F(RichTextFieldTest, LeadingBreakLeavesLineOneEmptyAndUnshifted) {
 }
 
 TEST_F(RichTextFieldTest, WrapsAtOneHundredBetweenAnyTwoCharacters) {
-  auto field = Field(gui::AutoSizeType::Height, 50);
+  auto field = Field(gui::AutoSize::Height, 50);
   const std::string text(24, 'a');
   field->set_text(text);
   field->ensureSizeCorrect();
@@ -179,7 +179,7 @@ TEST_F(RichTextFieldTest, WrapsAtOneHundredBetweenAnyTwoCharacters) {
 }
 
 TEST_F(RichTextFieldTest, RecordWiderThanTheWrapWidthGetsItsOwnLine) {
-  auto field = Field(gui::AutoSizeType::Height, 80);
+  auto field = Field(gui::AutoSize::Height, 80);
   field->set_text("x<a type='t'>WWWWWWWWWWWW</a>y");
   field->ensureSizeCorrect();
   ASSERT_EQ(field->items().size(), 3u);
@@ -190,7 +190,7 @@ TEST_F(RichTextFieldTest, RecordWiderThanTheWrapWidthGetsItsOwnLine) {
 }
 
 TEST_F(RichTextFieldTest, WidthAutoSizeWithoutMaximumNeverWraps) {
-  auto field = Field(gui::AutoSizeType::Both);
+  auto field = Field(gui::AutoSize::Both);
   const std::string longLine(30, 'b');
   field->set_text("aa\n" + longLine);
   field->ensureSizeCorrect();
@@ -203,7 +203,7 @@ TEST_F(RichTextFieldTest, WidthAutoSizeWithoutMaximumNeverWraps) {
 }
 
 TEST_F(RichTextFieldTest, WidthAutoSizeWithMaximumWrapsThere) {
-  auto field = Field(gui::AutoSizeType::Both);
+  auto field = Field(gui::AutoSize::Both);
   field->set_maxWidth(300);
   field->set_text(std::string(60, 'a'));
   field->ensureSizeCorrect();
@@ -218,7 +218,7 @@ TEST_F(RichTextFieldTest, WidthAutoSizeWithMaximumWrapsThere) {
 }
 
 TEST_F(RichTextFieldTest, SpansAndLinksAreSeparateItems) {
-  auto field = Field(gui::AutoSizeType::Both);
+  auto field = Field(gui::AutoSize::Both);
   field->set_text("<font color='#FF0000'>ab</font><font color='#FF0000'>cd</font>ef<a type='t'>L</a>gh");
   field->ensureSizeCorrect();
   ASSERT_EQ(field->items().size(), 5u);
@@ -240,7 +240,7 @@ TEST_F(RichTextFieldTest, SpansAndLinksAreSeparateItems) {
 }
 
 TEST_F(RichTextFieldTest, TallItemShiftsLineOneAndCentresLaterLines) {
-  auto field = Field(gui::AutoSizeType::Both);
+  auto field = Field(gui::AutoSize::Both);
   field->set_text("a<face>big</face>\nb<face>big</face>");
   field->ensureSizeCorrect();
   ASSERT_EQ(field->items().size(), 4u);
@@ -260,20 +260,20 @@ TEST_F(RichTextFieldTest, TallItemShiftsLineOneAndCentresLaterLines) {
 }
 
 struct AlignCase {
-  gui::AlignType align;
-  gui::VertAlignType valign;
+  gui::HAlign align;
+  gui::VAlign valign;
   float x;  // as a fraction of the free width
   float y;  // as a fraction of the free height
 };
 
 TEST_F(RichTextFieldTest, AlignsHorizontallyAndVertically) {
   const AlignCase cases[] = {
-      {gui::AlignType::Left, gui::VertAlignType::Top, 0, 0},
-      {gui::AlignType::Center, gui::VertAlignType::Middle, 0.5f, 0.5f},
-      {gui::AlignType::Right, gui::VertAlignType::Bottom, 1, 1},
+      {gui::HAlign::Left, gui::VAlign::Top, 0, 0},
+      {gui::HAlign::Center, gui::VAlign::Middle, 0.5f, 0.5f},
+      {gui::HAlign::Right, gui::VAlign::Bottom, 1, 1},
   };
   for (const auto& c : cases) {
-    auto field = Field(gui::AutoSizeType::None, 300, 100);
+    auto field = Field(gui::AutoSize::None, 300, 100);
     field->set_align(c.align);
     field->set_verticalAlign(c.valign);
     field->set_text("ab");
@@ -288,8 +288,8 @@ TEST_F(RichTextFieldTest, AlignsHorizontallyAndVertically) {
 }
 
 TEST_F(RichTextFieldTest, BottomAlignmentWithHeightAutoSizeDoesNotDrift) {
-  auto field = Field(gui::AutoSizeType::Height, 200);
-  field->set_verticalAlign(gui::VertAlignType::Bottom);
+  auto field = Field(gui::AutoSize::Height, 200);
+  field->set_verticalAlign(gui::VAlign::Bottom);
   field->set_text("ab\ncd");
   field->ensureSizeCorrect();
   const float first = Y(*field->items()[0]);
@@ -314,7 +314,7 @@ class RichTextLinkTest : public RichTextFieldTest {
     parent->set_opaque(true);
     parent->onClick([this](gui::EventContext*) { ++parentClicks; });
     root->AddChild(parent);
-    field = Field(gui::AutoSizeType::Both);
+    field = Field(gui::AutoSize::Both);
     field->SetPosition(20, 30);
     parent->AddChild(field);
     ZRichTextField::LinkAction = [this](const std::string& type,

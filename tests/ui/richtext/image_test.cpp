@@ -190,7 +190,7 @@ TEST_F(RichTextScreenshotTest, ChatPanelShowsStyledLinesEmotesImagesAndLinks) {
   auto format = field->textFormat();
   format.color = gui::Color::White();
   field->set_textFormat(format);
-  field->set_autoSize(gui::AutoSizeType::Height);
+  field->set_autoSize(gui::AutoSize::Height);
   field->SetSize(440, 0);
   field->SetPosition(20, 20);
   field->set_text(
