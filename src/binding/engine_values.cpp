@@ -97,7 +97,7 @@ ZARVO_BINDING_NAMED(eng::Color, "eng.Color") {
 }
 
 namespace {
-struct ColorCodes {};  // the engine's colour texts as scripts see them
+struct ColorUtility {};  // the engine's colour texts as scripts see them
 
 std::string Hex(const eng::Color& c, bool alpha) {
   auto part = [](float v) {
@@ -120,7 +120,7 @@ std::optional<eng::Color> ParseHtml(std::string text) {
 }
 }  // namespace
 
-ZARVO_BINDING_NAMED(ColorCodes, "eng.ColorCodes") {
+ZARVO_BINDING_NAMED(ColorUtility, "eng.ColorUtility") {
   t.StaticMethod("ToHex", [](eng::Color c) { return Hex(c, false); }).Params({"color"});
   t.StaticMethod("ToHexWithAlpha", [](eng::Color c) { return Hex(c, true); }).Params({"color"});
   // The colour of an html text, or null when the text is not one.

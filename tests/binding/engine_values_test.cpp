@@ -45,7 +45,7 @@ TEST_F(EngineValuesBindingTest, VectorsRectsAndColoursArePassedByCopy) {
       {"var c = eng.Color.red; [c.r, c.g, c.a, eng.Color.Lerp(eng.Color.black, eng.Color.white, 0.5).g]", "1,0,1,0.5"},
       // An engine colour serves wherever the toolkit takes a colour.
       {"var img = new gui.Image(); img.color = new eng.Color(0, 0.5, 1); [img.color.g, img.color.a]", "0.5,1"},
-      {"var CU = eng.ColorCodes; [CU.ToHex(new eng.Color(1, 0.5, 0)), CU.ToHexWithAlpha({r: 0, g: 0, b: 1, a: 0.5})]",
+      {"var CU = eng.ColorUtility; [CU.ToHex(new eng.Color(1, 0.5, 0)), CU.ToHexWithAlpha({r: 0, g: 0, b: 1, a: 0.5})]",
        "FF8000,0000FF80"},
       {"var p = CU.ParseHex('#3366CC'); [p.r, p.b, p.a, CU.ParseHex('#f00').r, CU.ParseHex('ff000080').a]",
        "0.20000000298023224,0.800000011920929,1,1,0.501960813999176"},
