@@ -3,7 +3,7 @@
 //   eng::Task Download(...) {
 //     co_await eng::NextFrame{};
 //     co_await eng::WaitSeconds{1.0f};          // game time
-//     co_await eng::WaitUntil{[&] { return ready; }};
+//     co_await eng::WaitCondition{[&] { return ready; }};
 //     co_await request;                           // an Operation: until isDone()
 //     co_await instruction;                       // a PolledWait: while stillWaiting()
 //     co_await OtherTask();                       // runs the child now, waits for its end
@@ -139,7 +139,7 @@ struct WaitSeconds {
   void await_resume() const noexcept {}
 };
 
-struct WaitUntil {
+struct WaitCondition {
   std::function<bool()> condition;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Task::Handle h) { detail::Park(h, std::move(condition)); }

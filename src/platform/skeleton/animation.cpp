@@ -33,7 +33,7 @@ void Animation::Apply(Skeleton& skeleton, float time, float alpha) const {
   for (const BoneTimelines& t : this->bones) {
     if (t.bone < 0 || static_cast<size_t>(t.bone) >= bones.size()) continue;
     Bone& b = bones[t.bone];
-    const BoneData& s = setup[t.bone];
+    const BoneSetup& s = setup[t.bone];
     if (!t.rotate.empty()) b.rotation = Mix(b.rotation, s.rotation + Sample(t.rotate, time)[0], alpha);
     if (!t.translate.empty()) {
       auto v = Sample(t.translate, time);

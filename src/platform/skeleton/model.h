@@ -23,7 +23,7 @@ struct Rgba {
 
 // A rectangle of an atlas page, and the point of it (in region pixels from its top-left) that
 // sits on its bone's origin.
-struct AtlasRegion {
+struct AtlasArea {
   std::string name;
   int atlas = 0;  // index into Rig::atlases()
   int page = 0;   // index into that atlas's pages and materials
@@ -32,13 +32,13 @@ struct AtlasRegion {
   float pageWidth = 1, pageHeight = 1;  // for texture coordinates
 };
 
-struct BoneData {
+struct BoneSetup {
   std::string name;
   int parent = -1;  // index of an earlier bone, or -1 for a root
   float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, length = 0;
 };
 
-struct SlotData {
+struct SlotSetup {
   std::string name;
   int bone = 0;
   int attachment = -1;  // index into Rig::regions(), or -1 for none

@@ -33,7 +33,7 @@ int Skeleton::FindSlot(const std::string& name) const {
 
 void Skeleton::SetBonesToSetupPose() {
   for (size_t i = 0; i < _bones.size(); ++i) {
-    const BoneData& s = _setupBones[i];
+    const BoneSetup& s = _setupBones[i];
     Bone& b = _bones[i];
     b.x = s.x;
     b.y = s.y;
@@ -81,7 +81,7 @@ std::vector<MeshBatch> Skeleton::BuildMesh() const {
   for (size_t i = 0; i < _slots.size(); ++i) {
     const Slot& slot = _slots[i];
     if (slot.attachment < 0 || static_cast<size_t>(slot.attachment) >= regions.size()) continue;
-    const AtlasRegion& r = regions[slot.attachment];
+    const AtlasArea& r = regions[slot.attachment];
     auto material = _data->MaterialOf(r);
     if (!eng::IsSet(material) || !eng::IsSet(material->texture())) continue;
     const Bone& bone = _bones[_setupSlots[i].bone];

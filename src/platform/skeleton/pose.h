@@ -52,8 +52,8 @@ class Skeleton {
   const std::vector<Bone>& bones() const { return _bones; }
   std::vector<Slot>& slots() { return _slots; }
   const std::vector<Slot>& slots() const { return _slots; }
-  const std::vector<BoneData>& setupBones() const { return _setupBones; }
-  const std::vector<SlotData>& setupSlots() const { return _setupSlots; }
+  const std::vector<BoneSetup>& setupBones() const { return _setupBones; }
+  const std::vector<SlotSetup>& setupSlots() const { return _setupSlots; }
 
   // The place and scale of the skeleton's origin; root bones hang from it.
   float x = 0, y = 0, scaleX = 1, scaleY = 1;
@@ -82,8 +82,8 @@ class Skeleton {
 
  private:
   std::shared_ptr<Rig> _data;
-  std::vector<BoneData> _setupBones;
-  std::vector<SlotData> _setupSlots;
+  std::vector<BoneSetup> _setupBones;
+  std::vector<SlotSetup> _setupSlots;
   std::vector<Bone> _bones;
   std::vector<Slot> _slots;
 };

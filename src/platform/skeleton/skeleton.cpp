@@ -121,7 +121,7 @@ std::shared_ptr<const Animation> Rig::FindAnimation(const std::string& name) con
   return nullptr;
 }
 
-std::shared_ptr<eng::Material> Rig::MaterialOf(const AtlasRegion& region) const {
+std::shared_ptr<eng::Material> Rig::MaterialOf(const AtlasArea& region) const {
   if (region.atlas < 0 || static_cast<size_t>(region.atlas) >= _atlases.size()) return nullptr;
   auto& materials = _atlases[region.atlas]->materials();
   if (region.page < 0 || static_cast<size_t>(region.page) >= materials.size()) return nullptr;
@@ -166,7 +166,7 @@ std::shared_ptr<Rig> Rig::Read(const std::string& name, const std::string& json,
     const int atlasIndex = static_cast<int>(data->_atlases.size());
     for (auto& r : parsed.regions) {
       auto& tex = *textures[r.page];
-      AtlasRegion region;
+      AtlasArea region;
       region.name = r.name;
       region.atlas = atlasIndex;
       region.page = static_cast<int>(r.page);

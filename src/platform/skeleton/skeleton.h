@@ -60,10 +60,10 @@ class Rig : public eng::Asset {
   const std::vector<std::shared_ptr<Atlas>>& atlases() const { return _atlases; }
 
   // The setup pose, parents before children; slots in drawing order.
-  const std::vector<BoneData>& bones() const { return _bones; }
-  const std::vector<SlotData>& slots() const { return _slots; }
+  const std::vector<BoneSetup>& bones() const { return _bones; }
+  const std::vector<SlotSetup>& slots() const { return _slots; }
   // Every region of every atlas, in atlas and description order.
-  const std::vector<AtlasRegion>& regions() const { return _regions; }
+  const std::vector<AtlasArea>& regions() const { return _regions; }
   // In name order.
   const std::vector<std::shared_ptr<const Animation>>& animations() const { return _animations; }
 
@@ -74,7 +74,7 @@ class Rig : public eng::Asset {
   // None when there is no animation of that name (or the data was destroyed).
   std::shared_ptr<const Animation> FindAnimation(const std::string& name) const;
   // The material a region is drawn with, or none once the atlases are gone.
-  std::shared_ptr<eng::Material> MaterialOf(const AtlasRegion& region) const;
+  std::shared_ptr<eng::Material> MaterialOf(const AtlasArea& region) const;
 
   // Shaders of the runtime, registered on first use.
   static void RegisterShaders();
@@ -88,9 +88,9 @@ class Rig : public eng::Asset {
   friend struct ModelReader;
   std::string _json;
   std::vector<std::shared_ptr<Atlas>> _atlases;
-  std::vector<BoneData> _bones;
-  std::vector<SlotData> _slots;
-  std::vector<AtlasRegion> _regions;
+  std::vector<BoneSetup> _bones;
+  std::vector<SlotSetup> _slots;
+  std::vector<AtlasArea> _regions;
   std::vector<std::shared_ptr<const Animation>> _animations;
 };
 

@@ -120,7 +120,7 @@ std::vector<Key<4>> ColorKeys(const json& list, const std::string& where, float&
 
 class Reader {
  public:
-  Reader(const json& doc, Rig& data, std::vector<BoneData>& bones, std::vector<SlotData>& slots,
+  Reader(const json& doc, Rig& data, std::vector<BoneSetup>& bones, std::vector<SlotSetup>& slots,
          std::vector<std::shared_ptr<const Animation>>& animations)
       : _doc(doc), _data(data), _bones(bones), _slots(slots), _animations(animations) {}
 
@@ -153,7 +153,7 @@ class Reader {
       const json& b = list[i];
       std::string where = "bone " + std::to_string(i);
       if (!b.is_object()) throw Bad{where + " is not an object"};
-      BoneData bone;
+      BoneSetup bone;
       auto name = b.find("name");
       if (name == b.end()) throw Bad{where + " has no name"};
       bone.name = Text(*name, where + " name");
@@ -180,7 +180,7 @@ class Reader {
       const json& s = list[i];
       std::string where = "slot " + std::to_string(i);
       if (!s.is_object()) throw Bad{where + " is not an object"};
-      SlotData slot;
+      SlotSetup slot;
       auto name = s.find("name");
       if (name == s.end()) throw Bad{where + " has no name"};
       slot.name = Text(*name, where + " name");
@@ -271,16 +271,16 @@ class Reader {
 
   const json& _doc;
   Rig& _data;
-  std::vector<BoneData>& _bones;
-  std::vector<SlotData>& _slots;
+  std::vector<BoneSetup>& _bones;
+  std::vector<SlotSetup>& _slots;
   std::vector<std::shared_ptr<const Animation>>& _animations;
 };
 
 }  // namespace
 
 bool ModelReader::Read(const json& doc, Rig& data, std::string* why) {
-  std::vector<BoneData> bones;
-  std::vector<SlotData> slots;
+  std::vector<BoneSetup> bones;
+  std::vector<SlotSetup> slots;
   std::vector<std::shared_ptr<const Animation>> animations;
   try {
     Reader(doc, data, bones, slots, animations).Run();

@@ -65,7 +65,7 @@ TEST_F(TaskTest, WaitUntilAndPolledWaitsArePolledEachFrame) {
   counter.polls = &polls;
   bool done = false;
   auto body3 = [&]() -> eng::Task {
-    co_await eng::WaitUntil{[&] { return flag; }};
+    co_await eng::WaitCondition{[&] { return flag; }};
     co_await counter;
     done = true;
   };
@@ -73,7 +73,7 @@ TEST_F(TaskTest, WaitUntilAndPolledWaitsArePolledEachFrame) {
   Step(3);
   EXPECT_FALSE(done);
   flag = true;
-  Step();  // WaitUntil passes, suspends on the counter
+  Step();  // WaitCondition passes, suspends on the counter
   Step(3);
   EXPECT_TRUE(done);
   EXPECT_EQ(polls, 3);
