@@ -169,9 +169,9 @@ ZARVO_BINDING_NAMED(gui::Loader, "gui.Loader") {
   t.Property("icon", &gui::Loader::icon, &gui::Loader::set_icon);
   // The tint of the content.
   t.Property("color", &gui::Loader::color, &gui::Loader::set_color);
-  // None 0, Scale 1, ScaleMatchHeight 2, ScaleMatchWidth 3, ScaleFree 4, ScaleNoBorder 5.
+  // None 0, Scale 1, FitHeight 2, FitWidth 3, Stretch 4, Cover 5.
   t.Property("fill", [](gui::Loader& l) { return static_cast<int32_t>(l.fill()); },
-             [](gui::Loader& l, int32_t v) { l.set_fill(static_cast<gui::FillType>(v < 0 || v > 5 ? 0 : v)); });
+             [](gui::Loader& l, int32_t v) { l.set_fill(static_cast<gui::LoaderFit>(v < 0 || v > 5 ? 0 : v)); });
   t.Property("align", [](gui::Loader& l) { return static_cast<int32_t>(l.align()); },
              [](gui::Loader& l, int32_t v) { l.set_align(static_cast<gui::HAlign>(v < 0 || v > 2 ? 0 : v)); });
   t.Property("verticalAlign", [](gui::Loader& l) { return static_cast<int32_t>(l.verticalAlign()); },

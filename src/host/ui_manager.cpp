@@ -19,7 +19,7 @@ void UiManager::Init() {
   if (_initialized) return;
   _initialized = true;
   // The design size fits the screen: scaled by the smaller of the two ratios.
-  gui::Stage::Inst()->SetContentScale(1136, 640, gui::ScreenMatchMode::MatchWidthOrHeight);
+  gui::Stage::Inst()->SetContentScale(1136, 640, gui::ScreenFit::WidthOrHeight);
   gui::Settings::depthSupportForPaintingMode = true;
   // The host's classes in place of the toolkit's, ZLoader for every loader among them.
   RegisterUiClasses();

@@ -30,7 +30,7 @@ void Loader::set_url(const std::string& url) {
   LoadContent();
 }
 
-void Loader::set_fill(FillType f) {
+void Loader::set_fill(LoaderFit f) {
   _fill = f;
   UpdateLayout();
 }
@@ -178,13 +178,13 @@ void Loader::UpdateLayout() {
   }
   if (_autoSize && sw > 0 && sh > 0) SetSize(sw, sh);
   float w = _rawWidth, h = _rawHeight, cw = sw, ch = sh;
-  if (_fill != FillType::None && sw > 0 && sh > 0) {
+  if (_fill != LoaderFit::None && sw > 0 && sh > 0) {
     float sx = w / sw, sy = h / sh;
     switch (_fill) {
-      case FillType::Scale: sx = sy = std::min(sx, sy); break;
-      case FillType::ScaleMatchHeight: sx = sy; break;
-      case FillType::ScaleMatchWidth: sy = sx; break;
-      case FillType::ScaleNoBorder: sx = sy = std::max(sx, sy); break;
+      case LoaderFit::Scale: sx = sy = std::min(sx, sy); break;
+      case LoaderFit::FitHeight: sx = sy; break;
+      case LoaderFit::FitWidth: sy = sx; break;
+      case LoaderFit::Cover: sx = sy = std::max(sx, sy); break;
       default: break;
     }
     cw = sw * sx;
@@ -216,7 +216,7 @@ void Loader::Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) {
   Object::Setup_BeforeAdd(buffer, beginPos);
   if (!buffer.Seek(beginPos, 1)) return;
   std::string url = buffer.ReadString();
-  auto fill = static_cast<FillType>(buffer.ReadByte() % 6);
+  auto fill = static_cast<LoaderFit>(buffer.ReadByte() % 6);
   auto align = static_cast<HAlign>(buffer.ReadByte() % 3);
   auto valign = static_cast<VAlign>(buffer.ReadByte() % 3);
   bool autoSize = buffer.ReadBool();

@@ -24,8 +24,8 @@ class Loader : public Object {
   const std::string& icon() const { return _url; }
   void set_icon(const std::string& url) { set_url(url); }
 
-  FillType fill() const { return _fill; }
-  void set_fill(FillType f);
+  LoaderFit fill() const { return _fill; }
+  void set_fill(LoaderFit f);
   HAlign align() const { return _align; }
   void set_align(HAlign a);
   VAlign verticalAlign() const { return _valign; }
@@ -73,7 +73,7 @@ class Loader : public Object {
   void ClearErrorState();
 
   std::string _url;
-  FillType _fill = FillType::None;
+  LoaderFit _fill = LoaderFit::None;
   HAlign _align = HAlign::Left;
   VAlign _valign = VAlign::Top;
   bool _autoSize = false;

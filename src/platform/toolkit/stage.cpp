@@ -115,10 +115,10 @@ void Stage::SetOffscreenSize(int width, int height) {
   ApplyScreenSize();
 }
 
-void Stage::SetContentScale(int designWidth, int designHeight, ScreenMatchMode mode) {
+void Stage::SetContentScale(int designWidth, int designHeight, ScreenFit mode) {
   _designWidth = designWidth;
   _designHeight = designHeight;
-  _matchMode = mode;
+  _screenFit = mode;
   ApplyScreenSize();
 }
 
@@ -127,10 +127,10 @@ void Stage::ApplyScreenSize() {
   float scale = 1;
   if (_designWidth > 0 && _designHeight > 0) {
     float rx = sw / _designWidth, ry = sh / _designHeight;
-    switch (_matchMode) {
-      case ScreenMatchMode::MatchWidthOrHeight: scale = std::min(rx, ry); break;
-      case ScreenMatchMode::MatchWidth: scale = rx; break;
-      case ScreenMatchMode::MatchHeight: scale = ry; break;
+    switch (_screenFit) {
+      case ScreenFit::WidthOrHeight: scale = std::min(rx, ry); break;
+      case ScreenFit::Width: scale = rx; break;
+      case ScreenFit::Height: scale = ry; break;
     }
     if (scale <= 0) scale = 1;
   }

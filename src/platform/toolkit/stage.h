@@ -26,10 +26,10 @@ class Stage : public Component {
   static Stage* Inst();
   static bool exists();
 
-  // The design size scaled by the ratio that fits the screen (MatchWidthOrHeight: the
+  // The design size scaled by the ratio that fits the screen (WidthOrHeight: the
   // smaller of the two ratios). The root's size is the screen size divided by the scale.
   void SetContentScale(int designWidth, int designHeight,
-                             ScreenMatchMode mode = ScreenMatchMode::MatchWidthOrHeight);
+                             ScreenFit mode = ScreenFit::WidthOrHeight);
   float contentScale() const { return _scale; }
   // The screen in pixels: the window's size, or the offscreen size when headless.
   int screenWidth() const;
@@ -127,7 +127,7 @@ class Stage : public Component {
   bool _dragging = false;
   float _scale = 1;
   int _designWidth = 0, _designHeight = 0;
-  ScreenMatchMode _matchMode = ScreenMatchMode::MatchWidthOrHeight;
+  ScreenFit _screenFit = ScreenFit::WidthOrHeight;
   int _offscreenWidth = 1136, _offscreenHeight = 640;
   bool _ctrl = false, _alt = false, _shift = false;
   double _lastClickTime = -10;

@@ -57,13 +57,13 @@ enum class HAlign : uint8_t { Left = 0, Center = 1, Right = 2 };
 enum class VAlign : uint8_t { Top = 0, Middle = 1, Bottom = 2 };
 
 // How a loader fits its content into its own size.
-enum class FillType : uint8_t { None = 0, Scale = 1, ScaleMatchHeight = 2, ScaleMatchWidth = 3,
-                                ScaleFree = 4, ScaleNoBorder = 5 };
+enum class LoaderFit : uint8_t { None = 0, Scale = 1, FitHeight = 2, FitWidth = 3,
+                                Stretch = 4, Cover = 5 };
 
-enum class ScreenMatchMode : uint8_t { MatchWidthOrHeight = 0, MatchWidth = 1, MatchHeight = 2 };
+enum class ScreenFit : uint8_t { WidthOrHeight = 0, Width = 1, Height = 2 };
 
 // Relations an object keeps towards another (its target), stored in package files: never
-// renumber. "A_B" ties the object's edge or centre A to the target's B (Left, Center, Right
+// renumber. "AToB" ties the object's edge or centre A to the target's B (Left, Center, Right
 // across; Top, Middle, Bottom down); Width, Height and Size follow the target's size.
 enum class RelationKind : uint8_t {
   Width = 0, Height = 1, Size = 2, CenterToCenter = 3, MiddleToMiddle = 4,

@@ -201,7 +201,7 @@ void GRichTextFieldItemTextLink::clear() {
 GRichTextFieldItemTextSprite::GRichTextFieldItemTextSprite()
     : GRichTextFieldItemBase(GRichTextFieldEnum::SPRITE) {
   _loader = FromFactory<ZLoader>(gui::ObjectKind::Loader);
-  _loader->set_fill(gui::FillType::None);
+  _loader->set_fill(gui::LoaderFit::None);
   _loader->set_touchable(false);
 }
 
