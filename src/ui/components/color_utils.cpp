@@ -28,11 +28,17 @@ int Channel(float component) {
 }  // namespace
 
 std::unordered_map<std::string, Color>& ColorUtils::_Dic() {
-  static std::unordered_map<std::string, Color>* dic = [] {
-    auto* made = new std::unordered_map<std::string, Color>();
-    eng::Engine::AddResetHook([made] { made->clear(); });
-    return made;
-  }();
+  static auto* dic = new std::unordered_map<std::string, Color>();
+  // Reset hooks run once: the cache arms a new one after each reset, so every fresh engine
+  // starts with an empty cache, as a new process would.
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    eng::Engine::AddResetHook([] {
+      dic->clear();
+      hooked = false;
+    });
+  }
   return *dic;
 }
 

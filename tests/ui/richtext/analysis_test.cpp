@@ -344,8 +344,9 @@ TEST_P(GivingUp, TextThePatternsGiveUpOnIsPlainText) {
   std::string text = "x<br><font color='#FF0000'>ab</font>";
   for (int i = 0; i < 200; ++i) text += "<a b>";
   text += "\\n</c>";
+  const uint64_t gaveUpBefore = GRichTextFieldUtil::GaveUpCount();  // a total of the process
   GRichTextFieldUtil::analysisText(text, list, format, true);
-  EXPECT_EQ(GRichTextFieldUtil::GaveUpCount(), 1u);
+  EXPECT_EQ(GRichTextFieldUtil::GaveUpCount(), gaveUpBefore + 1);
   EXPECT_TRUE(Logged(eng::LogType::Warning, "shown as plain text"));
   ASSERT_EQ(list.size(), 5u);
   EXPECT_EQ(list[0]->txt, "x");
@@ -356,7 +357,7 @@ TEST_P(GivingUp, TextThePatternsGiveUpOnIsPlainText) {
   for (auto& info : list) EXPECT_EQ(info->format, nullptr);
   MarkupPattern::MatchLimit = 100000;
   GRichTextFieldUtil::analysisText(text, list, format, true);
-  EXPECT_EQ(GRichTextFieldUtil::GaveUpCount(), 1u) << "the default limit reads it";
+  EXPECT_EQ(GRichTextFieldUtil::GaveUpCount(), gaveUpBefore + 1) << "the default limit reads it";
   EXPECT_EQ(list[2]->format->color, (gui::Color{1, 0, 0, 1}));
 }
 

@@ -323,6 +323,14 @@ class RichTextLinkTest : public RichTextFieldTest {
     };
   }
 
+  // The field and its items belong to this engine run: they go before it ends, so no item of
+  // theirs reaches the free lists of the next run.
+  void TearDown() override {
+    field.reset();
+    parent.reset();
+    RichTextFieldTest::TearDown();
+  }
+
   // Clicks at the centre of an item, in screen pixels.
   void ClickOn(const GRichTextFieldItemBase& item) {
     const auto* view = item.getView();
