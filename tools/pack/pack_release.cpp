@@ -6,6 +6,7 @@
 #include "pack_files.h"
 #include "verb.h"
 #include "manifest/release_record.h"
+#include "manifest/signature.h"
 
 namespace fs = std::filesystem;
 
@@ -74,6 +75,42 @@ bool ParseReleaseNumber(const std::string& text, uint64_t& out) {
   return ec == std::errc() && end == text.data() + text.size() && out >= 1;
 }
 
+bool SignRelease(std::map<std::string, std::string>& files, const std::string& privatePem, uint64_t release,
+                 std::string& error) {
+  const auto manifest = files.find("vs.bytes");
+  const auto appVersion = files.find("app_version.txt");
+  if (manifest == files.end() || appVersion == files.end()) {
+    error = "the release has no vs.bytes or app_version.txt";
+    return false;
+  }
+  const auto entries = Zarvo::ReadManifest(manifest->second);
+  if (!entries.ok) {
+    error = "vs.bytes: " + entries.error;
+    return false;
+  }
+  std::string manifestSignature, appSignature, record;
+  if (!Zarvo::SignBytes(privatePem, manifest->second, manifestSignature, error) ||
+      !Zarvo::SignBytes(privatePem, appVersion->second, appSignature, error) ||
+      !MakeReleaseText(files, entries.entries, manifest->second, privatePem, release, record, error)) {
+    return false;
+  }
+  files["vs.bytes.sig"] = std::move(manifestSignature);
+  files["app_version.txt.sig"] = std::move(appSignature);
+  files["vs.release"] = std::move(record);
+  return true;
+}
+
+uint64_t ReleaseNumberOf(const std::string& recordText) {
+  // The signature line, when there is one, is the last; the body is every line before it.
+  std::string_view body = recordText;
+  std::string_view lines = body;
+  if (lines.ends_with('\n')) lines.remove_suffix(1);
+  const size_t lastStart = lines.rfind('\n') == std::string_view::npos ? 0 : lines.rfind('\n') + 1;
+  if (lines.substr(lastStart).starts_with("signature ")) body = body.substr(0, lastStart);
+  const auto read = Zarvo::ParseReleaseBody(body);
+  return read.ok ? read.record.release : 0;
+}
+
 }  // namespace pack
 
 namespace {
@@ -98,6 +135,15 @@ int WriteFor(const std::string& root, const std::string& keyFile, const std::str
   }
   if (!pack::WriteRelease(root, entries.entries, manifest, pem, release, error)) {
     std::cerr << "zarvo-pack release: " << error << "\n";
+    return 1;
+  }
+  // app_version.txt is signed beside it: hosts act on it before the release is checked.
+  std::string appVersion, signature;
+  if (pack::ReadWhole(fs::path(root) / "app_version.txt", appVersion) &&
+      (!Zarvo::SignBytes(pem, appVersion, signature, error) ||
+       !pack::WriteWhole(fs::path(root) / "app_version.txt.sig", signature))) {
+    std::cerr << "zarvo-pack release: cannot sign " << root << "/app_version.txt" << (error.empty() ? "" : ": " + error)
+              << "\n";
     return 1;
   }
   std::cout << root << ": release " << release << " written, " << entries.entries.size() << " files\n";
