@@ -236,7 +236,7 @@ void DefineContentArgs(Options& o, ContentArgs& a, const char* releaseHelp) {
   o.Text("--version", &a.version, "the version text (default: the manifest's checksum)");
   o.Text("--app-version", &a.appVersion, "the app version in app_version.txt (dotted numbers; default 0.0.0)");
   o.Text("--package", &a.package, "the installation package (game.apk); needs --app-version");
-  o.Text("--key", &a.key, "the private key that signs the manifest and the release record (KEY.pem)");
+  o.Text("--key", &a.key, "the private key that signs the manifest, app_version.txt and the release record (KEY.pem)");
   o.Text("--release", &a.release, releaseHelp);
   o.Text("--scripts", &a.scripts, "a TypeScript project (DIR/tsconfig.json) compiled into res/js/ first");
   o.Text("--types", &a.types, "the host's declarations (zarvo-host --emit-dts FILE) the scripts are checked against");

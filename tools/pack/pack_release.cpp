@@ -157,7 +157,8 @@ struct {
 void DefineRelease(pack::Options& o) {
   o.Positional("ROOT", &a.root, "the content root");
   o.Text("--public-key", &a.key, "check ROOT/vs.release with this public key (a file, or 64 hex digits)");
-  o.Text("--key", &a.privateKey, "write ROOT/vs.release anew, signed with this private key (KEY.pem)");
+  o.Text("--key", &a.privateKey, "write ROOT/vs.release and ROOT/app_version.txt.sig anew, signed with this private "
+         "key (KEY.pem)");
   o.Text("--release", &a.number, "the release number to write (with --key; 1 or more, higher than the last)");
 }
 
@@ -199,6 +200,15 @@ int RunRelease() {
       if (!error.empty()) break;
     }
   }
+  // app_version.txt: hosts offer the package it names only with its signature.
+  std::string appVersion, appSignature, why;
+  if (error.empty() && pack::ReadWhole(fs::path(root) / "app_version.txt", appVersion)) {
+    if (pack::ReadWhole(fs::path(root) / "app_version.txt.sig", appSignature)) {
+      if (!Zarvo::VerifySignature(publicKey, appVersion, appSignature, why)) error = "app_version.txt.sig: " + why;
+    } else if (appVersion.find('|') != std::string::npos) {
+      error = "app_version.txt names a package but has no app_version.txt.sig: hosts would offer no update";
+    }
+  }
   if (!error.empty()) {
     std::cerr << "zarvo-pack release: " << error << "\n";
     return 1;
@@ -211,6 +221,6 @@ int RunRelease() {
 }  // namespace
 
 ZARVO_PACK_VERB(release,
-                "check ROOT/vs.release (its signature, vs.bytes, the SHA-256 of every file), or write it anew for a "
-                "root changed by hand",
+                "check ROOT/vs.release (its signature, vs.bytes, the SHA-256 of every file) and "
+                "ROOT/app_version.txt.sig, or write them anew for a root changed by hand",
                 DefineRelease, RunRelease);
