@@ -267,7 +267,12 @@ TEST_F(VersionCheckTest, WithAPublicKeyOnlyAManifestWithAValidSignatureIsTaken) 
       ASSERT_TRUE(WriteSignedRelease(RecordOf(1, manifest, kV1),
                                      (c.kind == SignatureCase::OtherKey ? other : pair).privatePem,
                                      signedRecord, error));
-      if (c.kind == SignatureCase::Wrong) signedRecord[signedRecord.size() - 2] ^= 1;
+      // Another hex digit (flipping a bit of 'a' or 'f' would give no hex digit at all, a
+      // refusal of another kind, for one key in eight).
+      if (c.kind == SignatureCase::Wrong) {
+        char& digit = signedRecord[signedRecord.size() - 2];
+        digit = digit == '0' ? '1' : '0';
+      }
       server.Put("vs.release", signedRecord);
     }
     Boot();
