@@ -9,6 +9,7 @@
 //   trusted_certs        PEM file of the certificates trusted by own-handler HTTPS
 //   content_ca_file      PEM file of the certificates trusted for an HTTPS content root (content_tls.h)
 //   manifest_public_key  Ed25519 public key (PEM or hex) that signs the release record "vs.release"
+//                        and "app_version.txt" ("app_version.txt.sig")
 //   installer_command    program that installs a downloaded package
 //   max_download_bytes, low_speed_limit, low_speed_time   bounds of web requests (web_limits.h)
 //   manifest_max_bytes   the largest inflated body of "vs.bytes" (64 MiB; manifest/manifest.h)

@@ -395,7 +395,8 @@ std::string BaseLoader::WithTimeStamp(const std::string& url) {
   const std::string mode = Settings::Get("cdn_query", "timestamp");
   if (mode == "none") return url;
   const bool versionFile = url.ends_with("/version.txt") || url.ends_with("/app_version.txt") ||
-                           url == "version.txt" || url == "app_version.txt";
+                           url.ends_with("/app_version.txt.sig") || url == "version.txt" ||
+                           url == "app_version.txt" || url == "app_version.txt.sig";
   const std::string release = mode == "version" && !versionFile ? ContentIndex::Current().ResourceVersion() : "";
   if (!release.empty()) return url + "?v=" + PercentEncode(release);
   // The local date and time in the locale's general form; escaped, since it holds spaces and

@@ -38,8 +38,8 @@ ContentHash& ContentHash::Inst() {
 }
 
 bool ContentHash::IsVersionFile(const std::string& path) {
-  return path == "app_version.txt" || path == "version.txt" || path == "vs.bytes" ||
-         path == "vs.bytes.sig" || path == "vs.release";
+  return path == "app_version.txt" || path == "app_version.txt.sig" || path == "version.txt" ||
+         path == "vs.bytes" || path == "vs.bytes.sig" || path == "vs.release";
 }
 
 void ContentHash::Clear() {

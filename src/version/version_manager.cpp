@@ -19,6 +19,7 @@
 #include "resources/content_tls.h"
 #include "version/content_root.h"
 #include "manifest/app_version.h"
+#include "manifest/signature.h"
 #include "version/release_check.h"
 #include "version/version_files.h"
 
@@ -151,8 +152,7 @@ void VersionManager::LoadAppVersion(int attempt) {
       Timer::Inst().StartTask(self.RetryAppVersion(delay, attempt + 1));
       return;
     }
-    self.OnAppVersion(text);
-    self.CheckVersion();
+    self.OnAppVersion(*text);
   });
 }
 
@@ -163,22 +163,54 @@ eng::Task VersionManager::RetryAppVersion(float delay, int attempt) {
   LoadAppVersion(attempt);
 }
 
-void VersionManager::OnAppVersion(const std::optional<std::string>& text) {
-  if (!text) return;
+void VersionManager::OnAppVersion(const std::string& text) {
   std::string error;
-  const auto file = ParseAppVersionFile(*text, error);
+  const auto file = ParseAppVersionFile(text, error);
   if (!file) {
     eng::Log::Warning("version check: app_version.txt: " + error + "; going on");
+    CheckVersion();
     return;
   }
-  if (CompareVersions(eng::Application::version(), file->appVersion) < 0) {
-    if (file->packageSize > 0 && !file->packageSha256.empty()) {
-      OpenPackageUpdate(*file);
-    } else {
-      eng::Log::Warning("version check: app_version.txt names app " + file->appVersion +
-                        " without a package size and SHA-256; no package update offered");
-    }
+  if (CompareVersions(eng::Application::version(), file->appVersion) >= 0) {
+    CheckVersion();
+    return;
   }
+  if (file->packageSize == 0 || file->packageSha256.empty()) {
+    eng::Log::Warning("version check: app_version.txt names app " + file->appVersion +
+                      " without a package size and SHA-256; no package update offered");
+    CheckVersion();
+    return;
+  }
+  if (_publicKey.empty()) {
+    OpenPackageUpdate(*file);
+    CheckVersion();
+    return;
+  }
+  // NOTE: the package's SHA-256 comes from this file, and the file comes before the signed
+  // release is read: a forged one would have the app install whatever package the server
+  // sends. With a manifest key it is acted on only with that key's signature over its exact
+  // bytes. A copy cached by an earlier run is never the one to check against.
+  files::DeleteFile(Global::LocalRoot + _AppVersionSignature);
+  files::LoadBuffer(_AppVersionSignature, -1, [file = *file, text](std::optional<std::string> signature) {
+    auto& self = VersionManager::Inst();
+    files::DeleteFile(Global::LocalRoot + _AppVersionSignature);
+    files::ClearAsset(_AppVersionSignature);
+    std::string why;
+    if (!signature) {
+      why = _AppVersionSignature + " could not be had";
+    } else if (!VerifySignature(self._publicKey, text, *signature, why)) {
+      why = _AppVersionSignature + ": " + why;
+    }
+    if (why.empty()) {
+      OpenPackageUpdate(file);
+    } else {
+      const std::string refusal = "package update refused: app_version.txt names app " + file.appVersion +
+                                  " but is not signed by the manifest key (" + why + ")";
+      eng::Log::Warning("version check: " + refusal);
+      Logger::Inst().ReportError(refusal);
+    }
+    self.CheckVersion();
+  });
 }
 
 void VersionManager::CheckVersion() {

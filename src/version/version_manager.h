@@ -50,6 +50,9 @@ class VersionManager : public Singleton<VersionManager>, public ContentIndex {
   // The Ed25519 signature of "vs.bytes" alone, as earlier releases published it; no longer read
   // (the release record covers the manifest), only removed with the manifest.
   static inline const std::string _VersionSignature = "vs.bytes.sig";
+  // The Ed25519 signature of "app_version.txt" (64 raw bytes), required with
+  // manifest_public_key before a package update is offered.
+  static inline const std::string _AppVersionSignature = "app_version.txt.sig";
   // The signed release record (release_record.h), required when manifest_public_key is set.
   static inline const std::string _ReleaseRecord = "vs.release";
 
@@ -119,7 +122,9 @@ class VersionManager : public Singleton<VersionManager>, public ContentIndex {
   // its own attempts, see DefaultAttempts).
   void LoadAppVersion(int attempt);
   eng::Task RetryAppVersion(float delay, int attempt);
-  void OnAppVersion(const std::optional<std::string>& text);
+  // Offers the package app_version.txt names when it is newer than the app (with a manifest
+  // key, only once its signature is checked), then goes on with CheckVersion.
+  void OnAppVersion(const std::string& text);
   void OnServerVersion(std::optional<std::string> oldVersion, std::optional<std::string> text);
   void OnOldBytes(std::optional<std::string> bytes);
   void OnNewBytes(std::optional<std::string> oldBytes, std::optional<std::string> bytes,

@@ -177,6 +177,59 @@ TEST_F(BootE2eTest, AManifestSignedByAnotherKeyStopsTheVersionCheck) {
   EXPECT_EQ(CachedArchives().size(), kGameArchives.size());
 }
 
+// A signed origin run with zarvo-pack publish and rollback as a studio runs it: each publish
+// takes the next signed release number, and a host on the newer release takes the rollback (a
+// new signed release above it) and goes back to the older files.
+TEST_F(BootE2eTest, AHostOnTheNewerSignedReleaseGoesBackToTheOlderFilesOnARollback) {
+  const auto studio = Keygen(dir.path() / "studio.pem");
+  ASSERT_EQ(studio.size(), 64u) << studio;
+  const std::string key = (dir.path() / "studio.pem").string();
+  auto publish = [&](const std::string& version) {
+    const int rc = RunToEnd({ZARVO_PACK_BIN, "publish", src().string(), "--to", content().string(), "--version",
+                             version, "--key", key, "--scripts", game().string(), "--types",
+                             (dir.path() / "zarvo.d.ts").string(), "--tsc", ZARVO_TSC, "--ui",
+                             (game() / "ui").string()},
+                            dir.path() / "publish.out");
+    EXPECT_EQ(rc, 0) << ReadFile(dir.path() / "publish.out");
+  };
+  publish("1.0.1");
+  const std::string firstLander = ReadFile(content() / "res" / "js" / "lander.qvx");
+  Serve();
+  settings = dir.path() / "settings.json";
+  WriteFile(settings, "{\"manifest_public_key\": \"" + studio + "\"}");
+  int code = -1;
+  auto log = RunHost("3", &code);
+  ASSERT_EQ(code, 0) << log;
+  ASSERT_NE(At(log, "entering the game with resource version 1.0.1"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(data() / "vs.release.held"), "1\n");
+
+  WriteFile(lander(), ReadFile(lander()) + "\nconsole.log('lander: the second release is here');\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a coarse file-time grain
+  publish("1.0.2");  // no --release: the next one
+  log = RunHost("3", &code);
+  ASSERT_EQ(code, 0) << log;
+  ASSERT_NE(At(log, "lander: the second release is here"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(data() / "vs.release.held"), "2\n");
+
+  // Without the key the origin is left as it is; with it, release 1.0.1 goes back as release 3.
+  EXPECT_EQ(RunToEnd({ZARVO_PACK_BIN, "rollback", "--to", content().string()}, dir.path() / "rollback.out"), 2);
+  EXPECT_NE(ReadFile(dir.path() / "rollback.out").find("needs --key"), std::string::npos);
+  EXPECT_EQ(ReadFile(content() / "version.txt"), "1.0.2");
+  ASSERT_EQ(RunToEnd({ZARVO_PACK_BIN, "rollback", "--to", content().string(), "--key", key},
+                     dir.path() / "rollback.out"),
+            0)
+      << ReadFile(dir.path() / "rollback.out");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  log = RunHost("3", &code);
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_EQ(At(log, "rollback refused"), std::string::npos) << log;
+  EXPECT_NE(At(log, "entering the game with resource version 1.0.1-r3"), std::string::npos) << log;
+  EXPECT_NE(At(log, "lander: the game is running"), std::string::npos) << log;
+  EXPECT_EQ(At(log, "lander: the second release is here"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(data() / "vs.release.held"), "3\n");
+  EXPECT_EQ(ReadFile(data() / "res" / "js" / "lander.qvx"), firstLander);
+}
+
 // The origin as deploy/nginx.conf serves it (docs/operations.md), with the host keying its
 // requests by the release (cdn_query "version"): gzip, the version files always asked again,
 // everything else cacheable for a year under its release's key, the history never served.
@@ -187,6 +240,7 @@ TEST_F(BootE2eTest, TheSameContentServedByTheDeployedNginxConfigBootsAlike) {
   port = FreePort(dir.path());
   ASSERT_FALSE(port.empty());
   WriteFile(content() / ".zarvo-releases/000001/release.json", "{}");  // as publish keeps it
+  WriteFile(content() / "app_version.txt.sig", std::string(64, 's'));  // as a signed publish writes it
 
   auto origin = ReadFile(fs::path(ZARVO_DEMO_DIR).parent_path() / "deploy/nginx.conf");
   ASSERT_FALSE(origin.empty());
@@ -223,6 +277,7 @@ TEST_F(BootE2eTest, TheSameContentServedByTheDeployedNginxConfigBootsAlike) {
   };
   EXPECT_NE(headers("version.txt?2026").find("Cache-Control: no-cache"), std::string::npos) << headers("version.txt");
   EXPECT_NE(headers("app_version.txt").find("Cache-Control: no-cache"), std::string::npos);
+  EXPECT_NE(headers("app_version.txt.sig").find("Cache-Control: no-cache"), std::string::npos);
   EXPECT_NE(headers("res/js/core.qvx?v=1.0.1").find("Cache-Control: public, max-age=31536000, immutable"),
             std::string::npos)
       << headers("res/js/core.qvx?v=1.0.1");

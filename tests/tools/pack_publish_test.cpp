@@ -17,6 +17,7 @@
 #include "support/engine_fixture.h"
 #include "support/process.h"
 #include "manifest/manifest.h"
+#include "manifest/release_record.h"
 #include "manifest/signature.h"
 
 extern char** environ;
@@ -63,12 +64,12 @@ class PublishTest : public ::testing::Test {
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }
-  // The content root `content` makes of release `n`, for comparison.
+  // The content root `content` makes of release `n` (signed release n), for comparison.
   std::map<std::string, std::string> Expected(int release) {
     Sources(release);
     const fs::path out = tmp.path() / ("expected" + std::to_string(release));
     EXPECT_EQ(Pack({"content", src.string(), "-o", out.string(), "--version", std::to_string(release), "--key",
-                    (tmp.path() / "key.pem").string()}),
+                    (tmp.path() / "key.pem").string(), "--release", std::to_string(release)}),
               0)
         << output;
     auto files = Snapshot(out);
@@ -93,6 +94,8 @@ class PublishTest : public ::testing::Test {
     }
     return ::testing::AssertionSuccess();
   }
+
+  std::string key() const { return (tmp.path() / "key.pem").string(); }
 
   TempDir tmp;
   const fs::path src = tmp.path() / "src", origin = tmp.path() / "origin";
@@ -146,29 +149,29 @@ TEST_F(PublishTest, RollbackPutsAnEarlierReleaseBackUnderANewVersionText) {
   const auto one = Expected(1), two = Expected(2);
   ASSERT_EQ(Pack(Publish(1, origin)), 0) << output;
   ASSERT_EQ(Pack(Publish(2, origin)), 0) << output;
-  ASSERT_EQ(Pack({"rollback", "--to", origin.string(), "--json"}), 0) << output;
+  ASSERT_EQ(Pack({"rollback", "--to", origin.string(), "--json", "--key", key()}), 0) << output;
   const auto outcome = nlohmann::json::parse(output);
   EXPECT_EQ(outcome["rollbackOf"], 1);
   EXPECT_EQ(outcome["release"]["version"], "1-r3");
   EXPECT_EQ(ReadFile(origin / "version.txt"), "1-r3");
   for (const auto& [path, bytes] : one) {
-    if (path == "version.txt") continue;
+    if (path == "version.txt" || path == "vs.release") continue;  // a new signed release, below
     EXPECT_EQ(ReadFile(origin / path), bytes) << path;
   }
   std::string error;
   EXPECT_TRUE(Zarvo::VerifySignature(publicHex, ReadFile(origin / "vs.bytes"), ReadFile(origin / "vs.bytes.sig"), error))
       << error;
   // Forward again by naming the version; an unknown one is refused with the kept ones.
-  ASSERT_EQ(Pack({"rollback", "--to", origin.string(), "2"}), 0) << output;
+  ASSERT_EQ(Pack({"rollback", "--to", origin.string(), "2", "--key", key()}), 0) << output;
   EXPECT_EQ(ReadFile(origin / "version.txt"), "2-r4");
   EXPECT_EQ(ReadFile(origin / "res/js/core.qvx"), two.at("res/js/core.qvx"));
-  EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "9"}), 1) << output;
+  EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "9", "--key", key()}), 1) << output;
   EXPECT_NE(output.find("kept: 1 2 1-r3 2-r4"), std::string::npos) << output;
   // A damaged copy in the history is found before anything is written.
   for (auto& f : fs::recursive_directory_iterator(origin / ".zarvo-releases/objects"))
     if (f.path().string().find("lander.qvx") != std::string::npos) WriteFile(f.path(), "damaged");
   const auto before = Snapshot(origin);
-  EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "1"}), 1) << output;
+  EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "1", "--key", key()}), 1) << output;
   EXPECT_NE(output.find("missing or damaged"), std::string::npos) << output;
   EXPECT_EQ(Snapshot(origin), before);
   // A record edited to name a file outside the origin is refused, and nothing leaves it.
@@ -176,13 +179,105 @@ TEST_F(PublishTest, RollbackPutsAnEarlierReleaseBackUnderANewVersionText) {
   auto doc = nlohmann::json::parse(ReadFile(record));
   doc["files"][0]["path"] = "../escaped.txt";
   WriteFile(record, doc.dump());
-  EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "2"}), 1) << output;
+  EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "2", "--key", key()}), 1) << output;
   EXPECT_NE(output.find("not a content file of the origin"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(tmp.path() / "escaped.txt"));
   doc["files"][0]["path"] = "res/../../escaped.txt";
   WriteFile(record, doc.dump());
-  EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "2"}), 1) << output;
+  EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "2", "--key", key()}), 1) << output;
   EXPECT_FALSE(fs::exists(tmp.path() / "escaped.txt"));
+}
+
+// The signed release number each publish and rollback gives the origin: hosts refuse a lower
+// one than they hold and take an equal one as no news.
+uint64_t SignedNumber(const fs::path& origin, const std::string& publicHex) {
+  const auto read = Zarvo::ReadSignedRelease(ReadFile(origin / "vs.release"), publicHex);
+  EXPECT_TRUE(read.ok) << read.error;
+  return read.ok ? read.record.release : 0;
+}
+
+TEST_F(PublishTest, EachPublishTakesTheNextSignedReleaseNumberAndRefusesOneNotAboveIt) {
+  ASSERT_EQ(Pack(Publish(1, origin)), 0) << output;
+  EXPECT_EQ(SignedNumber(origin, publicHex), 1u);
+  ASSERT_EQ(Pack(Publish(2, origin, {"--dry-run", "--json"})), 0) << output;
+  EXPECT_EQ(nlohmann::json::parse(output)["release"]["signedRelease"], 2);
+  ASSERT_EQ(Pack(Publish(2, origin)), 0) << output;
+  EXPECT_EQ(SignedNumber(origin, publicHex), 2u);
+  // The newest again keeps its number: nothing to publish.
+  ASSERT_EQ(Pack(Publish(2, origin)), 0) << output;
+  EXPECT_NE(output.find("nothing to publish"), std::string::npos) << output;
+  EXPECT_EQ(SignedNumber(origin, publicHex), 2u);
+  // A number that is not above the highest published is refused before anything is written.
+  const auto before = Snapshot(origin);
+  for (const char* given : {"1", "2"}) {
+    SCOPED_TRACE(given);
+    EXPECT_EQ(Pack(Publish(3, origin, {"--release", given})), 2) << output;
+    EXPECT_NE(output.find("--release " + std::string(given) + " is not above signed release 2"), std::string::npos)
+        << output;
+    EXPECT_EQ(Snapshot(origin), before);
+  }
+  // A higher one is taken, and the next publish goes on from it.
+  ASSERT_EQ(Pack(Publish(3, origin, {"--release", "40"})), 0) << output;
+  EXPECT_EQ(SignedNumber(origin, publicHex), 40u);
+  Sources(1);
+  ASSERT_EQ(Pack({"publish", src.string(), "--to", origin.string(), "--version", "4", "--key", key()}), 0) << output;
+  EXPECT_EQ(SignedNumber(origin, publicHex), 41u);
+  // Every file the record lists is the one at the origin.
+  const auto record = Zarvo::ReadSignedRelease(ReadFile(origin / "vs.release"), publicHex);
+  ASSERT_TRUE(record.ok);
+  for (const auto& f : record.record.files) {
+    const std::string file = f.path.find("res/") != std::string::npos ? f.path + ".qvx" : f.path;
+    EXPECT_EQ(Zarvo::Sha256Of(ReadFile(origin / file)), f.sha256) << file;
+  }
+}
+
+TEST_F(PublishTest, ASignedRollbackIsANewSignedReleaseAboveTheCurrentOneAndNeedsTheKey) {
+  const auto one = Expected(1);
+  ASSERT_EQ(Pack(Publish(1, origin)), 0) << output;
+  ASSERT_EQ(Pack(Publish(2, origin)), 0) << output;
+  ASSERT_EQ(SignedNumber(origin, publicHex), 2u);
+  const auto before = Snapshot(origin);
+  // Without the key, or with another one, nothing changes.
+  EXPECT_EQ(Pack({"rollback", "--to", origin.string()}), 2) << output;
+  EXPECT_NE(output.find("serves signed releases"), std::string::npos) << output;
+  EXPECT_NE(output.find("needs --key"), std::string::npos) << output;
+  EXPECT_EQ(Snapshot(origin), before);
+  ASSERT_EQ(Pack({"keygen", "-o", (tmp.path() / "other.pem").string()}), 0) << output;
+  EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "--key", (tmp.path() / "other.pem").string()}), 1) << output;
+  EXPECT_NE(output.find("does not sign the releases of"), std::string::npos) << output;
+  EXPECT_EQ(Snapshot(origin), before);
+  EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "--key", (tmp.path() / "key.pem.pub").string()}), 1) << output;
+  EXPECT_EQ(Snapshot(origin), before);
+
+  ASSERT_EQ(Pack({"rollback", "--to", origin.string(), "--key", key(), "--json"}), 0) << output;
+  EXPECT_EQ(nlohmann::json::parse(output)["release"]["signedRelease"], 3);
+  // Release 1's content under signed release 3: its record lists release 1's files.
+  EXPECT_EQ(SignedNumber(origin, publicHex), 3u);
+  const auto now = Zarvo::ReadSignedRelease(ReadFile(origin / "vs.release"), publicHex);
+  const auto was = Zarvo::ReadSignedRelease(one.at("vs.release"), publicHex);
+  ASSERT_TRUE(now.ok && was.ok);
+  EXPECT_EQ(now.record.files, was.record.files);
+  EXPECT_EQ(now.record.manifestSha256, was.record.manifestSha256);
+  EXPECT_EQ(ReadFile(origin / "vs.bytes"), one.at("vs.bytes"));
+  std::string error;
+  EXPECT_TRUE(Zarvo::VerifySignature(publicHex, ReadFile(origin / "app_version.txt"),
+                                     ReadFile(origin / "app_version.txt.sig"), error))
+      << error;
+  // A publish after it goes on above it.
+  ASSERT_EQ(Pack(Publish(3, origin)), 0) << output;
+  EXPECT_EQ(SignedNumber(origin, publicHex), 4u);
+}
+
+TEST_F(PublishTest, AnUnsignedOriginRollsBackWithoutAKey) {
+  Sources(1);
+  ASSERT_EQ(Pack({"publish", src.string(), "--to", origin.string(), "--version", "1"}), 0) << output;
+  Sources(2);
+  ASSERT_EQ(Pack({"publish", src.string(), "--to", origin.string(), "--version", "2"}), 0) << output;
+  EXPECT_FALSE(fs::exists(origin / "vs.release"));
+  ASSERT_EQ(Pack({"rollback", "--to", origin.string()}), 0) << output;
+  EXPECT_EQ(ReadFile(origin / "version.txt"), "1-r3");
+  EXPECT_FALSE(fs::exists(origin / "vs.release"));
+  EXPECT_FALSE(fs::exists(origin / "app_version.txt.sig"));
 }
 
 TEST_F(PublishTest, KeepPrunesOlderReleasesAndOnlyTheFilesNoKeptReleaseLists) {
@@ -206,8 +301,8 @@ TEST_F(PublishTest, KeepPrunesOlderReleasesAndOnlyTheFilesNoKeptReleaseLists) {
   }
   EXPECT_EQ(objects, 4u);  // core 2, moon, mars and servers.json (which all three share)
   // Release 2 can still be put back; release 1 cannot.
-  EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "1"}), 1) << output;
-  ASSERT_EQ(Pack({"rollback", "--to", origin.string()}), 0) << output;
+  EXPECT_EQ(Pack({"rollback", "--to", origin.string(), "1", "--key", key()}), 1) << output;
+  ASSERT_EQ(Pack({"rollback", "--to", origin.string(), "--key", key()}), 0) << output;
   EXPECT_EQ(ReadFile(origin / "version.txt"), "2-r4");
 }
 
@@ -219,7 +314,8 @@ TEST_F(PublishTest, AKillAtAnyStepLeavesAWholeReleaseAndARerunFinishesIt) {
   const fs::path base = tmp.path() / "base";
   ASSERT_EQ(Pack(Publish(1, base)), 0) << output;
   int kills = 0;
-  for (const char* step : {"object", "record", "file", "signature", "manifest", "app-version", "version", "prune"}) {
+  for (const char* step : {"object", "record", "file", "release-record", "signature", "manifest",
+                           "app-version-signature", "app-version", "version", "prune"}) {
     for (int n = 1;; ++n) {
       const fs::path at = tmp.path() / "kill";
       fs::remove_all(at);
@@ -308,7 +404,7 @@ TEST_F(PublishTest, PublishesAndRollsBackOnARemoteOfRclone) {
   EXPECT_TRUE(NoneMissing(origin));
   for (auto& f : fs::recursive_directory_iterator(origin))
     EXPECT_EQ(f.path().string().find(".part-"), std::string::npos) << f.path();
-  ASSERT_EQ(Pack({"rollback", "--to", remote}), 0) << output;
+  ASSERT_EQ(Pack({"rollback", "--to", remote, "--key", key()}), 0) << output;
   EXPECT_EQ(ReadFile(origin / "version.txt"), "1-r3");
   EXPECT_EQ(ReadFile(origin / "res/js/core.qvx"), one.at("res/js/core.qvx"));
   // A remote rclone does not know is refused with rclone's reason, before anything else.

@@ -188,6 +188,42 @@ TEST_F(PackTest, ContentWritesASignedReleaseRecordOfEveryFile) {
   EXPECT_EQ(Pack("content " + src.str() + " -o " + Root("out") + " --key " + Root("key.pem") + " --release 0"), 2);
 }
 
+// app_version.txt is read before the release record and names the package apps install: the
+// key signs it too, and `release` checks and rewrites that signature with the record.
+TEST_F(PackTest, ContentSignsTheAppVersionFileAndReleaseChecksIt) {
+  Sources();
+  WriteFile(tmp.path() / "game.apk", std::string(1000, 'p'));
+  ASSERT_EQ(Pack("keygen -o " + Root("key.pem")), 0) << output;
+  const std::string publicHex = output.substr(0, 64);
+  ASSERT_EQ(Pack("content " + src.str() + " -o " + Root("out") + " --key " + Root("key.pem") +
+                 " --app-version 2.0 --package " + Root("game.apk")),
+            0)
+      << output;
+  const fs::path out = tmp.path() / "out";
+  std::string error;
+  EXPECT_TRUE(VerifySignature(publicHex, ReadFile(out / "app_version.txt"), ReadFile(out / "app_version.txt.sig"), error))
+      << error;
+  // Never an entry of the manifest or the record.
+  const auto manifest = ReadManifest(ReadFile(out / "vs.bytes"));
+  ASSERT_TRUE(manifest.ok);
+  for (const auto& e : manifest.entries) EXPECT_EQ(e.path.find("app_version"), std::string::npos) << e.path;
+  ASSERT_EQ(Pack("release " + Root("out") + " --public-key " + publicHex), 0) << output;
+  // A forged text under the genuine signature, and no signature at all, are named.
+  const std::string genuine = ReadFile(out / "app_version.txt");
+  WriteFile(out / "app_version.txt", "9.0|1000|" + std::string(64, 'b'));
+  EXPECT_EQ(Pack("release " + Root("out") + " --public-key " + publicHex), 1);
+  EXPECT_NE(output.find("app_version.txt.sig: the signature does not match"), std::string::npos) << output;
+  fs::remove(out / "app_version.txt.sig");
+  EXPECT_EQ(Pack("release " + Root("out") + " --public-key " + publicHex), 1);
+  EXPECT_NE(output.find("has no app_version.txt.sig"), std::string::npos) << output;
+  // Written anew with the record for a root changed by hand.
+  ASSERT_EQ(Pack("release " + Root("out") + " --key " + Root("key.pem") + " --release 2"), 0) << output;
+  ASSERT_EQ(Pack("release " + Root("out") + " --public-key " + publicHex), 0) << output;
+  EXPECT_TRUE(VerifySignature(publicHex, ReadFile(out / "app_version.txt"), ReadFile(out / "app_version.txt.sig"), error))
+      << error;
+  EXPECT_NE(ReadFile(out / "app_version.txt"), genuine);
+}
+
 TEST_F(PackTest, ContentRefusesSourcesThatCannotBeServedAndForeignOutputFolders) {
   struct Case {
     const char* name;

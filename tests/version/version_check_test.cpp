@@ -267,8 +267,9 @@ TEST_F(VersionCheckTest, WithAPublicKeyOnlyAManifestWithAValidSignatureIsTaken) 
       ASSERT_TRUE(WriteSignedRelease(RecordOf(1, manifest, kV1),
                                      (c.kind == SignatureCase::OtherKey ? other : pair).privatePem,
                                      signedRecord, error));
+      // Another hex digit (flipping a bit of 'a' or 'f' would give no hex digit at all, a
+      // refusal of another kind, for one key in eight).
       if (c.kind == SignatureCase::Wrong) {
-        // Another hex digit in the signature's last place: still 128 hex digits, not the signature.
         char& digit = signedRecord[signedRecord.size() - 2];
         digit = digit == '0' ? '1' : '0';
       }
@@ -335,6 +336,72 @@ TEST_F(VersionCheckTest, AnOlderOrMismatchedSignedReleaseIsRefusedAndNamed) {
     EXPECT_TRUE(logged);
     EXPECT_EQ(ReadFile(data() / "vs.release.held"), "2\n");
     EXPECT_FALSE(ContentHash::Inst().active());
+  }
+}
+
+// app_version.txt comes before the signed release and names the package the app installs (its
+// SHA-256): with a manifest key, a package update is offered only when app_version.txt.sig is
+// that key's signature of the exact text. A forged text, a missing, broken or foreign signature
+// is refused in the log and a report, no package is offered, and the check goes on.
+TEST_F(VersionCheckTest, WithAPublicKeyAPackageUpdateIsOfferedOnlyForASignedAppVersionFile) {
+  KeyPair pair, other;
+  std::string error, record;
+  ASSERT_TRUE(GenerateKeyPair(pair, error));
+  ASSERT_TRUE(GenerateKeyPair(other, error));
+  const std::string genuine = "9.0.0|1234|" + std::string(64, 'a');
+  const std::string forged = "9.0.0|1234|" + std::string(64, 'b');
+  auto sign = [&](const KeyPair& key, const std::string& text) {
+    std::string signature, why;
+    EXPECT_TRUE(SignBytes(key.privatePem, text, signature, why)) << why;
+    return signature;
+  };
+  std::string broken = sign(pair, genuine);
+  broken[10] ^= 1;
+  struct Case {
+    const char* name;
+    std::string served, signature;  // an empty signature: none is served
+    bool offered;
+    const char* refusal;
+  } cases[] = {
+      {"signed", genuine, sign(pair, genuine), true, ""},
+      {"no signature", genuine, "", false, "app_version.txt.sig could not be had"},
+      {"forged text", forged, sign(pair, genuine), false, "the signature does not match"},
+      {"broken signature", genuine, broken, false, "the signature does not match"},
+      {"another key", genuine, sign(other, genuine), false, "the signature does not match"},
+      {"not a signature", genuine, "garbage", false, "app_version.txt.sig"},
+  };
+  const std::string manifest = WriteManifest(kV1);
+  ASSERT_TRUE(WriteSignedRelease(RecordOf(1, manifest, kV1), pair.privatePem, record, error));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestartEngine();
+    fs::remove_all(data());
+    fs::create_directories(data());
+    // A signature cached by an earlier run is never the one checked.
+    WriteFile(data() / "app_version.txt.sig", sign(pair, c.served));
+    Settings::Set("manifest_public_key", pair.publicHex);
+    Publish("v1", kV1);
+    server.Put("vs.release", record);
+    server.Put("app_version.txt", c.served);
+    if (c.signature.empty()) server.Remove("app_version.txt.sig");
+    else server.Put("app_version.txt.sig", c.signature);
+    const size_t mark = logs().size();  // the lines of this case only
+    auto logged = [&](eng::LogType type, std::string_view part) {
+      const auto lines = logs();
+      for (size_t i = mark; i < lines.size(); ++i)
+        if (lines[i].type == type && lines[i].text.find(part) != std::string::npos) return true;
+      return false;
+    };
+    Boot();
+    auto& vm = VersionManager::Inst();
+    EXPECT_TRUE(vm.entered()) << vm.failure();
+    EXPECT_EQ(logged(eng::LogType::Log, "a newer app package is available: 9.0.0 (1234 bytes)"), c.offered);
+    EXPECT_EQ(logged(eng::LogType::Warning, "package update refused: app_version.txt names app 9.0.0 but is not "
+                                            "signed by the manifest key"),
+              !c.offered);
+    if (!c.offered) EXPECT_TRUE(logged(eng::LogType::Warning, c.refusal));
+    EXPECT_FALSE(Has("app_version.txt.sig"));
+    EXPECT_FALSE(Has("app_version.txt"));
   }
 }
 

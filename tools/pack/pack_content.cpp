@@ -7,8 +7,9 @@
 //                      extension. Archive paths are lower-cased: res/js/Core.js -> res/js/core.qvx.
 //   SRC/other files    plain files, copied as they are.
 //   OUT/vs.bytes       the manifest over everything above; OUT/version.txt, OUT/app_version.txt;
-//                      OUT/vs.bytes.sig and the signed release record OUT/vs.release
-//                      (number --release, default 1) with --key; OUT/game.apk with --package.
+//                      with --key OUT/vs.bytes.sig, OUT/app_version.txt.sig (the signatures
+//                      of those two files) and the signed release record OUT/vs.release
+//                      (number --release, default 1); OUT/game.apk with --package.
 //   --scripts DIR      a TypeScript project compiled first (pack_scripts.h): its JavaScript
 //                      outputs join the sources under res/js/ as if they were files of SRC.
 //   --ui DIR           UI package sources (DIR/*.ui.json) compiled into res/ui/<name>.qvx; the
@@ -231,12 +232,12 @@ bool ReplaceFolder(const fs::path& out, const std::map<std::string, std::string>
 
 namespace pack {
 
-void DefineContentArgs(Options& o, ContentArgs& a) {
+void DefineContentArgs(Options& o, ContentArgs& a, const char* releaseHelp) {
   o.Text("--version", &a.version, "the version text (default: the manifest's checksum)");
   o.Text("--app-version", &a.appVersion, "the app version in app_version.txt (dotted numbers; default 0.0.0)");
   o.Text("--package", &a.package, "the installation package (game.apk); needs --app-version");
-  o.Text("--key", &a.key, "the private key that signs the manifest and the release record (KEY.pem)");
-  o.Text("--release", &a.release, "the release number in the signed release record (1 or more; default 1)");
+  o.Text("--key", &a.key, "the private key that signs the manifest, app_version.txt and the release record (KEY.pem)");
+  o.Text("--release", &a.release, releaseHelp);
   o.Text("--scripts", &a.scripts, "a TypeScript project (DIR/tsconfig.json) compiled into res/js/ first");
   o.Text("--types", &a.types, "the host's declarations (zarvo-host --emit-dts FILE) the scripts are checked against");
   o.Text("--tsc", &a.tsc, "npm's TypeScript compiler (typescript/bin/tsc)");
@@ -270,8 +271,8 @@ int MakeRelease(const char* verb, const ContentArgs& a, PackedRelease& release) 
     return usage("--app-version takes dotted numbers such as 1.2.0, not \"" + appVersion + "\"");
   if (scripts.project.empty() && (!scripts.types.empty() || !scripts.tsc.empty()))
     return usage("--types and --tsc go with --scripts DIR");
-  uint64_t releaseNumber = 0;
-  if (!pack::ParseReleaseNumber(a.release, releaseNumber))
+  uint64_t releaseNumber = 1;
+  if (!a.release.empty() && !pack::ParseReleaseNumber(a.release, releaseNumber))
     return usage("--release takes a whole number of at least 1, not \"" + a.release + "\"");
   std::error_code ec;
   if (!fs::is_directory(src, ec)) return fail(src + " is not a folder");
@@ -315,15 +316,11 @@ int MakeRelease(const char* verb, const ContentArgs& a, PackedRelease& release) 
   release.files["version.txt"] = release.version;
   release.files["app_version.txt"] = appLine;
   if (!privatePem.empty()) {
-    std::string signature;
-    if (!Zarvo::SignBytes(privatePem, manifest, signature, error)) return fail(key + ": " + error);
-    release.files["vs.bytes.sig"] = signature;
-    // The signed release record: the SHA-256 and size of every file, and the release number.
-    std::string record;
-    if (!pack::MakeReleaseText(release.files, entries, manifest, privatePem, releaseNumber, record, error))
-      return fail(error);
-    release.files["vs.release"] = record;
+    // The manifest's and app_version.txt's signatures, and the signed release record: the
+    // SHA-256 and size of every file, and the release number.
+    if (!pack::SignRelease(release.files, privatePem, releaseNumber, error)) return fail(key + ": " + error);
     release.signedManifest = true;
+    release.releaseNumber = releaseNumber;
   }
   release.archives = build.archives.size();
   release.plainFiles = build.plain.size();
@@ -343,7 +340,7 @@ struct {
 void DefineContent(pack::Options& o) {
   o.Positional("SRC", &a.content.src, "the source tree, laid out like the urls");
   o.Text("-o,--out", &a.out, "the content root to write (replaced; only a folder this command made)", true);
-  pack::DefineContentArgs(o, a.content);
+  pack::DefineContentArgs(o, a.content, "the release number in the signed release record (1 or more; default 1)");
   o.Flag("--json", &a.json, "print the outcome as JSON");
 }
 

@@ -3,6 +3,7 @@
 // exists: a refused release writes nothing anywhere.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -12,14 +13,16 @@ namespace pack {
 
 // The inputs of a release (the flags of `content` and `publish`).
 struct ContentArgs {
-  std::string src, version, appVersion, key, package, scripts, types, tsc, node = "node", ui, release = "1";
+  // `release` empty: the verb's default (1 for `content`; for `publish`, one above the origin's).
+  std::string src, version, appVersion, key, package, scripts, types, tsc, node = "node", ui, release;
 };
 
-// Adds the flags of `args` (all but SRC and the output) to a verb.
-void DefineContentArgs(Options& o, ContentArgs& args);
+// Adds the flags of `args` (all but SRC and the output) to a verb; `releaseHelp` is the help
+// text of --release, whose default differs by verb.
+void DefineContentArgs(Options& o, ContentArgs& args, const char* releaseHelp);
 
 // Everything a content root holds: archives, plain files, vs.bytes, version.txt,
-// app_version.txt, and vs.bytes.sig, vs.release and game.apk when there are.
+// app_version.txt, and vs.bytes.sig, app_version.txt.sig, vs.release and game.apk when there are.
 struct PackedRelease {
   std::map<std::string, std::string> files;  // content-root path -> bytes
   std::string version;
@@ -28,6 +31,7 @@ struct PackedRelease {
   std::map<std::string, std::string> sourceMaps;
   size_t archives = 0, plainFiles = 0, compiledScripts = 0;
   bool signedManifest = false;
+  uint64_t releaseNumber = 0;  // in vs.release; 0 when unsigned
 };
 
 // Makes the release of `args` in memory. 0 on success; else the exit code (1 a refused input or

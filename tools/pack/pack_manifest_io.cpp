@@ -14,7 +14,7 @@ namespace pack {
 
 bool IsVersionFile(const std::string& p) {
   return p == "app_version.txt" || p == "version.txt" || p == "vs.bytes" || p == "vs1.bytes" ||
-         p == "vs.bytes.sig" || p == "vs.release" || p == "game.apk";
+         p == "vs.bytes.sig" || p == "app_version.txt.sig" || p == "vs.release" || p == "game.apk";
 }
 
 bool ArchiveChecksum(const std::string& bytes, uint32_t& crc, std::string& error) {

@@ -3,7 +3,7 @@
 // downloads at most) and, unless --dry-run, uploads in the order apps need:
 //   1. every content file into the history's objects, then the release's record;
 //   2. the archives and plain files at their urls (and game.apk);
-//   3. vs.release and vs.bytes.sig, then vs.bytes; app_version.txt;
+//   3. vs.release and vs.bytes.sig, then vs.bytes; app_version.txt.sig, then app_version.txt;
 //   4. version.txt last: apps start an update only when it changes;
 //   5. with --keep N, the records beyond the newest N go, with the objects and the files at the
 //      root that no kept release lists.
@@ -12,7 +12,13 @@
 //
 // zarvo-pack rollback --to ORIGIN [VERSION] puts a kept release back (by default the one before
 // the current) the same way, from the objects, under a new version text ("<its version>-r<N>")
-// so that every app, whichever release it holds, moves to it.
+// so that every app, whichever release it holds, moves to it. A signed release goes back signed
+// again (--key) as a new signed release above the highest published: hosts refuse a lower
+// number than the one they hold, so its kept record can never be put back as it is.
+//
+// Signed release numbers: publish takes the next one above the highest the origin has published
+// (its root's vs.release and every kept record's) unless --release names one, which must be above
+// it; the newest release published again keeps its own (a publish cut short is finished).
 //
 // The origin is a folder, or a remote of rclone ("REMOTE:PATH"; pack_origin.h).
 #include <openssl/evp.h>
@@ -28,10 +34,14 @@
 #include <set>
 
 #include "pack_content.h"
+#include "pack_files.h"
 #include "pack_manifest_io.h"
 #include "pack_origin.h"
+#include "pack_release.h"
 #include "verb.h"
 #include "manifest/manifest.h"
+#include "manifest/release_record.h"
+#include "manifest/signature.h"
 
 namespace {
 
@@ -169,6 +179,7 @@ int Upload(const char* verb, Origin& origin, const pack::PackedRelease& release,
   doc["dryRun"] = options.dryRun;
   doc["previous"] = current.any ? Json{{"number", current.number}, {"version", current.version}} : Json(nullptr);
   doc["release"] = {{"number", number}, {"version", release.version}};
+  doc["release"]["signedRelease"] = release.releaseNumber ? Json(release.releaseNumber) : Json(nullptr);
   if (options.rollbackOf) doc["rollbackOf"] = options.rollbackOf;
   for (const char* kind : {"added", "changed", "removed"}) {
     const auto& list = std::string(kind) == "added" ? plan.added : std::string(kind) == "changed" ? plan.changed : plan.removed;
@@ -177,7 +188,9 @@ int Upload(const char* verb, Origin& origin, const pack::PackedRelease& release,
   }
   doc["downloadBytes"] = plan.downloadBytes;
   if (!options.json) {
-    std::cout << origin.name() << ": release " << number << " (version " << release.version << ")";
+    std::cout << origin.name() << ": release " << number << " (version " << release.version;
+    if (release.releaseNumber) std::cout << ", signed release " << release.releaseNumber;
+    std::cout << ")";
     if (current.any)
       std::cout << " over " << (current.number ? "release " + std::to_string(current.number) : std::string("a release"))
                 << " (version " << current.version << ")";
@@ -267,6 +280,15 @@ int Upload(const char* verb, Origin& origin, const pack::PackedRelease& release,
     if (origin.Read("vs.bytes.sig", old) && !origin.Remove("vs.bytes.sig", error)) return Fail(verb, error);
   }
   if (!put("vs.bytes", release.files.at("vs.bytes"), "manifest")) return Fail(verb, error);
+  // app_version.txt's signature before the text it signs (a host that meets the new signature
+  // with the old text offers no package this start, and never an unsigned one).
+  if (const auto sig = release.files.find("app_version.txt.sig"); sig != release.files.end()) {
+    if (!put("app_version.txt.sig", sig->second, "app-version-signature")) return Fail(verb, error);
+  } else {
+    std::string old;
+    if (origin.Read("app_version.txt.sig", old) && !origin.Remove("app_version.txt.sig", error))
+      return Fail(verb, error);
+  }
   if (!put("app_version.txt", release.files.at("app_version.txt"), "app-version")) return Fail(verb, error);
   // 4. The version text last.
   if (!put("version.txt", release.version, "version")) return Fail(verb, error);
@@ -337,6 +359,40 @@ int Upload(const char* verb, Origin& origin, const pack::PackedRelease& release,
 
 int NextNumber(const std::vector<KeptRelease>& records) { return records.empty() ? 1 : records.back().number + 1; }
 
+// The signed release number a kept record was published with; 0 when it was unsigned.
+uint64_t SignedNumberOf(Origin& origin, const KeptRelease& kept) {
+  if (std::find(kept.versionFiles.begin(), kept.versionFiles.end(), "vs.release") == kept.versionFiles.end()) return 0;
+  std::string text;
+  return origin.Read(kept.folder + "/vs.release", text) ? pack::ReleaseNumberOf(text) : 0;
+}
+
+// The highest signed release number this origin has served: hosts that took it refuse any lower
+// one, and an equal one is not newer. The record at the root and every kept one count (a
+// publish cut short after its record went up has served it).
+uint64_t HighestSignedNumber(Origin& origin, const std::vector<KeptRelease>& records) {
+  uint64_t highest = 0;
+  std::string text;
+  if (origin.Read("vs.release", text)) highest = pack::ReleaseNumberOf(text);
+  for (const auto& kept : records) highest = std::max(highest, SignedNumberOf(origin, kept));
+  return highest;
+}
+
+// Signs `release` anew as signed release `number` with the key file `keyFile`.
+bool Resign(pack::PackedRelease& release, const std::string& keyFile, uint64_t number, std::string& error) {
+  std::string pem;
+  if (!pack::ReadWhole(keyFile, pem)) {
+    error = "cannot read the key " + keyFile;
+    return false;
+  }
+  if (!pack::SignRelease(release.files, pem, number, error)) {
+    error = keyFile + ": " + error;
+    return false;
+  }
+  release.signedManifest = true;
+  release.releaseNumber = number;
+  return true;
+}
+
 // "REMOTE:PATH" (a colon before any slash) is a remote of rclone; anything else a folder.
 std::unique_ptr<Origin> Open(const std::string& to, std::string& error) {
   const size_t colon = to.find(':');
@@ -358,7 +414,9 @@ void DefinePublish(pack::Options& o) {
   o.Positional("SRC", &p.content.src, "the source tree, laid out like the urls");
   o.Text("--to", &p.to, "the origin: the folder a CDN pulls from (a web server's root, a mounted bucket), or a "
          "remote of rclone (REMOTE:PATH)", true);
-  pack::DefineContentArgs(o, p.content);
+  pack::DefineContentArgs(o, p.content,
+                          "the release number in the signed release record (default: one above the highest the "
+                          "origin has published; a given one must be above it)");
   o.Flag("--dry-run", &p.dryRun, "show the plan and stop");
   o.Number("--keep", &p.keep, "releases kept in the origin's history (default 10; 0 keeps all)", 0, 100000);
   o.Flag("--json", &p.json, "print the plan and the outcome as JSON");
@@ -377,20 +435,51 @@ int RunPublish() {
   const std::string& manifest = release.files.at("vs.bytes");
   // A version text apps already hold with other content would never reach them.
   int number = NextNumber(records);
+  const KeptRelease* resumed = nullptr;
   for (const auto& r : records) {
     if (r.version != release.version) continue;
     std::string stored;
-    if (origin->Read(r.folder + "/vs.bytes", stored) && stored == manifest) {
-      number = r.number;  // the same release again: an interrupted publish is finished
-    } else {
+    if (!origin->Read(r.folder + "/vs.bytes", stored) || stored != manifest) {
       return Fail("publish", "version " + release.version + " is release " + std::to_string(r.number) +
                                  "'s with other content: apps that hold it would not update; give another --version",
                   2);
+    }
+    // The newest release again: an interrupted publish is finished, or there is nothing to do.
+    // An older one again (after a rollback) is published anew, above the rollback.
+    if (&r == &records.back()) {
+      number = r.number;
+      resumed = &r;
     }
   }
   if (current.any && current.version == release.version && current.manifest != manifest && number == NextNumber(records))
     return Fail("publish", "version " + release.version + " is the origin's now, with other content: apps would "
                            "not update; give another --version", 2);
+  // The signed release number: hosts refuse a lower one than they hold, and an equal one is not
+  // newer, so a new release goes above the highest the origin has published; the newest again
+  // keeps its own.
+  if (release.signedManifest) {
+    const uint64_t highest = HighestSignedNumber(*origin, records);
+    const uint64_t kept = resumed ? SignedNumberOf(*origin, *resumed) : 0;
+    uint64_t signedNumber = kept ? kept : highest + 1;
+    if (!p.content.release.empty()) {
+      uint64_t given = 0;
+      pack::ParseReleaseNumber(p.content.release, given);  // checked by MakeRelease
+      if (kept && given != kept)
+        return Fail("publish", "version " + release.version + " is release " + std::to_string(resumed->number) +
+                                   ", published as signed release " + std::to_string(kept) + ", not " +
+                                   p.content.release + "; leave --release out to finish it",
+                    2);
+      if (!kept && given <= highest)
+        return Fail("publish", "--release " + p.content.release + " is not above signed release " +
+                                   std::to_string(highest) + ", the highest " + origin->name() +
+                                   " has published: hosts that hold it would refuse it or take it as no news; give "
+                                   "a higher number or leave --release out",
+                    2);
+      signedNumber = given;
+    }
+    if (signedNumber != release.releaseNumber && !Resign(release, p.content.key, signedNumber, error))
+      return Fail("publish", error);
+  }
   UploadOptions options;
   options.dryRun = p.dryRun;
   options.json = p.json;
@@ -401,7 +490,7 @@ int RunPublish() {
 // ---- rollback
 
 struct {
-  std::string to, version;
+  std::string to, version, key;
   bool dryRun = false, json = false;
   int keep = 0;
 } r;
@@ -410,6 +499,8 @@ void DefineRollback(pack::Options& o) {
   o.Positional("VERSION", &r.version, "the kept release to put back, by its version text (default: the one before "
                                       "the current)", false);
   o.Text("--to", &r.to, "the origin (a folder, or REMOTE:PATH of rclone)", true);
+  o.Text("--key", &r.key, "the private key (KEY.pem) that signs the origin's releases: needed for a signed origin, "
+         "since the release put back is signed again as a new release, above the highest published");
   o.Flag("--dry-run", &r.dryRun, "show the plan and stop");
   o.Number("--keep", &r.keep, "prune the history to this many releases afterwards (default 0: keep all)", 0, 100000);
   o.Flag("--json", &r.json, "print the plan and the outcome as JSON");
@@ -468,6 +559,49 @@ int RunRollback() {
   }
   if (!release.files.count("vs.bytes") || !release.files.count("app_version.txt"))
     return Fail("rollback", target->folder + " lacks its manifest or app_version.txt");
+  // A signed release goes back as a new signed release: hosts refuse a number lower than the
+  // one they hold, so the kept record (an older number) is never put back as it is.
+  std::string rootRecord;
+  const bool signedOrigin = origin->Read("vs.release", rootRecord) || release.files.count("vs.release");
+  const uint64_t highest = HighestSignedNumber(*origin, records);
+  if (signedOrigin || !r.key.empty()) {
+    if (r.key.empty())
+      return Fail("rollback", origin->name() + " serves signed releases (the highest is signed release " +
+                                  std::to_string(highest) + "): the release put back must be signed again as signed "
+                                  "release " + std::to_string(highest + 1) + ", which needs --key KEY.pem; nothing "
+                                  "was changed",
+                  2);
+    std::string pem;
+    if (!pack::ReadWhole(r.key, pem)) return Fail("rollback", "cannot read the key " + r.key);
+    const std::string publicKey = Zarvo::PublicKeyHexOf(pem);
+    if (publicKey.empty()) return Fail("rollback", r.key + " is not a private key (zarvo-pack keygen makes one)");
+    // The key must be the one hosts hold: the one that signed what the origin serves, or the
+    // release put back.
+    const auto keptRecord = release.files.find("vs.release");
+    const std::string signedBefore =
+        !rootRecord.empty() ? rootRecord : keptRecord != release.files.end() ? keptRecord->second : std::string();
+    if (!signedBefore.empty()) {
+      const auto check = Zarvo::ReadSignedRelease(signedBefore, publicKey);
+      if (!check.ok)
+        return Fail("rollback", r.key + " does not sign the releases of " + origin->name() + " (" + check.error +
+                                    "); hosts would refuse what it signs");
+    }
+    // Every file of the release put back is the one its own record signed.
+    if (const auto kept = release.files.find("vs.release"); kept != release.files.end()) {
+      const auto record = Zarvo::ReadSignedRelease(kept->second, publicKey);
+      if (!record.ok) return Fail("rollback", target->folder + "/vs.release: " + record.error);
+      for (const auto& f : record.record.files) {
+        const auto bytes = release.files.find(pack::FileOfEntry({}, f.path).generic_string());
+        if (bytes == release.files.end() || bytes->second.size() != f.size || Zarvo::Sha256Of(bytes->second) != f.sha256)
+          return Fail("rollback", "release " + std::to_string(target->number) + "'s copy of " + f.path +
+                                      " is not the file its signed record lists; it cannot be put back");
+      }
+    }
+    std::string error;
+    if (!pack::SignRelease(release.files, pem, highest + 1, error)) return Fail("rollback", r.key + ": " + error);
+    release.signedManifest = true;
+    release.releaseNumber = highest + 1;
+  }
   const int number = NextNumber(records);
   const std::string suffix = "-r" + std::to_string(number);
   release.version = target->version.substr(0, 64 - suffix.size()) + suffix;
@@ -484,5 +618,7 @@ int RunRollback() {
 
 ZARVO_PACK_VERB(publish, "pack and upload a release to a content origin, in the order apps need", DefinePublish,
                 RunPublish);
-ZARVO_PACK_VERB(rollback, "put a kept release back on a content origin under a new version text", DefineRollback,
-                RunRollback);
+ZARVO_PACK_VERB(rollback,
+                "put a kept release back on a content origin under a new version text (and, for a signed origin, "
+                "as a new signed release above the current one)",
+                DefineRollback, RunRollback);

@@ -6,6 +6,7 @@
 #include "pack_files.h"
 #include "verb.h"
 #include "manifest/release_record.h"
+#include "manifest/signature.h"
 
 namespace fs = std::filesystem;
 
@@ -74,6 +75,42 @@ bool ParseReleaseNumber(const std::string& text, uint64_t& out) {
   return ec == std::errc() && end == text.data() + text.size() && out >= 1;
 }
 
+bool SignRelease(std::map<std::string, std::string>& files, const std::string& privatePem, uint64_t release,
+                 std::string& error) {
+  const auto manifest = files.find("vs.bytes");
+  const auto appVersion = files.find("app_version.txt");
+  if (manifest == files.end() || appVersion == files.end()) {
+    error = "the release has no vs.bytes or app_version.txt";
+    return false;
+  }
+  const auto entries = Zarvo::ReadManifest(manifest->second);
+  if (!entries.ok) {
+    error = "vs.bytes: " + entries.error;
+    return false;
+  }
+  std::string manifestSignature, appSignature, record;
+  if (!Zarvo::SignBytes(privatePem, manifest->second, manifestSignature, error) ||
+      !Zarvo::SignBytes(privatePem, appVersion->second, appSignature, error) ||
+      !MakeReleaseText(files, entries.entries, manifest->second, privatePem, release, record, error)) {
+    return false;
+  }
+  files["vs.bytes.sig"] = std::move(manifestSignature);
+  files["app_version.txt.sig"] = std::move(appSignature);
+  files["vs.release"] = std::move(record);
+  return true;
+}
+
+uint64_t ReleaseNumberOf(const std::string& recordText) {
+  // The signature line, when there is one, is the last; the body is every line before it.
+  std::string_view body = recordText;
+  std::string_view lines = body;
+  if (lines.ends_with('\n')) lines.remove_suffix(1);
+  const size_t lastStart = lines.rfind('\n') == std::string_view::npos ? 0 : lines.rfind('\n') + 1;
+  if (lines.substr(lastStart).starts_with("signature ")) body = body.substr(0, lastStart);
+  const auto read = Zarvo::ParseReleaseBody(body);
+  return read.ok ? read.record.release : 0;
+}
+
 }  // namespace pack
 
 namespace {
@@ -100,6 +137,15 @@ int WriteFor(const std::string& root, const std::string& keyFile, const std::str
     std::cerr << "zarvo-pack release: " << error << "\n";
     return 1;
   }
+  // app_version.txt is signed beside it: hosts act on it before the release is checked.
+  std::string appVersion, signature;
+  if (pack::ReadWhole(fs::path(root) / "app_version.txt", appVersion) &&
+      (!Zarvo::SignBytes(pem, appVersion, signature, error) ||
+       !pack::WriteWhole(fs::path(root) / "app_version.txt.sig", signature))) {
+    std::cerr << "zarvo-pack release: cannot sign " << root << "/app_version.txt" << (error.empty() ? "" : ": " + error)
+              << "\n";
+    return 1;
+  }
   std::cout << root << ": release " << release << " written, " << entries.entries.size() << " files\n";
   return 0;
 }
@@ -111,7 +157,8 @@ struct {
 void DefineRelease(pack::Options& o) {
   o.Positional("ROOT", &a.root, "the content root");
   o.Text("--public-key", &a.key, "check ROOT/vs.release with this public key (a file, or 64 hex digits)");
-  o.Text("--key", &a.privateKey, "write ROOT/vs.release anew, signed with this private key (KEY.pem)");
+  o.Text("--key", &a.privateKey, "write ROOT/vs.release and ROOT/app_version.txt.sig anew, signed with this private "
+         "key (KEY.pem)");
   o.Text("--release", &a.number, "the release number to write (with --key; 1 or more, higher than the last)");
 }
 
@@ -153,6 +200,15 @@ int RunRelease() {
       if (!error.empty()) break;
     }
   }
+  // app_version.txt: hosts offer the package it names only with its signature.
+  std::string appVersion, appSignature, why;
+  if (error.empty() && pack::ReadWhole(fs::path(root) / "app_version.txt", appVersion)) {
+    if (pack::ReadWhole(fs::path(root) / "app_version.txt.sig", appSignature)) {
+      if (!Zarvo::VerifySignature(publicKey, appVersion, appSignature, why)) error = "app_version.txt.sig: " + why;
+    } else if (appVersion.find('|') != std::string::npos) {
+      error = "app_version.txt names a package but has no app_version.txt.sig: hosts would offer no update";
+    }
+  }
   if (!error.empty()) {
     std::cerr << "zarvo-pack release: " << error << "\n";
     return 1;
@@ -165,6 +221,6 @@ int RunRelease() {
 }  // namespace
 
 ZARVO_PACK_VERB(release,
-                "check ROOT/vs.release (its signature, vs.bytes, the SHA-256 of every file), or write it anew for a "
-                "root changed by hand",
+                "check ROOT/vs.release (its signature, vs.bytes, the SHA-256 of every file) and "
+                "ROOT/app_version.txt.sig, or write them anew for a root changed by hand",
                 DefineRelease, RunRelease);

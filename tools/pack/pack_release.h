@@ -34,4 +34,15 @@ bool MakeReleaseText(const std::map<std::string, std::string>& files, const std:
 // A release number from the command line: decimal, 1 or more.
 bool ParseReleaseNumber(const std::string& text, uint64_t& out);
 
+// Signs the content root held in `files` (content-root path -> bytes: its vs.bytes, its
+// app_version.txt and the file of every entry vs.bytes lists) with `privatePem` as release
+// number `release`: sets vs.bytes.sig, app_version.txt.sig and vs.release in `files`. False
+// with `error` when vs.bytes does not read, a listed file is missing or the key is unusable.
+bool SignRelease(std::map<std::string, std::string>& files, const std::string& privatePem, uint64_t release,
+                 std::string& error);
+
+// The release number a record's text carries, read without checking its signature (what an
+// origin has published, for choosing the next number); 0 when the text is not a record.
+uint64_t ReleaseNumberOf(const std::string& recordText);
+
 }  // namespace pack
