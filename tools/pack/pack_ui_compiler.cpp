@@ -319,6 +319,23 @@ class Compiler {
     }
   }
 
+  // A skeleton loader ("loader3d"): the image loader's keys (its URL names a skeleton), then
+  // "animation" and "loop" (true unless set false).
+  template <class A, class V>
+  void SkeletonLoaderSection(ByteBuffer& s1, const json& ch, const A& aligns, const V& valigns) {
+    s1.WriteString(Str(ch, "url"));
+    s1.WriteByte(Choice<uint8_t>(ch, "fill",
+                                 {{"none", 0}, {"scale", 1}, {"scaleMatchHeight", 2}, {"scaleMatchWidth", 3},
+                                  {"scaleFree", 4}, {"scaleNoBorder", 5}},
+                                 0));
+    s1.WriteByte(static_cast<uint8_t>(Choice(ch, "align", aligns, gui::HAlign::Left)));
+    s1.WriteByte(static_cast<uint8_t>(Choice(ch, "valign", valigns, gui::VAlign::Top)));
+    s1.WriteBool(Flag(ch, "autoSize", false));
+    s1.WriteColor(ParseColor(ch, "color", gui::Color::White()));
+    s1.WriteString(Str(ch, "animation"));
+    s1.WriteBool(Flag(ch, "loop", true));
+  }
+
   // Whether scripts and other packages may make the item: "exported", true unless set false.
   // Written last in the item record (a reader of an older record takes true).
   void ItemExported(ByteBuffer& r, const json& s) { r.WriteBool(Flag(s, "exported", true)); }
@@ -545,6 +562,9 @@ class Compiler {
         s1.WriteByte(static_cast<uint8_t>(Choice(ch, "valign", valigns, VT::Top)));
         s1.WriteBool(Flag(ch, "autoSize", false));
         s1.WriteColor(ParseColor(ch, "color", gui::Color::White()));
+        break;
+      case ObjectKind::ModelLoader:
+        SkeletonLoaderSection(s1, ch, aligns, valigns);
         break;
       case ObjectKind::List:
       case ObjectKind::Tree: {
