@@ -4,6 +4,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/skeleton/skeleton_loader.h"
 #include "platform/toolkit/stage.h"
 #include "platform/toolkit/package.h"
 #include "platform/toolkit/settings.h"
@@ -25,6 +26,8 @@ void UiManager::Init() {
   RegisterUiClasses();
   RegisterRichTextClass();
   a_qvxBinder::BindAll();
+  // Package children of the skeleton kind ("loader3d") show skeletons.
+  skel::SkeletonLoader::UseForPackages();
   // Sound items of transitions play through the sound manager, at their volume.
   gui::Transition::soundPlayer = [](const std::string& path, float volume) {
     if (auto channel = SoundManager::Inst().PlaySound(path, 1)) channel->set_volume(volume);

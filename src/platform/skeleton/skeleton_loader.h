@@ -36,7 +36,6 @@ class SkeletonDisplay;
 
 class SkeletonLoader : public gui::Object {
  public:
-  static constexpr const char* FullName = "skel.SkeletonLoader";
 
   // How a resolver hands its answer back: the data, or none and why.
   using Delivery = std::function<void(std::shared_ptr<Rig> data, const std::string& error)>;
