@@ -182,14 +182,15 @@ TEST_F(ScrollPaneTest, AHeldHeaderStaysThroughDragsUntilTheProgramReleasesIt) {
   Step(60);
   ASSERT_TRUE(sp->headerHeld());
   EXPECT_NEAR(sp->posY(), -60, 0.5);
-  // Pulled again while the refresh runs (pressed below the header): no second event, back to
-  // the held place.
-  Fling(80, 10, 16);
+  EXPECT_NEAR(header->y(), 0, 0.5);  // in view at the top
+  // Pulled again while the refresh runs: no second event, back to the held place.
+  Fling(20, 10, 16);
   Step(60);
   EXPECT_EQ(pulls, 1);
   EXPECT_NEAR(sp->posY(), -60, 0.5);
-  // A scroll into the content and back up to the top stops at the header again.
-  Fling(80, -10, 10);
+  // A scroll into the content, pressed on the header itself (it drags the pane), and back up
+  // to the top stops at the header again.
+  Fling(20, -10, 10);
   Step(60);
   EXPECT_NEAR(sp->posY(), 40, 0.5);  // 100 up from -60
   sp->SetPos(0, -1000);
