@@ -9,6 +9,11 @@
 #include "platform/skeleton/skeleton.h"
 #include "platform/skeleton/skeleton_loader.h"
 #include "platform/toolkit/toolkit.h"
+#include "platform/device/device.h"
+#include "host/app.h"
+#include "host/ui_manager.h"
+#include "resources/asset_holders.h"
+#include "resources/load_manager.h"
 
 namespace zarvo::test {
 namespace {
@@ -110,7 +115,8 @@ TEST_F(ToolkitPackagesBindingTest, ARefreshHeaderIsHeldByTheScriptUntilItsRefres
   EXPECT_EQ(Eval("[sp.headerHeld, Math.round(sp.posY), sp.headerPull].join()"), "false,0,0");
 }
 
-TEST_F(ToolkitPackagesBindingTest, SkeletonLoadersShowNamedSkeletonsAndSayWhyNot) {
+// An archive of one skeleton "hero.skel": a red 4 x 4 body on its root, and an animation "spin".
+std::vector<uint8_t> SkeletonArchiveBytes() {
   const std::string skeleton = R"({"atlases": ["page.atlas"], "bones": [{"name": "root"}],
     "slots": [{"name": "body", "bone": "root", "attachment": "red"}],
     "animations": {"spin": {"bones": {"root": {"rotate": [[0, 0], [1, 360]]}}}}})";
@@ -126,11 +132,15 @@ TEST_F(ToolkitPackagesBindingTest, SkeletonLoadersShowNamedSkeletonsAndSayWhyNot
       },
       &png, 4, 4, 4, pixels.data(), 16);
   auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
-  auto ab = eng::Archive::LoadFromMemory(eng::Archive::Write({
+  return eng::Archive::Write({
       {"hero.skel", eng::ArchiveAssetKind::Skeleton, bytes(skeleton)},
       {"page.atlas", eng::ArchiveAssetKind::Text, bytes(atlas)},
       {"page.png", eng::ArchiveAssetKind::Texture, png},
-  }));
+  });
+}
+
+TEST_F(ToolkitPackagesBindingTest, SkeletonLoadersShowNamedSkeletonsAndSayWhyNot) {
+  auto ab = eng::Archive::LoadFromMemory(SkeletonArchiveBytes());
   ASSERT_TRUE(ab);
   auto data = skel::Rig::LoadAll(*ab);
   ASSERT_EQ(data.size(), 1u);
@@ -158,6 +168,34 @@ TEST_F(ToolkitPackagesBindingTest, SkeletonLoadersShowNamedSkeletonsAndSayWhyNot
             "the URL \"nobody\" names no skeleton (added by name, or an archive \"PATH.qvx[#NAME]\")");
   env->Eval("l.Dispose();");
   EXPECT_NE(Thrown("l.url = 'hero';"), "no exception");
+}
+
+TEST_F(ToolkitPackagesBindingTest, TheHostLoadsResourceSkeletonsThroughTheLoadManager) {
+  const auto bytes = SkeletonArchiveBytes();
+  WriteFile(data() / "res/sk/hero.qvx", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  WriteFile(assets() / "sk/plain.qvx", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  device::Support::Configure({.installerCommand = "", .refuseRestart = false, .argv = {"zarvo-host"}});
+  Zarvo::App::Inst().Run();
+  Zarvo::UiManager::Inst().Init();
+  env->Eval(R"(
+    var hero = new gui.SkeletonLoader(), none = new gui.SkeletonLoader(), plain = new gui.SkeletonLoader();
+    hero.url = 'res/sk/hero';
+    none.url = 'res/sk/none';
+    plain.url = 'sk/plain.qvx';
+  )");
+  // Not a resource: the loader's own lookup, at once.
+  EXPECT_EQ(Eval("plain.skeletonData !== null"), "true");
+  EXPECT_EQ(Eval("hero.skeletonData === null"), "true");
+  ASSERT_TRUE(StepUntil([&] { return Eval("hero.skeletonData !== null && none.failed") == "true"; }, 600));
+  // The load manager holds the record the loader shows.
+  auto asset = Zarvo::LoadManager::Inst().GetData<std::shared_ptr<Zarvo::SkAsset>>("res/sk/hero");
+  ASSERT_TRUE(asset && asset->data);
+  SetGlobal("loaded", asset->data);
+  EXPECT_EQ(Eval("hero.skeletonData.name === loaded.name && hero.Mixer !== null"), "true");
+  EXPECT_EQ(Eval("none.error"), "the URL \"res/sk/none\" did not load through the load manager");
+  // A package child of the skeleton kind is a skeleton loader in the host.
+  EXPECT_NE(dynamic_cast<skel::SkeletonLoader*>(gui::ObjectFactory::NewObject(gui::ObjectKind::ModelLoader).get()),
+            nullptr);
 }
 
 }  // namespace

@@ -117,15 +117,18 @@ void SkeletonLoader::Lookup() {
     // The resolver may answer inside this call or on a later frame; only the answer for the
     // URL still asked for counts, and only once.
     auto answered = std::make_shared<bool>(false);
-    st.resolver(_url, [self, lookup, answered](std::shared_ptr<Rig> data, const std::string& why) {
-      auto obj = self.lock();
-      auto* loader = static_cast<SkeletonLoader*>(obj.get());
-      if (*answered || !loader || loader->isDisposed() || loader->_lookup != lookup) return;
-      *answered = true;
-      if (data) loader->Show(std::move(data));
-      else loader->Fail(why.empty() ? "the resolver found nothing" : why);
-    });
-    return;
+    // A copy: the resolver may be replaced while it runs.
+    auto resolver = st.resolver;
+    if (resolver(_url, [self, lookup, answered](std::shared_ptr<Rig> data, const std::string& why) {
+          auto obj = self.lock();
+          auto* loader = static_cast<SkeletonLoader*>(obj.get());
+          if (*answered || !loader || loader->isDisposed() || loader->_lookup != lookup) return;
+          *answered = true;
+          if (data) loader->Show(std::move(data));
+          else loader->Fail(why.empty() ? "the resolver found nothing" : why);
+        }))
+      return;
+    if (lookup != _lookup) return;  // the resolver changed the URL itself
   }
   std::string why;
   if (auto data = FromArchiveFile(_url, &why)) Show(std::move(data));

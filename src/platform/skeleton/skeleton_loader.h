@@ -6,8 +6,8 @@
 //
 // What a URL names, looked up in this order:
 //   1. a skeleton added under that name (AddSkeleton), for data the program loaded itself;
-//   2. the program's resolver, when one is set (set_resolver), which may answer at once or on
-//      a later frame (the host connects its resource manager here);
+//   2. the program's resolver, when one is set (set_resolver) and it takes the URL; it may
+//      answer at once or on a later frame (the host takes "res/" URLs to its load manager);
 //   3. otherwise an archive file under the app's built-in assets, "PATH.qvx" or
 //      "PATH.qvx#NAME" (NAME: one skeleton asset of it; without it, the first). A path that
 //      is absolute or climbs out with ".." is refused. Opened archives are kept for other
@@ -39,7 +39,9 @@ class SkeletonLoader : public gui::Object {
 
   // How a resolver hands its answer back: the data, or none and why.
   using Delivery = std::function<void(std::shared_ptr<Rig> data, const std::string& error)>;
-  using Resolver = std::function<void(const std::string& url, Delivery done)>;
+  // True when it takes the URL (and will call `done` once); false leaves it to the archive
+  // lookup.
+  using Resolver = std::function<bool(const std::string& url, Delivery done)>;
 
   SkeletonLoader();
   ~SkeletonLoader() override;

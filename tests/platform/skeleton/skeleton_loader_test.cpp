@@ -178,7 +178,9 @@ TEST_F(SkeletonLoaderTest, URLsNameSkeletonsOrPutTheLoaderInItsErrorState) {
 TEST_F(SkeletonLoaderTest, TheResolverMayAnswerLaterAndAnswersForAnOldURLAreDropped) {
   std::vector<std::pair<std::string, skel::SkeletonLoader::Delivery>> asked;
   skel::SkeletonLoader::set_resolver([&](const std::string& url, skel::SkeletonLoader::Delivery done) {
+    if (url.rfind("res/", 0) != 0) return false;  // left to the archive lookup
     asked.emplace_back(url, std::move(done));
+    return true;
   });
   auto l = Loader();
   l->set_url("res/sk/hero");
@@ -196,6 +198,10 @@ TEST_F(SkeletonLoaderTest, TheResolverMayAnswerLaterAndAnswersForAnOldURLAreDrop
   asked.back().second(nullptr, "is not in the content");
   EXPECT_TRUE(l->failed());
   EXPECT_NE(l->error().find("is not in the content"), std::string::npos);
+  // A URL the resolver does not take is looked up as an archive.
+  l->set_url("sk/hero.qvx");
+  EXPECT_NE(l->skeletonData(), nullptr);
+  EXPECT_EQ(asked.size(), 3u);
   // Disposed before the answer: it is dropped.
   l->set_url("res/sk/hero");
   l->Dispose();
