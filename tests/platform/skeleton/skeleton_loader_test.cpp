@@ -175,6 +175,33 @@ TEST_F(SkeletonLoaderTest, URLsNameSkeletonsOrPutTheLoaderInItsErrorState) {
   }
 }
 
+TEST_F(SkeletonLoaderTest, TheErrorSignCoversTheLoaderUntilAURLNamesASkeleton) {
+  const char* source = R"({"id": "sign0001", "name": "signs",
+    "images": [{"id": "bad01", "name": "bad", "color": "#0000FF", "width": 4, "height": 4}]})";
+  pack::CompiledPackage pkg;
+  std::string error;
+  ASSERT_TRUE(pack::CompileUiPackage(source, assets(), pkg, error)) << error;
+  ASSERT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui/signs.bytes", error)) << error;
+  ASSERT_NE(gui::Package::AddPackage("ui/signs"), nullptr);
+  gui::Settings::loaderErrorSign = "ui://signs/bad";
+  skel::SkeletonLoader::AddSkeleton("hero", data);
+  auto l = Loader();
+  l->showErrorSign = true;
+  l->set_url("villain");
+  Step(1, 0.0f);
+  EXPECT_EQ(At(50, 50), (Px{0, 0, 255}));  // the sign, stretched over the loader
+  l->set_url("hero");
+  Step(1, 0.0f);
+  EXPECT_EQ(At(50, 50), kBlack);
+  EXPECT_EQ(At(4, 4), kRed);
+  // Without showErrorSign a failure draws nothing.
+  l->showErrorSign = false;
+  l->set_url("villain");
+  Step(1, 0.0f);
+  EXPECT_EQ(At(50, 50), kBlack);
+  EXPECT_EQ(At(4, 4), kBlack);
+}
+
 TEST_F(SkeletonLoaderTest, TheResolverMayAnswerLaterAndAnswersForAnOldURLAreDropped) {
   std::vector<std::pair<std::string, skel::SkeletonLoader::Delivery>> asked;
   skel::SkeletonLoader::set_resolver([&](const std::string& url, skel::SkeletonLoader::Delivery done) {
