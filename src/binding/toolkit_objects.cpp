@@ -46,6 +46,19 @@ T* As(gui::Object& o) {
   return dynamic_cast<T*>(&o);
 }
 
+// A script callback run later by the toolkit: its error goes to the log as an exception, as a
+// listener's does, instead of stopping the toolkit's other callbacks of that frame.
+gui::Package::CreateCallback CatchingScriptErrors(std::function<void(std::shared_ptr<gui::Object>)> fn) {
+  return [fn = std::move(fn)](std::shared_ptr<gui::Object> obj) {
+    if (!fn) return;
+    try {
+      fn(std::move(obj));
+    } catch (const jsb::ScriptError& e) {
+      eng::Log::Write(eng::LogType::Exception, std::string("script callback: ") + e.what(), e.stack);
+    }
+  };
+}
+
 }  // namespace
 
 ZARVO_BINDING_NAMED(gui::EventDispatcher, "gui.EventDispatcher") {
@@ -213,6 +226,20 @@ ZARVO_BINDING_NAMED(gui::ScrollPane, "gui.ScrollPane") {
   t.ReadOnly("currentPageY", &gui::ScrollPane::currentPageY);
   t.Method("SetCurrentPage", &gui::ScrollPane::SetCurrentPage).Params({"pageX", "pageY"});
   t.ReadOnly("isDragging", &gui::ScrollPane::isDragging);
+  // Pull to refresh: the owner hears "onHeaderPulled" / "onFooterPulled" when one was pulled
+  // out in full and let go; HoldHeader() keeps it in view until ReleaseHeader().
+  t.Property("header", [](gui::ScrollPane& p) { return p.header(); },
+             [](gui::ScrollPane& p, std::shared_ptr<gui::Object> o) { p.set_header(std::move(o)); });
+  t.Property("footer", [](gui::ScrollPane& p) { return p.footer(); },
+             [](gui::ScrollPane& p, std::shared_ptr<gui::Object> o) { p.set_footer(std::move(o)); });
+  t.ReadOnly("headerPull", &gui::ScrollPane::headerPull);
+  t.ReadOnly("footerPull", &gui::ScrollPane::footerPull);
+  t.Method("HoldHeader", &gui::ScrollPane::HoldHeader);
+  t.Method("ReleaseHeader", &gui::ScrollPane::ReleaseHeader);
+  t.ReadOnly("headerHeld", &gui::ScrollPane::headerHeld);
+  t.Method("HoldFooter", &gui::ScrollPane::HoldFooter);
+  t.Method("ReleaseFooter", &gui::ScrollPane::ReleaseFooter);
+  t.ReadOnly("footerHeld", &gui::ScrollPane::footerHeld);
 }
 
 ZARVO_BINDING_NAMED(gui::Transition, "gui.Transition") {
@@ -505,6 +532,28 @@ ZARVO_BINDING_NAMED(PackageRef, "gui.Package") {
     for (auto& item : r.Get()->items()) names.push_back(item->name);
     return names;
   });
+  // Its items (atlases too), in package order; one by id or by name, or null.
+  t.ReadOnly("items", [](PackageRef& r) { return r.Get()->items(); });
+  t.Method("GetItem", [](PackageRef& r, const std::string& id) { return r.Get()->GetItem(id); }).Params({"itemId"});
+  t.Method("GetItemByName", [](PackageRef& r, const std::string& name) { return r.Get()->GetItemByName(name); })
+      .Params({"itemName"});
+  t.ReadOnly("dependencies", [](PackageRef& r) {
+    std::vector<std::shared_ptr<gui::PackageDependency>> out;
+    for (auto& d : r.Get()->dependencies()) out.push_back(std::make_shared<gui::PackageDependency>(d));
+    return out;
+  });
+  t.ReadOnly("branchNames", [](PackageRef& r) { return r.Get()->branchNames(); });
+  // CreateObjectAsync(url, done) or (pkgName, resName, done): `done` gets the object of an
+  // exported item on a later frame, or null.
+  t.StaticMethod("CreateObjectAsync", [](const std::string& url, std::function<void(std::shared_ptr<gui::Object>)> done) {
+    gui::Package::CreateObjectAsync(url, CatchingScriptErrors(std::move(done)));
+  }).Params({"url", "done"}).Args({"object"});
+  t.StaticMethod("CreateObjectAsync", [](const std::string& pkg, const std::string& item,
+                                         std::function<void(std::shared_ptr<gui::Object>)> done) {
+    gui::Package::CreateObjectAsync(pkg, item, CatchingScriptErrors(std::move(done)));
+  }).Params({"pkgName", "resName", "done"}).Args({"object"});
+  // Why the last AddPackage gave null (a missing dependency is named), or "".
+  t.StaticReadOnly("lastError", [] { return gui::Package::lastError(); });
   t.Method("UnloadAssets", [](PackageRef& r) { r.Get()->UnloadAssets(); });
   t.Method("ReloadAssets", [](PackageRef& r) { return r.Get()->ReloadAssets(); });
 }

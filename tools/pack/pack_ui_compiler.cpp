@@ -289,8 +289,56 @@ class Compiler {
       b.WriteInt(0);
       b.WriteInt(0);
     }
+    Dependencies(b);
     return b.bytes();
   }
+
+  // The packages this one uses items of: "dependencies": [{"id": ..., "name": ...}], written
+  // after the sprite table (a reader of an older description finds none).
+  void Dependencies(ByteBuffer& b) {
+    std::vector<std::pair<std::string, std::string>> deps;
+    if (_src.contains("dependencies")) {
+      const json& list = _src["dependencies"];
+      if (!list.is_array()) Throw("\"dependencies\" must be a list of {\"id\", \"name\"}");
+      for (size_t i = 0; i < list.size(); ++i) {
+        const std::string where = "dependencies[" + std::to_string(i) + "]";
+        if (!list[i].is_object()) Throw(where + ": must be {\"id\", \"name\"}");
+        std::string id = Str(list[i], "id"), name = Str(list[i], "name");
+        if (id.empty() || name.empty()) Throw(where + ": needs an \"id\" and a \"name\"");
+        if (id == _id || name == _name) Throw(where + ": a package cannot depend on itself");
+        for (auto& [otherId, otherName] : deps)
+          if (otherId == id || otherName == name) Throw(where + ": \"" + name + "\" is listed twice");
+        deps.emplace_back(id, name);
+      }
+    }
+    if (deps.size() > 0xFFFF) Throw("too many dependencies");
+    b.WriteUshort(static_cast<uint16_t>(deps.size()));
+    for (auto& [id, name] : deps) {
+      b.WriteString(id);
+      b.WriteString(name);
+    }
+  }
+
+  // A skeleton loader ("loader3d"): the image loader's keys (its URL names a skeleton), then
+  // "animation" and "loop" (true unless set false).
+  template <class A, class V>
+  void SkeletonLoaderSection(ByteBuffer& s1, const json& ch, const A& aligns, const V& valigns) {
+    s1.WriteString(Str(ch, "url"));
+    s1.WriteByte(Choice<uint8_t>(ch, "fill",
+                                 {{"none", 0}, {"scale", 1}, {"scaleMatchHeight", 2}, {"scaleMatchWidth", 3},
+                                  {"scaleFree", 4}, {"scaleNoBorder", 5}},
+                                 0));
+    s1.WriteByte(static_cast<uint8_t>(Choice(ch, "align", aligns, gui::HAlign::Left)));
+    s1.WriteByte(static_cast<uint8_t>(Choice(ch, "valign", valigns, gui::VAlign::Top)));
+    s1.WriteBool(Flag(ch, "autoSize", false));
+    s1.WriteColor(ParseColor(ch, "color", gui::Color::White()));
+    s1.WriteString(Str(ch, "animation"));
+    s1.WriteBool(Flag(ch, "loop", true));
+  }
+
+  // Whether scripts and other packages may make the item: "exported", true unless set false.
+  // Written last in the item record (a reader of an older record takes true).
+  void ItemExported(ByteBuffer& r, const json& s) { r.WriteBool(Flag(s, "exported", true)); }
 
   std::string AtlasId(size_t i) const { return "atlas" + std::to_string(i); }
 
@@ -332,6 +380,7 @@ class Compiler {
       r.WriteUint(static_cast<uint32_t>(data.size()));
       r.WriteBytes(data.data(), data.size());
     }
+    ItemExported(r, s);
     return r.bytes();
   }
 
@@ -513,6 +562,9 @@ class Compiler {
         s1.WriteByte(static_cast<uint8_t>(Choice(ch, "valign", valigns, VT::Top)));
         s1.WriteBool(Flag(ch, "autoSize", false));
         s1.WriteColor(ParseColor(ch, "color", gui::Color::White()));
+        break;
+      case ObjectKind::ModelLoader:
+        SkeletonLoaderSection(s1, ch, aligns, valigns);
         break;
       case ObjectKind::List:
       case ObjectKind::Tree: {

@@ -49,6 +49,9 @@ inline constexpr const char* FocusOut = "onFocusOut";
 // A scroll pane's position changed (to its owner).
 inline constexpr const char* Scroll = "onScroll";
 inline constexpr const char* ScrollEnd = "onScrollEnd";
+// A scroll pane's refresh header (footer) was pulled out in full and let go (to its owner).
+inline constexpr const char* HeaderPulled = "onHeaderPulled";
+inline constexpr const char* FooterPulled = "onFooterPulled";
 // Dragging an object, and a drag agent's data dropped on a target.
 inline constexpr const char* DragStart = "onDragStart";
 inline constexpr const char* DragMove = "onDragMove";

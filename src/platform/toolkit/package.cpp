@@ -1,5 +1,6 @@
 #include "platform/toolkit/package.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +9,7 @@
 #include "platform/engine/log.h"
 #include "platform/toolkit/object.h"
 #include "platform/toolkit/object_factory.h"
+#include "platform/toolkit/timers.h"
 #include "platform/toolkit/toolkit_internal.h"
 
 namespace gui {
@@ -16,6 +18,9 @@ namespace {
 struct PackageState {
   std::vector<std::unique_ptr<Package>> packages;
   std::string branch;
+  std::string lastError;
+  // Ids being added (with their dependencies): a cycle of dependencies stops here.
+  std::vector<std::string> adding;
 };
 PackageState& State() {
   static PackageState s;
@@ -87,38 +92,80 @@ bool PackageItem::Load() {
 Package* Package::AddPackage(const std::string& assetPath) {
   namespace fs = std::filesystem;
   std::string base = eng::Engine::started() ? eng::Engine::options().assetsPath : std::string(".");
-  if (assetPath.find("..") != std::string::npos || assetPath.empty() || assetPath[0] == '/') {
-    eng::Log::Error("ui: refusing the package path " + assetPath);
-    return nullptr;
-  }
+  if (assetPath.find("..") != std::string::npos || assetPath.empty() || assetPath[0] == '/')
+    return Refuse("ui: refusing the package path " + assetPath);
   fs::path desc = fs::path(base) / (assetPath + DescriptionSuffix);
   auto bytes = ReadWholeFile(desc);
-  if (!bytes) {
-    eng::Log::Error("ui: package " + assetPath + " not found (" + desc.string() + ")");
-    return nullptr;
-  }
+  if (!bytes) return Refuse("ui: package " + assetPath + " not found (" + desc.string() + ")");
   fs::path folder = desc.parent_path();
   PackageSource source = [folder](const std::string& name) -> std::optional<std::vector<uint8_t>> {
     if (!SafeFileName(name)) return std::nullopt;
     return ReadWholeFile(folder / name);
   };
-  return AddPackage(ByteBuffer(std::move(*bytes)), std::move(source), assetPath);
+  // A missing dependency is looked for beside this package, under its own name (a name that
+  // is not a plain file name is not looked for).
+  const std::string parent = fs::path(assetPath).parent_path().generic_string();
+  FetchDependency fetch = [parent](const PackageDependency& dep) {
+    if (!SafeFileName(dep.name)) return;
+    AddPackage(parent.empty() ? dep.name : parent + "/" + dep.name);
+  };
+  return Add(ByteBuffer(std::move(*bytes)), std::move(source), assetPath, fetch);
 }
 
 Package* Package::AddPackage(ByteBuffer description, PackageSource source, const std::string& assetPath) {
+  return Add(std::move(description), std::move(source), assetPath, {});
+}
+
+Package* Package::Refuse(const std::string& why) {
+  eng::Log::Error(why);
+  State().lastError = why;
+  return nullptr;
+}
+
+const std::string& Package::lastError() { return State().lastError; }
+
+Package* Package::Add(ByteBuffer description, PackageSource source, const std::string& assetPath,
+                      const FetchDependency& fetch) {
   detail::EnsureResetHook();
   auto pkg = std::make_unique<Package>();
   pkg->_assetPath = assetPath;
   pkg->_source = std::move(source);
   description.set_position(0);
-  if (!pkg->Parse(description)) {
-    eng::Log::Error("ui: package " + (assetPath.empty() ? std::string("(bytes)") : assetPath) +
-                    " has a malformed description");
-    return nullptr;
+  if (!pkg->Parse(description))
+    return Refuse("ui: package " + (assetPath.empty() ? std::string("(bytes)") : assetPath) +
+                  " has a malformed description");
+  if (Package* existing = GetById(pkg->_id)) {
+    State().lastError.clear();
+    return existing;
   }
-  if (Package* existing = GetById(pkg->_id)) return existing;
+  auto& adding = State().adding;
+  if (std::find(adding.begin(), adding.end(), pkg->_id) != adding.end())
+    return Refuse("ui: package " + pkg->_name + " depends on itself through its dependencies");
+  adding.push_back(pkg->_id);
+  for (auto& dep : pkg->_dependencies)
+    if (!GetById(dep.id) && fetch) fetch(dep);
+  adding.pop_back();
+  for (auto& dep : pkg->_dependencies)
+    if (!GetById(dep.id))
+      return Refuse("ui: package " + pkg->_name + " needs the package " + dep.name + " (id " + dep.id +
+                    "), which is not added");
+  State().lastError.clear();
   State().packages.push_back(std::move(pkg));
   return State().packages.back().get();
+}
+
+Package::~Package() {
+  for (auto& item : _items) item->owner = nullptr;
+  for (auto& [id, sprite] : _sprites) sprite.atlas.reset();
+}
+
+std::vector<std::string> Package::branchNames() const {
+  std::vector<std::string> names;
+  for (auto& item : _items)
+    for (auto& [name, itemId] : item->branches)
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool Package::Parse(ByteBuffer& b) {
@@ -171,6 +218,9 @@ bool Package::Parse(ByteBuffer& b) {
         break;
       default: break;
     }
+    // The exported flag closes the record; records written before it had none.
+    if (b.ok() && b.position() < begin + len) item->exported = b.ReadBool();
+    if (item->type == PackageItemKind::Atlas) item->exported = false;
     if (!b.ok() || b.position() > begin + len || item->id.empty()) return false;
     b.set_position(begin + len);
     _items.push_back(item);
@@ -195,6 +245,17 @@ bool Package::Parse(ByteBuffer& b) {
     if (!b.ok() || !atlas || atlas->type != PackageItemKind::Atlas) return false;
     s.atlas = atlas;
     _sprites[s.itemId] = s;
+  }
+  // The dependencies close the description; older descriptions end before them.
+  if (b.ok() && b.bytesRemaining() > 0) {
+    int deps = b.ReadUshort();
+    for (int i = 0; i < deps && b.ok(); ++i) {
+      PackageDependency d;
+      d.id = b.ReadString();
+      d.name = b.ReadString();
+      if (d.id.empty() || d.name.empty() || d.id == _id) return false;
+      _dependencies.push_back(std::move(d));
+    }
   }
   return b.ok();
 }
@@ -233,6 +294,13 @@ bool Package::ReloadAssets(std::shared_ptr<eng::Archive> archive) {
 
 void Package::RemovePackage(const std::string& idOrName) {
   auto& list = State().packages;
+  for (auto& p : list) {
+    if (p->_id != idOrName && p->_name != idOrName) continue;
+    for (auto& other : list)
+      for (auto& dep : other->_dependencies)
+        if (dep.id == p->_id)
+          eng::Log::Warning("ui: package " + p->_name + " is removed while " + other->_name + " depends on it");
+  }
   std::erase_if(list, [&](auto& p) { return p->_id == idOrName || p->_name == idOrName; });
 }
 
@@ -315,6 +383,25 @@ std::shared_ptr<Object> Package::CreateObjectFromURL(const std::string& url) {
   return obj;
 }
 
+void Package::CreateObjectAsync(const std::string& url, CreateCallback done) {
+  // Nothing is looked up now: the package may be added or removed before the frame comes.
+  Timers::CallLater([url, done = std::move(done)] {
+    auto item = GetItemByURL(url);
+    std::shared_ptr<Object> obj;
+    if (!item) eng::Log::Error("ui: no package item at " + url + " to make");
+    else if (!item->exported)
+      eng::Log::Error("ui: item " + item->name + " of package " + (item->owner ? item->owner->name() : "") +
+                      " is not exported");
+    else if (!(obj = CreateObjectFromURL(item->url())))
+      eng::Log::Error("ui: item " + item->name + " makes no object");
+    if (done) done(std::move(obj));
+  });
+}
+
+void Package::CreateObjectAsync(const std::string& pkgName, const std::string& itemName, CreateCallback done) {
+  CreateObjectAsync(std::string(URL_PREFIX) + pkgName + "/" + itemName, std::move(done));
+}
+
 const std::string& Package::branch() { return State().branch; }
 void Package::set_branch(const std::string& name) { State().branch = name; }
 
@@ -343,6 +430,8 @@ std::optional<std::vector<uint8_t>> Package::ReadFile(const std::string& name) c
 void Package::Reset() {
   State().packages.clear();
   State().branch.clear();
+  State().lastError.clear();
+  State().adding.clear();
 }
 
 }  // namespace gui

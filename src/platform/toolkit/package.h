@@ -6,6 +6,16 @@
 // or "ui://PackageName/ItemName") or by package and item name. Unloading a package's assets
 // frees its atlas pixels while the package stays added; reloading brings them back from a
 // new source (the same texture objects get new pixels, so images on screen recover).
+//
+// Dependencies: a package may use items of other packages, which its description lists (id and
+// name). Adding it checks that each is added; the built-in form first adds a missing one from
+// the same folder (its name beside the description). A package whose dependency is still
+// missing is refused, and the log line and lastError() name the missing package. Removing a
+// package that others depend on is allowed (logged); their items of it stop being found.
+//
+// Items made for scripts: an item's `exported` flag says whether scripts (and other packages)
+// may make objects of it; CreateObjectAsync refuses an item that is not. The package's own
+// components build from every item.
 // Main thread only.
 #pragma once
 
@@ -56,6 +66,8 @@ class PackageItem {
   std::shared_ptr<Texture> texture;  // images and atlases: made on Load(); may be replaced
   ByteBuffer rawData;                 // components: the component description
   std::vector<std::pair<std::string, std::string>> branches;  // (branch name, item id)
+  // Whether scripts and other packages may make objects of it (atlases never are).
+  bool exported = true;
 
   // "ui://" + package id + item id.
   std::string url() const;
@@ -64,6 +76,11 @@ class PackageItem {
   // Makes sure the texture exists (images: a region of the atlas; atlases: decoded pixels).
   // False when the atlas image is missing or unreadable (logged).
   bool Load();
+};
+
+// A package another one uses items of.
+struct PackageDependency {
+  std::string id, name;
 };
 
 class Package {
@@ -95,6 +112,15 @@ class Package {
   // A new object for the item (its branch variant), built from the package.
   static std::shared_ptr<Object> CreateObject(const std::string& pkgName, const std::string& itemName);
   static std::shared_ptr<Object> CreateObjectFromURL(const std::string& url);
+  // Makes the object of an exported item on a following frame (the stage's call-later timer)
+  // and hands it to `done` then; null (with a log line) when by then the URL names no item,
+  // the item is not exported, or it makes no object. `done` is always called, once, and never
+  // before this returns.
+  using CreateCallback = std::function<void(std::shared_ptr<Object>)>;
+  static void CreateObjectAsync(const std::string& url, CreateCallback done);
+  static void CreateObjectAsync(const std::string& pkgName, const std::string& itemName, CreateCallback done);
+  // Why the last AddPackage returned null ("" after one that succeeded).
+  static const std::string& lastError();
 
   // The branch whose item variants are used ("" = the main items).
   static const std::string& branch();
@@ -104,6 +130,9 @@ class Package {
   const std::string& name() const { return _name; }
   const std::string& assetPath() const { return _assetPath; }
   const std::vector<std::shared_ptr<PackageItem>>& items() const { return _items; }
+  const std::vector<PackageDependency>& dependencies() const { return _dependencies; }
+  // The branch names its items have variants for, sorted.
+  std::vector<std::string> branchNames() const;
   std::shared_ptr<PackageItem> GetItem(const std::string& itemId) const;
   std::shared_ptr<PackageItem> GetItemByName(const std::string& itemName) const;
   // The sprite table, by image item id.
@@ -125,12 +154,23 @@ class Package {
   // Removes every package and the branch; a fresh process's state.
   static void Reset();
 
+  Package() = default;
+  // Items that outlive the package (held by objects made from them) forget their owner.
+  ~Package();
+  Package(const Package&) = delete;
+  Package& operator=(const Package&) = delete;
+
  private:
+  using FetchDependency = std::function<void(const PackageDependency&)>;
+  static Package* Add(ByteBuffer description, PackageSource source, const std::string& assetPath,
+                      const FetchDependency& fetch);
+  static Package* Refuse(const std::string& why);
   bool Parse(ByteBuffer& buffer);
   std::string _id, _name, _assetPath;
   std::vector<std::shared_ptr<PackageItem>> _items;
   std::map<std::string, std::shared_ptr<PackageItem>> _byId, _byName;
   std::map<std::string, AtlasSprite> _sprites;
+  std::vector<PackageDependency> _dependencies;
   PackageSource _source;
   bool _assetsLoaded = true;
 };

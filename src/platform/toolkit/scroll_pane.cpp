@@ -18,6 +18,8 @@ std::vector<ScrollPane*>& Active() {
 
 ScrollPane::~ScrollPane() {
   Track(false);
+  set_header(nullptr);
+  set_footer(nullptr);
   for (auto* bar : {scrollBar(true), scrollBar(false)})
     if (bar && bar->_target == this) bar->_target = nullptr;
 }
@@ -29,6 +31,7 @@ void ScrollPane::SetContentSize(float w, float h) {
   _contentWidth = w;
   _contentHeight = h;
   SetPos(_posX, _posY);
+  PlaceEdges();
   SyncBars();
 }
 
@@ -40,7 +43,88 @@ void ScrollPane::SetPos(float x, float y) {
     _settling = false;
     Track(false);
   }
-  SetRaw(std::clamp(x, 0.0f, maxX()), std::clamp(y, 0.0f, maxY()));
+  SetRaw(std::clamp(x, 0.0f, maxX()), std::clamp(y, lowY(), highY()));
+}
+
+float ScrollPane::lowY() const { return _headerHeld && _header ? -_header->rawHeight() : 0.0f; }
+float ScrollPane::highY() const { return maxY() + (_footerHeld && _footer ? _footer->rawHeight() : 0.0f); }
+
+void ScrollPane::SetEdge(std::shared_ptr<Object>& slot, std::shared_ptr<Object> object) {
+  if (slot == object) return;
+  Container* root = _owner->rootContainer();
+  if (slot && root)
+    if (auto d = slot->displayObject(); d && d->parent() == root) root->RemoveChild(d.get());
+  slot = std::move(object);
+  if (slot && root)
+    if (auto d = slot->displayObject()) root->AddChild(d);
+  PlaceEdges();
+}
+
+void ScrollPane::set_header(std::shared_ptr<Object> header) {
+  SetEdge(_header, std::move(header));
+  if (!_header) _headerHeld = false;
+}
+
+void ScrollPane::set_footer(std::shared_ptr<Object> footer) {
+  SetEdge(_footer, std::move(footer));
+  if (!_footer) _footerHeld = false;
+}
+
+float ScrollPane::headerPull() const { return std::max(0.0f, -_posY); }
+float ScrollPane::footerPull() const { return std::max(0.0f, _posY - maxY()); }
+
+void ScrollPane::PlaceEdges() {
+  // In the view's space: the header's bottom at the content's top, the footer's top at the
+  // content's end (or the view's bottom when the content is shorter).
+  if (_header) _header->SetPosition(0, -_header->rawHeight() - _posY);
+  if (_footer) _footer->SetPosition(0, std::max(_contentHeight, viewHeight()) - _posY);
+}
+
+void ScrollPane::SettleInRange() {
+  if (_dragging) return;  // the release finds the rest in the new range
+  Vec2 to{std::clamp(_posX, 0.0f, maxX()), std::clamp(_posY, lowY(), highY())};
+  if (to == Vec2{_posX, _posY}) return;
+  _from = {_posX, _posY};
+  _to = to;
+  _elapsed = 0;
+  _settling = true;
+  Track(true);
+}
+
+void ScrollPane::HoldHeader() {
+  if (!_header) return;
+  _headerHeld = true;
+  // Pulled out by more than the header: back to the header's height. Not pulled at all (a
+  // refresh started by the program): the header comes into view.
+  if (!_dragging) {
+    _from = {_posX, _posY};
+    _to = {_posX, lowY()};
+    _elapsed = 0;
+    _settling = _to != _from;
+    Track(_settling);
+  }
+}
+
+void ScrollPane::ReleaseHeader() {
+  _headerHeld = false;
+  SettleInRange();
+}
+
+void ScrollPane::HoldFooter() {
+  if (!_footer) return;
+  _footerHeld = true;
+  if (!_dragging) {
+    _from = {_posX, _posY};
+    _to = {_posX, highY()};
+    _elapsed = 0;
+    _settling = _to != _from;
+    Track(_settling);
+  }
+}
+
+void ScrollPane::ReleaseFooter() {
+  _footerHeld = false;
+  SettleInRange();
 }
 
 void ScrollPane::SetRaw(float x, float y) {
@@ -94,22 +178,27 @@ void ScrollPane::BeginDrag(Vec2 point) {
 
 void ScrollPane::DragTo(Vec2 point) {
   if (!_dragging) return;
-  auto follow = [&](float start, float delta, float max) {
+  // Past an edge the content follows at half the distance: with bounce, or where a refresh
+  // header (footer) waits to be pulled out.
+  auto follow = [&](float start, float delta, float min, float max, bool elasticLow, bool elasticHigh) {
     float p = start - delta;
-    if (p < 0) p = bounce ? p / 2 : 0;
-    else if (p > max) p = bounce ? max + (p - max) / 2 : max;
+    if (p < min) p = elasticLow ? min + (p - min) / 2 : min;
+    else if (p > max) p = elasticHigh ? max + (p - max) / 2 : max;
     return p;
   };
-  float x = _contentWidth > viewWidth() ? follow(_dragPos.x, point.x - _dragStart.x, maxX()) : _posX;
-  float y = _contentHeight > viewHeight() ? follow(_dragPos.y, point.y - _dragStart.y, maxY()) : _posY;
+  bool pullsY = _contentHeight > viewHeight() || _header || _footer;
+  float x = _contentWidth > viewWidth() ? follow(_dragPos.x, point.x - _dragStart.x, 0, maxX(), bounce, bounce) : _posX;
+  float y = pullsY ? follow(_dragPos.y, point.y - _dragStart.y, lowY(), highY(), bounce || _header, bounce || _footer)
+                   : _posY;
   SetRaw(x, y);
 }
 
 float ScrollPane::Rest(float pos, float velocity, bool vertical) const {
-  float max = vertical ? maxY() : maxX();
+  float min = vertical ? lowY() : 0.0f;
+  float max = vertical ? highY() : maxX();
   float view = vertical ? viewHeight() : viewWidth();
   float target = pos;
-  if (inertia && pos >= 0 && pos <= max) target += velocity * restDuration / 2;
+  if (inertia && pos >= min && pos <= max) target += velocity * restDuration / 2;
   if (pageMode && view > 0) {
     // The page the position is nearest to, or the next one in the throw's direction.
     float page = std::floor(pos / view);
@@ -130,16 +219,24 @@ float ScrollPane::Rest(float pos, float velocity, bool vertical) const {
     }
     target = best;
   }
-  return std::clamp(target, 0.0f, max);
+  return std::clamp(target, min, max);
 }
 
 void ScrollPane::EndDrag() {
   if (!_dragging) return;
   _dragging = false;
+  // Told before the rest is found, so that a listener's HoldHeader() decides where it is.
+  // NOTE: a listener may drop the pane's owner from the stage; the pane itself stays.
+  if (_header && !_headerHeld && _header->rawHeight() > 0 && headerPull() >= _header->rawHeight())
+    _owner->DispatchEvent(Events::HeaderPulled);
+  if (_footer && !_footerHeld && _footer->rawHeight() > 0 && footerPull() >= _footer->rawHeight())
+    _owner->DispatchEvent(Events::FooterPulled);
+  if (_dragging) return;  // a listener started another drag
   _to = {Rest(_posX, _velocity.x, false), Rest(_posY, _velocity.y, true)};
   _from = {_posX, _posY};
   _elapsed = 0;
   if (_to == _from) {
+    _settling = false;
     Track(false);
     _owner->DispatchEvent(Events::ScrollEnd);
     return;
@@ -205,6 +302,7 @@ void ScrollPane::OnOwnerSizeChanged() {
 
 void ScrollPane::Apply() {
   if (Container* c = _owner->container()) c->SetPosition(-_posX, -_posY);
+  PlaceEdges();
 }
 
 void ScrollPane::SetScrollBar(ScrollBar* bar, bool vertical) {

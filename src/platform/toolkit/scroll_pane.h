@@ -8,6 +8,13 @@
 // is on. On release it comes to rest over the next frames: thrown on by the speed it had
 // (inertia), back inside the edges (bounce), on a whole view (page mode) or on a child's start
 // (snapping). The rest is an ease-out over the stage's frame clock.
+//
+// Pull to refresh: a refresh header (footer) is an object shown above (below) the content,
+// revealed as the content is dragged down past its top (up past its end); with one set, the
+// pane can be pulled that way even when the content fits the view. Let go with the header
+// pulled out at least its whole height, the owner gets HeaderPulled (FooterPulled) before the
+// pane comes to rest. A listener that starts a refresh calls HoldHeader(): the pane then rests
+// with the header in view (and returns there after later drags) until ReleaseHeader().
 // Main thread only.
 #pragma once
 
@@ -70,6 +77,25 @@ class ScrollPane {
   void Update(float dt);
   static void UpdateAll(float dt);
 
+  // Refresh header and footer (null removes). The pane shows the object's display object in
+  // its own clipped view and keeps it at the content's edge; it does not own the object beyond
+  // holding it. Pulled out far enough means pulled by the object's height.
+  const std::shared_ptr<Object>& header() const { return _header; }
+  void set_header(std::shared_ptr<Object> header);
+  const std::shared_ptr<Object>& footer() const { return _footer; }
+  void set_footer(std::shared_ptr<Object> footer);
+  // How far the content is pulled past its top (end) now, 0 when it is not.
+  float headerPull() const;
+  float footerPull() const;
+  // Keeps the header (footer) in view while the program refreshes; the pane moves there now
+  // unless a drag is under way. Release lets the pane come back to the content's edge.
+  void HoldHeader();
+  void ReleaseHeader();
+  bool headerHeld() const { return _headerHeld; }
+  void HoldFooter();
+  void ReleaseFooter();
+  bool footerHeld() const { return _footerHeld; }
+
   // The scroll bars that show and move this pane (held weakly; null unbinds).
   void SetScrollBar(ScrollBar* bar, bool vertical);
   ScrollBar* scrollBar(bool vertical) const;
@@ -81,6 +107,13 @@ class ScrollPane {
   void SetRaw(float x, float y);
   float maxX() const;
   float maxY() const;
+  // The resting range down: a held header (footer) widens it by its height.
+  float lowY() const;
+  float highY() const;
+  void SetEdge(std::shared_ptr<Object>& slot, std::shared_ptr<Object> object);
+  void PlaceEdges();
+  // Comes to rest at the nearest place in the resting range (after a hold changed).
+  void SettleInRange();
   float Rest(float pos, float velocity, bool vertical) const;
   void Track(bool on);
   bool _dragging = false, _settling = false;
@@ -89,6 +122,8 @@ class ScrollPane {
   Component* _owner;
   float _contentWidth = 0, _contentHeight = 0, _posX = 0, _posY = 0;
   std::weak_ptr<Object> _vtBar, _hzBar;
+  std::shared_ptr<Object> _header, _footer;
+  bool _headerHeld = false, _footerHeld = false;
 };
 
 }  // namespace gui

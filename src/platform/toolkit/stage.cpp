@@ -166,6 +166,15 @@ void Stage::Dispatch(Object* target, DisplayObject*, const char* type, const Inp
 }
 
 namespace {
+// The object whose display holds `o`'s: its parent, or for an object shown inside another's
+// display without being its child (a loader's content, a scroll pane's refresh header) the
+// owner of the display it sits in.
+Object* HolderOf(Object* o) {
+  if (o->parent()) return o->parent();
+  auto d = o->displayObject();
+  return d && d->parent() ? d->parent()->FindOwner() : nullptr;
+}
+
 DisplayObject* HitDisplay(Container* stage, float x, float y, float scale) {
   DisplayObject* hit = stage->HitTest({x / scale, y / scale});
   return hit == stage ? nullptr : hit;
@@ -422,7 +431,7 @@ void Stage::OnPointerDown(float x, float y, int button, int touchId) {
       if (o->focusable()) focusable = o;
     set_focus(focusable);
   }
-  for (Object* o = hit ? hit->FindOwner() : nullptr; o; o = o->parent()) {
+  for (Object* o = hit ? hit->FindOwner() : nullptr; o; o = HolderOf(o)) {
     if (auto* c = dynamic_cast<Component*>(o); c && c->scrollPane()) {
       _dragPane = c->weak_from_this();
       _dragStartX = x;

@@ -108,4 +108,110 @@ TEST_F(ScrollPaneTest, APressStopsTheThrowAndPagesAndViewsScrollByProgram) {
   EXPECT_FLOAT_EQ(sp->posY(), 100);
 }
 
+TEST_F(ScrollPaneTest, RefreshHeaderAndFooterFireWhenPulledOutInFullAndStayWhileHeld) {
+  struct Case {
+    const char* name;
+    float content;        // the content's height (the view is 100)
+    float startPos;
+    float perFrame;       // pointer pixels a frame (positive: down, pulling the header)
+    int frames;
+    bool holdOnPull;      // the listener holds what was pulled
+    int headerEvents, footerEvents;
+    float rest;           // where the pane comes to rest
+  };
+  // Header and footer are 60 high; past the edge the content follows at half the distance.
+  const Case cases[] = {
+      {"pulled 80 past the top: the header fires and springs back", 1000, 0, 10, 16, false, 1, 0, 0},
+      {"pulled 50 past the top: under the header's height, nothing", 1000, 0, 10, 10, false, 0, 0, 0},
+      {"pulled exactly the header's height fires", 1000, 0, 10, 12, false, 1, 0, 0},
+      {"held on pull: rests with the header in view", 1000, 0, 10, 16, true, 1, 0, -60},
+      {"pulled 80 past the end: the footer fires", 1000, 900, -10, 16, false, 0, 1, 900},
+      {"footer held on pull: rests with the footer in view", 1000, 900, -10, 16, true, 0, 1, 960},
+      {"pulled 40 past the end: nothing", 1000, 900, -10, 8, false, 0, 0, 900},
+      {"content that fits the view still pulls the header", 80, 0, 10, 16, true, 1, 0, -60},
+      {"content that fits the view still pulls the footer", 80, 0, -10, 16, true, 0, 1, 60},
+      {"a drag inside the content fires nothing", 1000, 400, 10, 10, true, 0, 0, 300},
+  };
+  for (const auto& c : cases) {
+    auto pane = Pane();
+    gui::ScrollPane* sp = pane->scrollPane();
+    sp->inertia = false;
+    sp->SetContentSize(200, c.content);
+    auto header = gui::New<gui::Graph>(), footer = gui::New<gui::Graph>();
+    header->DrawRect(200, 60, 0, gui::Color::Black(), gui::Color::White());
+    footer->DrawRect(200, 60, 0, gui::Color::Black(), gui::Color::White());
+    sp->set_header(header);
+    sp->set_footer(footer);
+    sp->SetPos(0, c.startPos);
+    int headerEvents = 0, footerEvents = 0;
+    pane->AddEventListener(gui::Events::HeaderPulled, [&](gui::EventContext*) {
+      ++headerEvents;
+      if (c.holdOnPull) sp->HoldHeader();
+    });
+    pane->AddEventListener(gui::Events::FooterPulled, [&](gui::EventContext*) {
+      ++footerEvents;
+      if (c.holdOnPull) sp->HoldFooter();
+    });
+    Fling(20, c.perFrame, c.frames);
+    Step(60);
+    EXPECT_EQ(headerEvents, c.headerEvents) << c.name;
+    EXPECT_EQ(footerEvents, c.footerEvents) << c.name;
+    EXPECT_NEAR(sp->posY(), c.rest, 0.5) << c.name;
+    EXPECT_EQ(sp->headerHeld(), c.headerEvents > 0 && c.holdOnPull) << c.name;
+    EXPECT_EQ(sp->footerHeld(), c.footerEvents > 0 && c.holdOnPull) << c.name;
+    // The header's bottom sits on the content's top, the footer's top on its end.
+    EXPECT_NEAR(header->y(), -60 - sp->posY(), 0.5) << c.name;
+    EXPECT_NEAR(footer->y(), std::max(c.content, 100.0f) - sp->posY(), 0.5) << c.name;
+    pane->Dispose();
+  }
+}
+
+TEST_F(ScrollPaneTest, AHeldHeaderStaysThroughDragsUntilTheProgramReleasesIt) {
+  auto pane = Pane();
+  gui::ScrollPane* sp = pane->scrollPane();
+  sp->inertia = false;
+  auto header = gui::New<gui::Graph>();
+  header->DrawRect(200, 60, 0, gui::Color::Black(), gui::Color::White());
+  sp->set_header(header);
+  int pulls = 0;
+  pane->AddEventListener(gui::Events::HeaderPulled, [&](gui::EventContext*) {
+    ++pulls;
+    sp->HoldHeader();
+  });
+  Fling(20, 10, 16);
+  Step(60);
+  ASSERT_TRUE(sp->headerHeld());
+  EXPECT_NEAR(sp->posY(), -60, 0.5);
+  EXPECT_NEAR(header->y(), 0, 0.5);  // in view at the top
+  // Pulled again while the refresh runs: no second event, back to the held place.
+  Fling(20, 10, 16);
+  Step(60);
+  EXPECT_EQ(pulls, 1);
+  EXPECT_NEAR(sp->posY(), -60, 0.5);
+  // A scroll into the content, pressed on the header itself (it drags the pane), and back up
+  // to the top stops at the header again.
+  Fling(20, -10, 10);
+  Step(60);
+  EXPECT_NEAR(sp->posY(), 40, 0.5);  // 100 up from -60
+  sp->SetPos(0, -1000);
+  EXPECT_FLOAT_EQ(sp->posY(), -60);   // the held range, no further
+  // Released by the program: the pane settles back on the content's top over frames.
+  sp->ReleaseHeader();
+  EXPECT_FALSE(sp->headerHeld());
+  EXPECT_TRUE(sp->isSettling());
+  Step(60);
+  EXPECT_NEAR(sp->posY(), 0, 0.01);
+  EXPECT_NEAR(header->y(), -60, 0.01);
+  // Held by the program without a pull: the header comes into view.
+  sp->HoldHeader();
+  Step(60);
+  EXPECT_NEAR(sp->posY(), -60, 0.5);
+  EXPECT_EQ(pulls, 1);
+  // Removing the header ends the hold.
+  sp->set_header(nullptr);
+  EXPECT_FALSE(sp->headerHeld());
+  EXPECT_EQ(header->displayObject()->parent(), nullptr);
+  pane->Dispose();
+}
+
 }  // namespace
