@@ -4,7 +4,7 @@
 //                          exported flag, URL, branch variants; null owner once its package
 //                          was removed
 //   gui.PackageDependency  a package another one uses items of (id, name)
-//   gui.PackageItemKind, gui.ObjectKind, gui.FillType   enumerations
+//   gui.PackageItemKind, gui.ObjectKind, gui.LoaderFit   enumerations
 //   gui.SkeletonLoader     the loader kind for skeletons: a URL that names a skeleton (added
 //                          with AddSkeleton, or an archive "PATH.qvx[#NAME]" of the built-in
 //                          assets), fill and alignment, tint, a named animation
@@ -54,14 +54,14 @@ ZARVO_BINDING_NAMED(gui::ObjectKind, "gui.ObjectKind") {
   t.Value("ModelLoader", K::ModelLoader);
 }
 
-ZARVO_BINDING_NAMED(gui::FillType, "gui.FillType") {
-  using F = gui::FillType;
+ZARVO_BINDING_NAMED(gui::LoaderFit, "gui.LoaderFit") {
+  using F = gui::LoaderFit;
   t.Value("None", F::None);
   t.Value("Scale", F::Scale);
-  t.Value("ScaleMatchHeight", F::ScaleMatchHeight);
-  t.Value("ScaleMatchWidth", F::ScaleMatchWidth);
-  t.Value("ScaleFree", F::ScaleFree);
-  t.Value("ScaleNoBorder", F::ScaleNoBorder);
+  t.Value("FitHeight", F::FitHeight);
+  t.Value("FitWidth", F::FitWidth);
+  t.Value("Stretch", F::Stretch);
+  t.Value("Cover", F::Cover);
 }
 
 ZARVO_BINDING_NAMED(gui::PackageDependency, "gui.PackageDependency") {

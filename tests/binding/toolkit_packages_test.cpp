@@ -55,7 +55,7 @@ TEST_F(ToolkitPackagesBindingTest, ItemsDependenciesAndObjectsMadeOnALaterFrame)
   EXPECT_EQ(Eval("shop.dependencies.map(d => d.name + ':' + d.id).join()"), "art:art00001");
   EXPECT_EQ(Eval("shop.items.map(i => [i.name, i.id, i.type, i.objectType, i.width, i.height, i.exported].join(' ')).join('|')"),
             "Panel pan01 1 8 120 80 true|Panel_en pan02 1 8 140 90 true|Row row01 1 11 100 20 false");
-  EXPECT_EQ(Eval("[gui.PackageItemKind.Component, gui.ObjectKind.Button, gui.FillType.ScaleFree].join()"), "1,11,4");
+  EXPECT_EQ(Eval("[gui.PackageItemKind.Component, gui.ObjectKind.Button, gui.LoaderFit.Stretch].join()"), "1,11,4");
   EXPECT_EQ(Eval("var panel = shop.GetItemByName('Panel'); [panel.url, panel.owner.name, panel.branchNames.join(), "
                  "panel.GetVariant('en').name, panel.GetVariant('fr') === null, shop.branchNames.join(), "
                  "shop.GetItem('row01').name, shop.GetItem('none') === null].join()"),
@@ -149,7 +149,7 @@ TEST_F(ToolkitPackagesBindingTest, SkeletonLoadersShowNamedSkeletonsAndSayWhyNot
     gui.SkeletonLoader.AddSkeleton('hero', data);
     var l = new gui.SkeletonLoader();
     l.SetSize(40, 40);
-    l.fill = gui.FillType.Scale;
+    l.fill = gui.LoaderFit.Scale;
     l.animationName = 'spin';
     l.url = 'hero';
     gui.Stage.Inst.AddChild(l);

@@ -214,7 +214,7 @@ void SkeletonLoader::set_color(gui::Color c) {
   }
 }
 
-void SkeletonLoader::set_fill(gui::FillType f) {
+void SkeletonLoader::set_fill(gui::LoaderFit f) {
   _fill = f;
   UpdateLayout();
 }
@@ -256,14 +256,14 @@ void SkeletonLoader::UpdateLayout() {
     return;
   }
   float w = _rawWidth, h = _rawHeight, sx = 1, sy = 1;
-  if (_fill != gui::FillType::None) {
+  if (_fill != gui::LoaderFit::None) {
     sx = w / sw;
     sy = h / sh;
     switch (_fill) {
-      case gui::FillType::Scale: sx = sy = std::min(sx, sy); break;
-      case gui::FillType::ScaleMatchHeight: sx = sy; break;
-      case gui::FillType::ScaleMatchWidth: sy = sx; break;
-      case gui::FillType::ScaleNoBorder: sx = sy = std::max(sx, sy); break;
+      case gui::LoaderFit::Scale: sx = sy = std::min(sx, sy); break;
+      case gui::LoaderFit::FitHeight: sx = sy; break;
+      case gui::LoaderFit::FitWidth: sy = sx; break;
+      case gui::LoaderFit::Cover: sx = sy = std::max(sx, sy); break;
       default: break;
     }
   }
@@ -290,7 +290,7 @@ void SkeletonLoader::Setup_BeforeAdd(gui::ByteBuffer& buffer, size_t beginPos) {
   Object::Setup_BeforeAdd(buffer, beginPos);
   if (!buffer.Seek(beginPos, 1)) return;
   std::string url = buffer.ReadString();
-  auto fill = static_cast<gui::FillType>(buffer.ReadByte() % 6);
+  auto fill = static_cast<gui::LoaderFit>(buffer.ReadByte() % 6);
   auto align = static_cast<gui::HAlign>(buffer.ReadByte() % 3);
   auto valign = static_cast<gui::VAlign>(buffer.ReadByte() % 3);
   bool autoSize = buffer.ReadBool();

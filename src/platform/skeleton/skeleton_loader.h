@@ -64,8 +64,8 @@ class SkeletonLoader : public gui::Object {
   gui::Color color() const { return _color; }
   void set_color(gui::Color c);
 
-  gui::FillType fill() const { return _fill; }
-  void set_fill(gui::FillType f);
+  gui::LoaderFit fill() const { return _fill; }
+  void set_fill(gui::LoaderFit f);
   gui::HAlign align() const { return _align; }
   void set_align(gui::HAlign a);
   gui::VAlign verticalAlign() const { return _valign; }
@@ -114,7 +114,7 @@ class SkeletonLoader : public gui::Object {
   bool _loop = true, _failed = false, _autoSize = false;
   float _timeScale = 1;
   gui::Color _color = gui::Color::White();
-  gui::FillType _fill = gui::FillType::None;
+  gui::LoaderFit _fill = gui::LoaderFit::None;
   gui::HAlign _align = gui::HAlign::Left;
   gui::VAlign _valign = gui::VAlign::Top;
   // Which lookup an answer belongs to: answers for an older URL are dropped.

@@ -67,21 +67,21 @@ TEST_F(SkeletonLoaderTest, DrawsTheSkeletonInsideItsSizeByFillAndAlignment) {
   };
   struct Case {
     const char* name;
-    gui::FillType fill;
+    gui::LoaderFit fill;
     gui::HAlign align;
     gui::VAlign valign;
     std::vector<Probe> probes;
   };
   const Case cases[] = {
-      {"no fill at the top left", gui::FillType::None, gui::HAlign::Left, gui::VAlign::Top,
+      {"no fill at the top left", gui::LoaderFit::None, gui::HAlign::Left, gui::VAlign::Top,
        {{4, 4, kRed}, {18, 4, kGreen}, {50, 50, kBlack}, {4, 12, kBlack}}},
-      {"no fill at the bottom right", gui::FillType::None, gui::HAlign::Right, gui::VAlign::Bottom,
+      {"no fill at the bottom right", gui::LoaderFit::None, gui::HAlign::Right, gui::VAlign::Bottom,
        {{82, 96, kRed}, {96, 96, kGreen}, {4, 4, kBlack}, {82, 88, kBlack}}},
       // 100 / 22 on both axes: 100 x 36 in the middle.
-      {"scaled to fit in the middle", gui::FillType::Scale, gui::HAlign::Center, gui::VAlign::Middle,
+      {"scaled to fit in the middle", gui::LoaderFit::Scale, gui::HAlign::Center, gui::VAlign::Middle,
        {{18, 50, kRed}, {80, 50, kGreen}, {50, 10, kBlack}, {50, 90, kBlack}}},
       // 100 / 22 across, 100 / 8 down: the whole loader.
-      {"stretched freely", gui::FillType::ScaleFree, gui::HAlign::Left, gui::VAlign::Top,
+      {"stretched freely", gui::LoaderFit::Stretch, gui::HAlign::Left, gui::VAlign::Top,
        {{18, 90, kRed}, {80, 5, kGreen}, {50, 50, kBlack}}},
   };
   for (const Case& c : cases) {
@@ -255,7 +255,7 @@ TEST_F(SkeletonLoaderTest, PackageChildrenOfTheSkeletonKindAreSkeletonLoaders) {
   auto* l = dynamic_cast<skel::SkeletonLoader*>(screen->GetChild("hero"));
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(l->url(), "sk/hero.qvx#hero");
-  EXPECT_EQ(l->fill(), gui::FillType::Scale);
+  EXPECT_EQ(l->fill(), gui::LoaderFit::Scale);
   EXPECT_EQ(l->align(), gui::HAlign::Center);
   EXPECT_EQ(l->animationName(), "swing");
   EXPECT_FALSE(l->loop());
