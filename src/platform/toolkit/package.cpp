@@ -8,6 +8,8 @@
 #include "platform/engine/log.h"
 #include "platform/toolkit/object.h"
 #include "platform/toolkit/object_factory.h"
+#include "platform/toolkit/text_field.h"
+#include "platform/toolkit/text_rich.h"
 #include "platform/toolkit/toolkit_internal.h"
 
 namespace gui {
@@ -118,7 +120,54 @@ Package* Package::AddPackage(ByteBuffer description, PackageSource source, const
   }
   if (Package* existing = GetById(pkg->_id)) return existing;
   State().packages.push_back(std::move(pkg));
+  State().packages.back()->AddFontsAndEmoji();
   return State().packages.back().get();
+}
+
+// The optional table after the sprites: u16 font count and per font (name, file); u16 emoji
+// count and per emoji (code, image item id).
+bool Package::ParseFontsAndEmoji(ByteBuffer& b) {
+  int fonts = b.ReadUshort();
+  for (int i = 0; i < fonts && b.ok(); ++i) {
+    FontEntry f{b.ReadString(), b.ReadString()};
+    if (!b.ok() || f.name.empty() || !SafeFileName(f.file)) return false;
+    _fonts.push_back(std::move(f));
+  }
+  int emoji = b.ReadUshort();
+  for (int i = 0; i < emoji && b.ok(); ++i) {
+    std::string code = b.ReadString(), itemId = b.ReadString();
+    auto item = GetItem(itemId);
+    if (!b.ok() || code.empty() || !item || item->type != PackageItemKind::Image) return false;
+    _emoji.emplace_back(std::move(code), std::move(itemId));
+  }
+  return b.ok();
+}
+
+void Package::AddFontsAndEmoji() {
+  for (auto& f : _fonts) {
+    auto bytes = ReadFile(f.file);
+    std::string error;
+    if (!bytes) {
+      eng::Log::Error("ui: package " + _name + ": font " + f.name + ": the file " + f.file + " is missing");
+    } else if (!Fonts::RegisterBytes(f.name, std::move(*bytes), 0, &error)) {
+      eng::Log::Error("ui: package " + _name + ": " + error);
+    } else {
+      _registeredFonts.push_back(f.name);
+    }
+  }
+  for (auto& [code, itemId] : _emoji) {
+    std::string error;
+    if (!Emoji::Add(code, URL_PREFIX + _id + itemId, &error))
+      eng::Log::Error("ui: package " + _name + ": " + error);
+  }
+}
+
+void Package::RemoveFontsAndEmoji() {
+  for (auto& name : _registeredFonts) Fonts::Unregister(name);
+  _registeredFonts.clear();
+  // A code another package or a script has taken over since stays.
+  for (auto& [code, itemId] : _emoji)
+    if (Emoji::Get(code) == URL_PREFIX + _id + itemId) Emoji::Remove(code);
 }
 
 bool Package::Parse(ByteBuffer& b) {
@@ -196,6 +245,7 @@ bool Package::Parse(ByteBuffer& b) {
     s.atlas = atlas;
     _sprites[s.itemId] = s;
   }
+  if (b.ok() && b.position() < b.length() && !ParseFontsAndEmoji(b)) return false;
   return b.ok();
 }
 
@@ -233,10 +283,17 @@ bool Package::ReloadAssets(std::shared_ptr<eng::Archive> archive) {
 
 void Package::RemovePackage(const std::string& idOrName) {
   auto& list = State().packages;
-  std::erase_if(list, [&](auto& p) { return p->_id == idOrName || p->_name == idOrName; });
+  std::erase_if(list, [&](auto& p) {
+    if (p->_id != idOrName && p->_name != idOrName) return false;
+    p->RemoveFontsAndEmoji();
+    return true;
+  });
 }
 
-void Package::RemoveAllPackages() { State().packages.clear(); }
+void Package::RemoveAllPackages() {
+  for (auto& p : State().packages) p->RemoveFontsAndEmoji();
+  State().packages.clear();
+}
 
 Package* Package::GetById(const std::string& id) {
   for (auto& p : State().packages)
