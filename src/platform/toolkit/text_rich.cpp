@@ -367,7 +367,10 @@ void RichLayout::Build(const std::string& text, TextMarkup markup, bool emoji, c
 }
 
 std::shared_ptr<Bitmap> RichLayout::Render(const TextFormat& base) const {
-  const int w = static_cast<int>(textWidth), h = static_cast<int>(textHeight);
+  // A text laid out wider or taller than a texture can be (a hostile one-line text) is drawn
+  // as far as the bound; its layout and links stay whole.
+  const int w = std::min(static_cast<int>(std::min(textWidth, 1e9f)), MaxBitmapSide);
+  const int h = std::min(static_cast<int>(std::min(textHeight, 1e9f)), MaxBitmapSide);
   if (w <= 0 || h <= 0) return nullptr;
   bool anyText = false;
   for (const Piece& p : pieces) anyText = anyText || (!p.isImage && !p.text.empty());
@@ -380,6 +383,7 @@ std::shared_ptr<Bitmap> RichLayout::Render(const TextFormat& base) const {
     const TextFormat fmt = FormatOf(runs[p.run], base);
     TTF_Font* font = Fonts::Get(fmt);
     if (!font) continue;
+    if (p.x >= w || p.y >= h) continue;
     text.assign(p.text);
     const int x = static_cast<int>(std::lround(p.x)), y = static_cast<int>(std::lround(p.y));
     if (outline > 0) {

@@ -76,6 +76,8 @@ struct RichLink {
 struct RichLayout {
   // Limits against hostile input: an inline image's side in pixels.
   static constexpr int MaxImageSide = 2048;
+  // The drawn text's bitmap side in pixels.
+  static constexpr int MaxBitmapSide = 8192;
 
   struct Piece {
     size_t run = 0;                  // index into runs
@@ -100,7 +102,8 @@ struct RichLayout {
   // in `base` (a run's own style over it) with lines wrapped at `wrap` pixels (0: no wrap).
   void Build(const std::string& text, TextMarkup markup, bool emoji, const TextFormat& base, float wrap,
              bool singleLine);
-  // The text pieces drawn into a textWidth x textHeight bitmap (null when empty).
+  // The text pieces drawn into a textWidth x textHeight bitmap, at most MaxBitmapSide a side
+  // (null when there is no text to draw).
   std::shared_ptr<Bitmap> Render(const TextFormat& base) const;
   // The link under a point of the text box, or null.
   const RichLink* LinkAt(Vec2 p) const;

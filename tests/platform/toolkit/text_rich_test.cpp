@@ -455,6 +455,16 @@ TEST_F(RichTextTest, HostileMarkupStaysBoundedInTheField) {
     for (auto& l : layout.lines) EXPECT_LE(l.width, 300 + gui::RichLayout::MaxImageSide);
     EXPECT_GT(layout.textHeight, 0);
   }
+  // On one line without wrapping, the field's drawn text stays within a texture's bound.
+  auto field = std::make_shared<gui::TextField>();
+  field->set_markup(gui::TextMarkup::Ubb);
+  field->set_singleLine(true);
+  field->set_text(hostile);
+  EXPECT_GT(field->textWidth(), gui::RichLayout::MaxBitmapSide);
+  auto drawn = field->RenderedText();
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_LE(drawn->width(), gui::RichLayout::MaxBitmapSide);
+  EXPECT_LE(drawn->height(), gui::RichLayout::MaxBitmapSide);
 }
 
 }  // namespace
