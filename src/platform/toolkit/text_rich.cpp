@@ -379,12 +379,22 @@ std::shared_ptr<Bitmap> RichLayout::Render(const TextFormat& base) const {
   const int outline = static_cast<int>(std::lround(base.outline));
   std::string text;
   for (const Piece& p : pieces) {
-    if (p.isImage || p.text.empty()) continue;
+    if (p.isImage || p.text.empty() || p.x >= w || p.y >= h) continue;
     const TextFormat fmt = FormatOf(runs[p.run], base);
     TTF_Font* font = Fonts::Get(fmt);
     if (!font) continue;
-    if (p.x >= w || p.y >= h) continue;
     text.assign(p.text);
+    if (p.x + p.width > w) {
+      // Only what reaches into the bitmap is rendered: SDL_ttf would make the whole surface.
+      float x = p.x;
+      size_t k = 0;
+      while (k < text.size() && x < w) {
+        const size_t n = Utf8Length(text, k);
+        x += static_cast<float>(Fonts::LineWidth(fmt, std::string_view(text).substr(k, n)));
+        k += n;
+      }
+      text.resize(k);
+    }
     const int x = static_cast<int>(std::lround(p.x)), y = static_cast<int>(std::lround(p.y));
     if (outline > 0) {
       SDL_Color oc{Q(fmt.outlineColor.r), Q(fmt.outlineColor.g), Q(fmt.outlineColor.b), 255};
