@@ -93,6 +93,15 @@ TEST_F(TextPackageTest, PackageFontsAndEmojiArriveWithThePackageAndLeaveWithIt) 
   EXPECT_GT(px[1], 200);
   EXPECT_LT(px[2], 60);
 
+  // Markup names package images by either form of their URL.
+  for (const char* markup : {"[img]ui://chat/smile[/img]", "[img]ui://txt00001sm001[/img]"}) {
+    gui::RichLayout layout;
+    layout.Build(markup, gui::TextMarkup::Ubb, false, gui::TextFormat{}, 0, false);
+    ASSERT_EQ(layout.pieces.size(), 1u);
+    ASSERT_NE(layout.pieces[0].image, nullptr) << markup;
+    EXPECT_EQ(layout.pieces[0].image->width(), 12);
+  }
+
   // A code a script took over stays when the package goes; the package's own go with it.
   gui::Emoji::Add(":)", "pics/other.png");
   gui::Package::RemovePackage("chat");
