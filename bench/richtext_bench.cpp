@@ -3,7 +3,8 @@
 //    5 KB) assigned to a rich text field 400 wide
 //    (height auto-size: character mode, every character measured) and laid out, per
 //    assignment, against the same characters set as plain text on the toolkit's text field
-//    (the floor: one text, one layout);
+//    (the floor: one text, one layout); and the same chat in UBB on the toolkit's text field
+//    with UBB enabled (runs read, words measured and placed) against that floor;
 //  - reading hostile markup under the patterns' match limits, on the JIT and on the
 //    interpreter, against a plain scan of the same bytes for "<" (the floor of any reader).
 //    The hostile text is 100 KB on one line: many "<" that never close, so every element
@@ -94,6 +95,39 @@ void BM_ChatPlainTextFloor(benchmark::State& state) {
   eng::Engine::Shutdown();
 }
 
+// The same characters as ChatPlain, in the toolkit's UBB: a coloured name and a link per line
+// ("[Player0]" and "[Dragon Sword]" are no tags and stay text).
+std::string ChatUbb(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    text += "[color=#FFCC00][Player" + std::to_string(i) + "][/color] selling [url=event:item" +
+            std::to_string(1000 + i) + "][Dragon Sword][/url] cheap pm me";
+    if (i + 1 < lines) text += "\n";
+  }
+  return text;
+}
+
+// The toolkit's text field with UBB enabled: read into runs, laid out in words, per assignment.
+void BM_ToolkitUbbChatLayout(benchmark::State& state) {
+  eng::Engine::Start({});
+  {
+    gui::TextField field;
+    field.set_markup(gui::TextMarkup::Ubb);
+    field.set_autoSize(gui::AutoSize::Height);
+    field.SetSize(400, 0);
+    const std::string ubb = ChatUbb(ChatLines(size_t(state.range(0)) * 1024));
+    const std::string texts[2] = {ubb, ubb + " "};
+    int n = 0;
+    for (auto _ : state) {
+      field.set_text(texts[n++ & 1]);
+      benchmark::DoNotOptimize(field.textHeight());
+    }
+    state.counters["lines"] = static_cast<double>(field.lines().size());
+  }
+  state.SetItemsProcessed(state.iterations());
+  eng::Engine::Shutdown();
+}
+
 std::string HostileText() {
   std::string text;
   while (text.size() < 100 * 1024) text += "<a b='1'>x<";
@@ -149,6 +183,7 @@ void BM_HostileScanFloor(benchmark::State& state) {
 
 BENCHMARK(BM_ChatAssignAndLayout)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatPlainTextFloor)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolkitUbbChatLayout)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileAnalysisJit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileAnalysisInterpreter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileScanFloor)->Unit(benchmark::kMicrosecond);
@@ -160,6 +195,7 @@ BENCHMARK(BM_OpenTagsAnalysisInterpreter)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return bench::RunWithRatios(argc, argv,
                               {{"BM_ChatAssignAndLayout", "BM_ChatPlainTextFloor"},
+                               {"BM_ToolkitUbbChatLayout", "BM_ChatPlainTextFloor"},
                                {"BM_HostileAnalysisJit", "BM_HostileScanFloor"},
                                {"BM_HostileAnalysisInterpreter", "BM_HostileScanFloor"},
                                {"BM_OpenTagsAnalysisJit", "BM_HostileScanFloor"},

@@ -155,6 +155,22 @@ ZARVO_BINDING_NAMED(gui::Text, "gui.Text") {
   // Template variables: "{name}" in the text shows the value once FlushVars runs.
   t.Method("SetVar", &gui::Text::SetVar).Params({"name", "value"});
   t.Method("FlushVars", &gui::Text::FlushVars);
+  // Markup (gui.TextMarkup) and emoji: the text draws its styled runs; a click on a link sends
+  // "onClickLink" (bubbling) with the link's target as the context's data.
+  t.Property("markup", &gui::Text::markup, [](gui::Text& f, int32_t m) {
+    if (m < 0 || m > 2) throw jsb::ScriptException("no text markup " + std::to_string(m));
+    f.set_markup(static_cast<gui::TextMarkup>(m));
+  });
+  t.Property("ubbEnabled", &gui::Text::ubbEnabled, &gui::Text::set_ubbEnabled);
+  t.Property("htmlEnabled", &gui::Text::htmlEnabled, &gui::Text::set_htmlEnabled);
+  t.Property("emojiEnabled", &gui::Text::emojiEnabled, &gui::Text::set_emojiEnabled);
+  t.ReadOnly("linkTargets", &gui::Text::linkTargets);
+  t.Method("onClickLink", [](gui::Text& f, ScriptListener s) {
+    f.AddEventListener(gui::Events::ClickLink, s.callback, s.key());
+  }).Params({"listener"});
+  t.Method("offClickLink", [](gui::Text& f, ScriptListener s) {
+    f.RemoveEventListener(gui::Events::ClickLink, s.key());
+  }).Params({"listener"});
 }
 
 ZARVO_BINDING_NAMED(gui::RichText, "gui.RichText") {

@@ -4,6 +4,8 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <array>
 #include <fstream>
 #include <map>
@@ -16,6 +18,8 @@
 #include "platform/toolkit/gear.h"
 #include "platform/toolkit/transition.h"
 #include "platform/toolkit/package.h"
+#include "platform/toolkit/text_field.h"
+#include "platform/toolkit/text_rich.h"
 #include "platform/toolkit/texture.h"
 #include "platform/toolkit/types.h"
 
@@ -120,11 +124,13 @@ class Compiler {
     if (_id.empty() || _name.empty()) Throw("the package needs an \"id\" and a \"name\"");
     CollectItems();
     PackImages();
+    CollectFontsAndEmoji();
     CompiledPackage pkg;
     pkg.id = _id;
     pkg.name = _name;
     pkg.files.push_back({_name + gui::Package::DescriptionSuffix, Description(), true});
     for (size_t i = 0; i < _atlases.size(); ++i) pkg.files.push_back({AtlasFile(i), Png(*_atlases[i]), false});
+    for (auto& f : _fonts) pkg.files.push_back({f.file, f.bytes, false, true});
     return pkg;
   }
 
@@ -290,6 +296,7 @@ class Compiler {
       b.WriteInt(0);
     }
     Dependencies(b);
+    WriteFontsAndEmoji(b);
     return b.bytes();
   }
 
@@ -339,6 +346,85 @@ class Compiler {
   // Whether scripts and other packages may make the item: "exported", true unless set false.
   // Written last in the item record (a reader of an older record takes true).
   void ItemExported(ByteBuffer& r, const json& s) { r.WriteBool(Flag(s, "exported", true)); }
+
+  // ---- Fonts and emoji ("fonts": [{name, file}], "emoji": [{code, image}]).
+
+  struct FontOut {
+    std::string name, file;
+    std::vector<uint8_t> bytes;
+  };
+
+  void CollectFontsAndEmoji() {
+    if (_src.contains("fonts")) {
+      if (!_src["fonts"].is_array()) Throw("fonts: needs a list");
+      for (size_t i = 0; i < _src["fonts"].size(); ++i) CollectFont(_src["fonts"][i], "fonts[" + std::to_string(i) + "]");
+    }
+    if (_src.contains("emoji")) {
+      if (!_src["emoji"].is_array()) Throw("emoji: needs a list");
+      for (size_t i = 0; i < _src["emoji"].size(); ++i) CollectEmoji(_src["emoji"][i], "emoji[" + std::to_string(i) + "]");
+    }
+  }
+
+  void CollectFont(const json& f, const std::string& at) {
+    if (!f.is_object()) Throw(at + ": needs {\"name\", \"file\"}");
+    const std::string name = f.contains("name") && f["name"].is_string() ? f["name"].get<std::string>() : "";
+    const bool nameOk = !name.empty() && name.size() <= 64 &&
+                        std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
+    if (!nameOk) Throw(at + ".name: needs 1 to 64 letters, digits, '_' or '-'");
+    for (auto& other : _fonts)
+      if (other.name == name) Throw(at + ".name: a font named \"" + name + "\" is already in the package");
+    const std::string file = f.contains("file") && f["file"].is_string() ? f["file"].get<std::string>() : "";
+    if (file.empty()) Throw(at + ".file: needs a font file");
+    const std::filesystem::path p = (_base / file).lexically_normal();
+    const auto rel = p.lexically_relative(_base.lexically_normal());
+    if (std::filesystem::path(file).is_absolute() || rel.empty() || *rel.begin() == "..")
+      Throw(at + ".file: \"" + file + "\" is outside the source's folder");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) Throw(at + ".file: cannot read " + file);
+    if (std::filesystem::file_size(p, ec) > gui::Fonts::MaxFontBytes || ec)
+      Throw(at + ".file: " + file + " is larger than 64 MB");
+    std::ifstream in(p, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // TrueType (00 01 00 00, "true"), OpenType ("OTTO") and collections ("ttcf").
+    auto starts = [&](const char* magic) { return bytes.size() >= 4 && std::equal(magic, magic + 4, bytes.begin()); };
+    if (!(starts("\x00\x01\x00\x00") || starts("true") || starts("OTTO") || starts("ttcf")))
+      Throw(at + ".file: " + file + " is not a TrueType or OpenType font");
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext != ".otf" && ext != ".ttc") ext = ".ttf";
+    _fonts.push_back({name, _name + "_font" + std::to_string(_fonts.size()) + ext, std::move(bytes)});
+  }
+
+  void CollectEmoji(const json& e, const std::string& at) {
+    if (!e.is_object()) Throw(at + ": needs {\"code\", \"image\"}");
+    const std::string code = e.contains("code") && e["code"].is_string() ? e["code"].get<std::string>() : "";
+    if (code.empty() || code.size() > gui::Emoji::MaxCodeLength || code.find_first_of("\r\n") != std::string::npos)
+      Throw(at + ".code: needs 1 to 32 bytes without a line break");
+    for (auto& [other, id] : _emoji)
+      if (other == code) Throw(at + ".code: \"" + code + "\" is already in the table");
+    const std::string image = e.contains("image") && e["image"].is_string() ? e["image"].get<std::string>() : "";
+    auto it = _byId.find(image);
+    if (it == _byId.end()) it = _byName.find(image);
+    if (it == _byName.end() || _items[it->second].type != gui::PackageItemKind::Image)
+      Throw(at + ".image: \"" + image + "\" is no image of this package");
+    _emoji.emplace_back(code, _items[it->second].id);
+  }
+
+  // After the sprite table, only when the package has fonts or emoji (see docs/formats.md).
+  void WriteFontsAndEmoji(ByteBuffer& b) {
+    if (_fonts.empty() && _emoji.empty()) return;
+    if (_fonts.size() > 0xFFFF || _emoji.size() > 0xFFFF) Throw("too many fonts or emoji");
+    b.WriteUshort(static_cast<uint16_t>(_fonts.size()));
+    for (auto& f : _fonts) {
+      b.WriteString(f.name);
+      b.WriteString(f.file);
+    }
+    b.WriteUshort(static_cast<uint16_t>(_emoji.size()));
+    for (auto& [code, id] : _emoji) {
+      b.WriteString(code);
+      b.WriteString(id);
+    }
+  }
 
   std::string AtlasId(size_t i) const { return "atlas" + std::to_string(i); }
 
@@ -1247,6 +1333,8 @@ class Compiler {
     int x, y;
   };
   std::vector<SpritePlace> _sprites;
+  std::vector<FontOut> _fonts;
+  std::vector<std::pair<std::string, std::string>> _emoji;  // code, image item id
 };
 
 bool WriteAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
@@ -1283,7 +1371,10 @@ bool WriteUiPackage(const CompiledPackage& pkg, const std::filesystem::path& out
   if (out.extension() == ".qvx") {
     std::vector<eng::Archive::Input> inputs;
     for (auto& f : pkg.files)
-      inputs.push_back({f.name, f.isDescription ? eng::ArchiveAssetKind::UiPackage : eng::ArchiveAssetKind::Texture,
+      inputs.push_back({f.name,
+                        f.isDescription ? eng::ArchiveAssetKind::UiPackage
+                        : f.isFont      ? eng::ArchiveAssetKind::Text
+                                        : eng::ArchiveAssetKind::Texture,
                         f.bytes});
     return WriteAtomically(out, eng::Archive::Write(inputs), error);
   }

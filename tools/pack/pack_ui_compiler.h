@@ -1,6 +1,6 @@
 // The UI package compiler: a readable package source (JSON) to our binary package format
 // (docs/formats.md, "UI packages"): the description plus atlas images packed from the source's
-// pictures.
+// pictures, and the font files the source names.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@ struct CompiledFile {
   std::string name;  // file name beside the description ("NAME.bytes", "NAME_atlas0.png")
   std::vector<uint8_t> bytes;
   bool isDescription = false;
+  bool isFont = false;  // a font file (an archive keeps it as plain bytes)
 };
 
 struct CompiledPackage {

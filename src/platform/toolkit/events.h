@@ -59,6 +59,8 @@ inline constexpr const char* DragEnd = "onDragEnd";
 inline constexpr const char* Drop = "onDrop";
 // A text input's Enter.
 inline constexpr const char* Submit = "onSubmit";
+// A click on a link of a text with markup (bubbling; the data is the link's target).
+inline constexpr const char* ClickLink = "onClickLink";
 }  // namespace Events
 
 // Input data carried by pointer and key events (stage coordinates).

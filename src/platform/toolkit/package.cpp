@@ -10,6 +10,8 @@
 #include "platform/toolkit/object.h"
 #include "platform/toolkit/object_factory.h"
 #include "platform/toolkit/timers.h"
+#include "platform/toolkit/text_field.h"
+#include "platform/toolkit/text_rich.h"
 #include "platform/toolkit/toolkit_internal.h"
 
 namespace gui {
@@ -151,6 +153,7 @@ Package* Package::Add(ByteBuffer description, PackageSource source, const std::s
                     "), which is not added");
   State().lastError.clear();
   State().packages.push_back(std::move(pkg));
+  State().packages.back()->AddFontsAndEmoji();
   return State().packages.back().get();
 }
 
@@ -168,9 +171,61 @@ std::vector<std::string> Package::branchNames() const {
   return names;
 }
 
+// The optional table after the sprites: u16 font count and per font (name, file); u16 emoji
+// count and per emoji (code, image item id).
+bool Package::ParseFontsAndEmoji(ByteBuffer& b) {
+  int fonts = b.ReadUshort();
+  for (int i = 0; i < fonts && b.ok(); ++i) {
+    FontEntry f{b.ReadString(), b.ReadString()};
+    if (!b.ok() || f.name.empty() || !SafeFileName(f.file)) return false;
+    _fonts.push_back(std::move(f));
+  }
+  int emoji = b.ReadUshort();
+  for (int i = 0; i < emoji && b.ok(); ++i) {
+    std::string code = b.ReadString(), itemId = b.ReadString();
+    auto item = GetItem(itemId);
+    if (!b.ok() || code.empty() || !item || item->type != PackageItemKind::Image) return false;
+    _emoji.emplace_back(std::move(code), std::move(itemId));
+  }
+  return b.ok();
+}
+
+void Package::AddFontsAndEmoji() {
+  for (auto& f : _fonts) {
+    auto bytes = ReadFile(f.file);
+    std::string error;
+    if (!bytes) {
+      eng::Log::Error("ui: package " + _name + ": font " + f.name + ": the file " + f.file + " is missing");
+    } else if (!Fonts::RegisterBytes(f.name, std::move(*bytes), 0, &error)) {
+      eng::Log::Error("ui: package " + _name + ": " + error);
+    } else {
+      _registeredFonts.push_back(f.name);
+    }
+  }
+  for (auto& [code, itemId] : _emoji) {
+    std::string error;
+    if (!Emoji::Add(code, URL_PREFIX + _id + itemId, &error))
+      eng::Log::Error("ui: package " + _name + ": " + error);
+  }
+}
+
+void Package::RemoveFontsAndEmoji() {
+  for (auto& name : _registeredFonts) Fonts::Unregister(name);
+  _registeredFonts.clear();
+  // A code another package or a script has taken over since stays.
+  for (auto& [code, itemId] : _emoji)
+    if (Emoji::Get(code) == URL_PREFIX + _id + itemId) Emoji::Remove(code);
+}
+
 bool Package::Parse(ByteBuffer& b) {
   if (b.ReadUint() != PackageFormat::Magic) return false;
-  if (b.ReadUshort() != PackageFormat::Version) return false;
+  if (const uint16_t version = b.ReadUshort(); version != PackageFormat::Version) {
+    if (b.ok())
+      eng::Log::Error("ui: the package description is of format version " + std::to_string(version) +
+                      "; this host reads version " + std::to_string(PackageFormat::Version) +
+                      " (pack it again with zarvo-pack ui)");
+    return false;
+  }
   _id = b.ReadString();
   _name = b.ReadString();
   if (!b.ok() || _id.empty() || _name.empty()) return false;
@@ -257,6 +312,7 @@ bool Package::Parse(ByteBuffer& b) {
       _dependencies.push_back(std::move(d));
     }
   }
+  if (b.ok() && b.bytesRemaining() > 0 && !ParseFontsAndEmoji(b)) return false;
   return b.ok();
 }
 
@@ -301,10 +357,17 @@ void Package::RemovePackage(const std::string& idOrName) {
         if (dep.id == p->_id)
           eng::Log::Warning("ui: package " + p->_name + " is removed while " + other->_name + " depends on it");
   }
-  std::erase_if(list, [&](auto& p) { return p->_id == idOrName || p->_name == idOrName; });
+  std::erase_if(list, [&](auto& p) {
+    if (p->_id != idOrName && p->_name != idOrName) return false;
+    p->RemoveFontsAndEmoji();
+    return true;
+  });
 }
 
-void Package::RemoveAllPackages() { State().packages.clear(); }
+void Package::RemoveAllPackages() {
+  for (auto& p : State().packages) p->RemoveFontsAndEmoji();
+  State().packages.clear();
+}
 
 Package* Package::GetById(const std::string& id) {
   for (auto& p : State().packages)

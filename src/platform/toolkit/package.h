@@ -151,6 +151,15 @@ class Package {
   // Reads one file through the package's source.
   std::optional<std::vector<uint8_t>> ReadFile(const std::string& name) const;
 
+  // The package's fonts (registered by name when the package is added, unregistered when it is
+  // removed) and emoji (joined to the emoji table as "ui://" URLs of its images, and taken out
+  // again with it). A font file that is missing or no font is logged and left out.
+  struct FontEntry {
+    std::string name, file;
+  };
+  const std::vector<FontEntry>& fonts() const { return _fonts; }
+  const std::vector<std::pair<std::string, std::string>>& emoji() const { return _emoji; }  // code, item id
+
   // Removes every package and the branch; a fresh process's state.
   static void Reset();
 
@@ -166,6 +175,12 @@ class Package {
                       const FetchDependency& fetch);
   static Package* Refuse(const std::string& why);
   bool Parse(ByteBuffer& buffer);
+  bool ParseFontsAndEmoji(ByteBuffer& buffer);
+  void AddFontsAndEmoji();
+  void RemoveFontsAndEmoji();
+  std::vector<FontEntry> _fonts;
+  std::vector<std::pair<std::string, std::string>> _emoji;
+  std::vector<std::string> _registeredFonts;
   std::string _id, _name, _assetPath;
   std::vector<std::shared_ptr<PackageItem>> _items;
   std::map<std::string, std::shared_ptr<PackageItem>> _byId, _byName;
@@ -178,7 +193,7 @@ class Package {
 // Values fixed by the package format.
 namespace PackageFormat {
 inline constexpr uint32_t Magic = 0x5049555A;  // "ZUIP" little-endian
-inline constexpr uint16_t Version = 1;
+inline constexpr uint16_t Version = 2;  // 2: the motion, widget, dependency, font and emoji fields
 }  // namespace PackageFormat
 
 }  // namespace gui

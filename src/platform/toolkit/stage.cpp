@@ -72,6 +72,8 @@ void detail::EnsureResetHook() {
     ObjectFactory::Reset();
     Timers::Reset();
     Fonts::Reset();
+    Emoji::Reset();
+    InlineImages::Reset();
     Settings::Reset();
     EventContext::set_factory(nullptr);
     Renderer::Reset();

@@ -1,5 +1,7 @@
 #include "platform/toolkit/text.h"
 
+#include "platform/toolkit/stage.h"
+
 namespace gui {
 
 Text::Text() { _touchable = false; }
@@ -124,6 +126,70 @@ std::string Text::ParseTemplate(const std::string& text) const {
   }
   out.append(text, pos, std::string::npos);
   return out;
+}
+
+TextMarkup Text::markup() const { return _textField ? _textField->markup() : TextMarkup::None; }
+
+void Text::set_markup(TextMarkup markup) {
+  if (!_textField) return;
+  _textField->set_markup(markup);
+  if (markup != TextMarkup::None) ListenForLinks();
+  UpdateSize();
+}
+
+void Text::set_ubbEnabled(bool v) {
+  if (v) set_markup(TextMarkup::Ubb);
+  else if (markup() == TextMarkup::Ubb) set_markup(TextMarkup::None);
+}
+
+void Text::set_htmlEnabled(bool v) {
+  if (v) set_markup(TextMarkup::Html);
+  else if (markup() == TextMarkup::Html) set_markup(TextMarkup::None);
+}
+
+bool Text::emojiEnabled() const { return _textField && _textField->emojiEnabled(); }
+
+void Text::set_emojiEnabled(bool v) {
+  if (!_textField) return;
+  _textField->set_emojiEnabled(v);
+  if (v) ListenForLinks();
+  UpdateSize();
+}
+
+std::vector<std::string> Text::linkTargets() {
+  std::vector<std::string> out;
+  if (const RichLayout* rich = _textField ? _textField->richLayout() : nullptr)
+    for (const auto& l : rich->links) out.push_back(l.target);
+  return out;
+}
+
+// Plain texts never listen: only a text that once enabled markup or emoji pays for the
+// listener (and the host's own text classes, which never do, stay as they are).
+void Text::ListenForLinks() {
+  if (!_listensForLinks) {
+    _listensForLinks = true;
+    AddEventListener(
+        Events::Click, [this](EventContext* c) { HandleLinkClick(c); },
+        ListenerKey::Of(this, &Text::HandleLinkClick));
+  }
+  set_touchable(true);
+}
+
+void Text::HandleLinkClick(EventContext* context) {
+  const InputEvent* ev = context->inputEvent();
+  if (!_textField || !ev || context->initiator() != this) return;
+  // Input events carry screen pixels; the display list is in stage units.
+  const float scale = Stage::Inst()->contentScale();
+  const Vec2 local = _textField->GlobalToLocal({ev->x / scale, ev->y / scale});
+  const RichLink* link = _textField->LinkAt(local);
+  if (!link) return;
+  const std::string target = link->target;
+  BubbleEvent(Events::ClickLink, target, ev);
+}
+
+void RichText::OnCreated() {
+  Text::OnCreated();
+  set_markup(TextMarkup::Html);
 }
 
 float Text::textWidth() { return _textField ? _textField->textWidth() : 0; }

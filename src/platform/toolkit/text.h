@@ -1,6 +1,11 @@
 // Text objects: Text (a text with a format, template variables and auto-size over the
-// low-level text field), RichText (the rich-text object; the host replaces its display
-// object, text setter, size change and set-up); TextInput is in text_input.h.
+// low-level text field), RichText (a text that reads HTML markup unless told otherwise; the
+// host's object factory may make its own rich text in its place); TextInput is in
+// text_input.h.
+//
+// A text that enables UBB or HTML markup or emoji draws its styled runs (text_rich.h) and
+// turns a click on a link into Events::ClickLink, bubbling from the text, with the link's
+// target as the data.
 // Main thread only.
 #pragma once
 
@@ -8,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/toolkit/object.h"
 #include "platform/toolkit/text_field.h"
@@ -52,6 +58,19 @@ class Text : public Object {
 
   TextField* textField() const { return _textField.get(); }
 
+  // Markup and emoji of the text field. Enabling markup or emoji makes the text touchable
+  // (its field is hit only on links).
+  TextMarkup markup() const;
+  void set_markup(TextMarkup markup);
+  bool ubbEnabled() const { return markup() == TextMarkup::Ubb; }
+  void set_ubbEnabled(bool v);
+  bool htmlEnabled() const { return markup() == TextMarkup::Html; }
+  void set_htmlEnabled(bool v);
+  bool emojiEnabled() const;
+  void set_emojiEnabled(bool v);
+  // The link targets in the text as laid out (one per line a link covers), in order.
+  std::vector<std::string> linkTargets();
+
   void Setup_BeforeAdd(ByteBuffer& buffer, size_t beginPos) override;
 
  protected:
@@ -68,9 +87,18 @@ class Text : public Object {
   // The low-level text field; the display object unless a subclass makes another one.
   std::shared_ptr<TextField> _textField;
   bool _updatingSize = false;
+
+ private:
+  void ListenForLinks();
+  void HandleLinkClick(EventContext* context);
+  bool _listensForLinks = false;
 };
 
-class RichText : public Text {};
+// A text whose markup is HTML from the start.
+class RichText : public Text {
+ protected:
+  void OnCreated() override;
+};
 
 }  // namespace gui
 

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
 #include <cmath>
 #include <map>
@@ -14,13 +15,17 @@
 #include "platform/engine/log.h"
 #include "platform/toolkit/renderer.h"
 #include "platform/toolkit/settings.h"
+#include "platform/toolkit/toolkit_internal.h"
 
 namespace gui {
 namespace {
 
+// A registered font: a file, or bytes kept in memory (a package's font) for as long as the
+// name is registered, because SDL_ttf reads a font's bytes while it is open.
 struct FontFile {
   std::string path;
   int face = 0;
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
 };
 
 // An open font, and the widths of the single characters measured in it so far.
@@ -34,6 +39,7 @@ struct FontState {
   std::map<std::string, FontFile> registered;
   std::map<std::tuple<std::string, int, int>, OpenFont> open;
   std::set<std::string> reported;
+  uint32_t version = 1;
   // The last format asked for (its font name as given, size and style) and its font: texts of
   // one format ask for the same font one after another.
   std::string lastName, lastDefault;
@@ -64,8 +70,10 @@ size_t Utf8Len(std::string_view s, size_t i) {
 
 uint8_t Q(float f) { return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
+}  // namespace
+
 // Alpha-over of a rendered glyph surface (converted to RGBA bytes) onto the bitmap.
-void Blit(Bitmap& dst, SDL_Surface* src, int dx, int dy, float alpha) {
+void detail::BlitSurface(Bitmap& dst, SDL_Surface* src, int dx, int dy, float alpha) {
   SDL_Surface* s = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ABGR8888, 0);
   if (!s) return;
   SDL_LockSurface(s);
@@ -93,12 +101,100 @@ void Blit(Bitmap& dst, SDL_Surface* src, int dx, int dy, float alpha) {
   SDL_FreeSurface(s);
 }
 
+namespace {
+
+bool EnsureTtf() {
+  auto& st = State();
+  if (st.ttfInit) return true;
+  if (TTF_Init() != 0) {
+    ReportOnce("ttf", std::string("text: SDL_ttf failed: ") + TTF_GetError());
+    return false;
+  }
+  st.ttfInit = true;
+  return true;
+}
+
+TTF_Font* OpenFontFile(const FontFile& file, int size) {
+  if (file.bytes) {
+    SDL_RWops* rw = SDL_RWFromConstMem(file.bytes->data(), static_cast<int>(file.bytes->size()));
+    return rw ? TTF_OpenFontIndexRW(rw, 1, size, file.face) : nullptr;
+  }
+  return TTF_OpenFontIndex(file.path.c_str(), size, file.face);
+}
+
+// Closes the open fonts of `name`, so that the next text in it opens what is registered now.
+void ForgetOpenFonts(const std::string& name) {
+  auto& st = State();
+  for (auto it = st.open.begin(); it != st.open.end();) {
+    if (std::get<0>(it->first) == name) {
+      TTF_CloseFont(it->second.font);
+      it = st.open.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  st.last = nullptr;
+}
+
+bool AddFont(const std::string& name, FontFile file, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (name.empty()) return fail("a font needs a name");
+  if (file.face < 0) return fail("font " + name + ": no face " + std::to_string(file.face));
+  if (!EnsureTtf()) return fail(std::string("SDL_ttf failed: ") + TTF_GetError());
+  // Opened once now, so that a bad file is refused here rather than in every later text.
+  TTF_Font* probe = OpenFontFile(file, 12);
+  if (!probe) {
+    const std::string where = file.bytes ? "the bytes given" : file.path;
+    return fail("font " + name + ": " + where + " is not a font file (" + TTF_GetError() + ")");
+  }
+  TTF_CloseFont(probe);
+  ForgetOpenFonts(name);
+  State().registered[name] = std::move(file);
+  ++State().version;
+  return true;
+}
+
 }  // namespace
 
-void Fonts::Register(const std::string& name, const std::string& path, int face) {
-  State().registered[name] = {path, face};
-  State().last = nullptr;
+bool Fonts::Register(const std::string& name, const std::string& path, int face, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    if (error) *error = "font " + name + ": no file " + path;
+    return false;
+  }
+  if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > MaxFontBytes || ec) {
+    if (error) *error = "font " + name + ": " + path + " is not a regular file of at most 64 MB";
+    return false;
+  }
+  return AddFont(name, {path, face, nullptr}, error);
 }
+
+bool Fonts::RegisterBytes(const std::string& name, std::vector<uint8_t> bytes, int face, std::string* error) {
+  if (bytes.empty() || bytes.size() > MaxFontBytes) {
+    if (error) *error = "font " + name + ": " + (bytes.empty() ? "no bytes" : "more than 64 MB");
+    return false;
+  }
+  return AddFont(name, {"", face, std::make_shared<const std::vector<uint8_t>>(std::move(bytes))}, error);
+}
+
+void Fonts::Unregister(const std::string& name) {
+  auto& st = State();
+  if (st.registered.erase(name) == 0) return;
+  ForgetOpenFonts(name);
+  ++st.version;
+}
+
+std::vector<std::string> Fonts::names() {
+  std::vector<std::string> out;
+  for (auto& [name, file] : State().registered) out.push_back(name);
+  return out;
+}
+
+uint32_t Fonts::version() { return State().version; }
 
 bool Fonts::registered(const std::string& name) {
   return name == DefaultName || name.empty() || State().registered.count(name) > 0;
@@ -118,15 +214,9 @@ OpenFont* FindFont(const TextFormat& format) {
   if (st.last && st.lastSize == size && st.lastStyle == style && st.lastName == format.font &&
       st.lastDefault == Settings::defaultFont)
     return st.last;
-  if (!st.ttfInit) {
-    if (TTF_Init() != 0) {
-      ReportOnce("ttf", std::string("text: SDL_ttf failed: ") + TTF_GetError());
-      return nullptr;
-    }
-    st.ttfInit = true;
-  }
+  if (!EnsureTtf()) return nullptr;
   std::string name = format.font.empty() ? Settings::defaultFont : format.font;
-  FontFile file{Settings::defaultFontPath, Settings::defaultFontFace};
+  FontFile file{Settings::defaultFontPath, Settings::defaultFontFace, nullptr};
   if (auto it = st.registered.find(name); it != st.registered.end()) {
     file = it->second;
   } else if (name != Fonts::DefaultName && name != Settings::defaultFont) {
@@ -137,9 +227,10 @@ OpenFont* FindFont(const TextFormat& format) {
   auto key = std::make_tuple(name, size, style);
   auto it = st.open.find(key);
   if (it == st.open.end()) {
-    TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), size, file.face);
+    TTF_Font* font = OpenFontFile(file, size);
     if (!font) {
-      ReportOnce("open:" + file.path, "text: cannot open the font " + file.path + ": " + TTF_GetError());
+      const std::string where = file.bytes ? "font " + name : file.path;
+      ReportOnce("open:" + where, "text: cannot open the font " + where + ": " + TTF_GetError());
       return nullptr;
     }
     TTF_SetFontStyle(font, style);
@@ -189,6 +280,7 @@ void Fonts::Reset() {
   st.last = nullptr;
   st.registered.clear();
   st.reported.clear();
+  ++st.version;
   if (st.ttfInit) TTF_Quit();
   st.ttfInit = false;
 }
@@ -232,8 +324,72 @@ void TextField::MarkChanged() {
   BuildLines();
 }
 
+void TextField::set_markup(TextMarkup markup) {
+  if (markup == _markup) return;
+  _markup = markup;
+  MarkChanged();
+}
+
+void TextField::set_emojiEnabled(bool v) {
+  if (v == _emoji) return;
+  _emoji = v;
+  MarkChanged();
+}
+
 void TextField::EnsureSizeCorrect() {
-  if (_dirty) BuildLines();
+  // A styled field also follows the emoji table and the fonts registered since its layout.
+  if (_dirty || (styled() && (_richEmojiVersion != Emoji::version() || _richFontsVersion != Fonts::version())))
+    BuildLines();
+}
+
+const RichLayout* TextField::richLayout() {
+  EnsureSizeCorrect();
+  return styled() ? _rich.get() : nullptr;
+}
+
+Vec2 TextField::TextOrigin() {
+  EnsureSizeCorrect();
+  if (_autoSize == AutoSize::Both) return {0, 0};
+  const float tw = std::floor(_textWidth), th = std::floor(_textHeight);
+  Vec2 o;
+  if (_format.align == HAlign::Center) o.x = (_width - tw) / 2;
+  else if (_format.align == HAlign::Right) o.x = _width - tw;
+  if (_format.verticalAlign == VAlign::Middle) o.y = (_height - th) / 2;
+  else if (_format.verticalAlign == VAlign::Bottom) o.y = _height - th;
+  return o;
+}
+
+const RichLink* TextField::LinkAt(Vec2 local) {
+  const RichLayout* rich = richLayout();
+  if (!rich || rich->links.empty()) return nullptr;
+  const Vec2 o = TextOrigin();
+  return rich->LinkAt({local.x - o.x, local.y - o.y});
+}
+
+void TextField::BuildStyledLines() {
+  _dirty = false;
+  _renderedDirty = true;
+  _fontScale = 1;
+  if (!_rich) _rich = std::make_unique<RichLayout>();
+  _richEmojiVersion = Emoji::version();
+  _richFontsVersion = Fonts::version();
+  float wrap = 0;
+  if (!_singleLine) wrap = _autoSize == AutoSize::Both ? _maxWidth : _width - 2 * GUTTER;
+  if (wrap < 0) wrap = 0;
+  _rich->Build(_text, _markup, _emoji, _format, wrap, _singleLine);
+  _lines.clear();
+  for (const auto& l : _rich->lines) {
+    Line line{{}, l.width, l.height, l.y};
+    for (size_t k = l.firstPiece; k < l.firstPiece + l.pieceCount; ++k) line.text += _rich->pieces[k].text;
+    _lines.push_back(std::move(line));
+  }
+  _textWidth = _rich->textWidth;
+  _textHeight = _rich->textHeight;
+  _updatingSize = true;
+  if (_autoSize == AutoSize::Both) SetSize(_textWidth, _textHeight);
+  else if (_autoSize == AutoSize::Height) SetSize(_width, _textHeight);
+  _updatingSize = false;
+  if (onLinesRebuilt) onLinesRebuilt();
 }
 
 float TextField::textWidth() {
@@ -257,6 +413,10 @@ void TextField::OnSizeChanged() {
 }
 
 void TextField::BuildLines() {
+  if (styled()) {
+    BuildStyledLines();
+    return;
+  }
   _dirty = false;
   _renderedDirty = true;
   _lines.clear();
@@ -382,6 +542,10 @@ std::shared_ptr<Texture> TextField::RenderedText() {
   _renderedDirty = false;
   _rendered.reset();
   if (_text.empty()) return nullptr;
+  if (styled()) {
+    if (auto bmp = _rich->Render(_format)) _rendered = std::make_shared<Texture>(bmp);
+    return _rendered;
+  }
   TextFormat fmt = _format;
   if (_fontScale < 1) fmt.size = std::max(1, static_cast<int>(std::lround(fmt.size * _fontScale)));
   TTF_Font* font = Fonts::Get(fmt);
@@ -402,13 +566,13 @@ std::shared_ptr<Texture> TextField::RenderedText() {
     if (outline > 0) {
       TTF_SetFontOutline(font, outline);
       if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.text.c_str(), ocolor)) {
-        Blit(*bmp, s, x - outline, y - outline, fmt.outlineColor.a);
+        detail::BlitSurface(*bmp, s, x - outline, y - outline, fmt.outlineColor.a);
         SDL_FreeSurface(s);
       }
       TTF_SetFontOutline(font, 0);
     }
     if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.text.c_str(), color)) {
-      Blit(*bmp, s, x, y, fmt.color.a);
+      detail::BlitSurface(*bmp, s, x, y, fmt.color.a);
       SDL_FreeSurface(s);
     }
   }
@@ -416,10 +580,26 @@ std::shared_ptr<Texture> TextField::RenderedText() {
   return _rendered;
 }
 
-DisplayObject* TextField::HitTest(Vec2 local) { return DisplayObject::HitTest(local); }
+DisplayObject* TextField::HitTest(Vec2 local) {
+  if (styled()) return _visible && _touchable && LinkAt(local) ? this : nullptr;
+  return DisplayObject::HitTest(local);
+}
 
 void TextField::Draw(Painter& painter, const DrawState& s) {
   auto tex = RenderedText();
+  if (styled()) {
+    const Vec2 o = TextOrigin();
+    if (tex) {
+      painter.DrawTexture(s, tex.get(),
+                          {o.x, o.y, static_cast<float>(tex->width()), static_cast<float>(tex->height())},
+                          Color::White());
+    }
+    // Inline images over the text, from their own textures (atlas regions stay regions).
+    for (const auto& p : _rich->pieces)
+      if (p.isImage && p.image && p.width > 0 && p.height > 0)
+        painter.DrawTexture(s, p.image.get(), {o.x + p.x, o.y + p.y, p.width, p.height}, Color::White());
+    return;
+  }
   if (!tex) return;
   float x = 0, y = 0;
   float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());

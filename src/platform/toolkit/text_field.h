@@ -1,5 +1,6 @@
 // Text: the text format record, fonts by name (SDL2_ttf), and the low-level text field that
-// lays out, measures and draws one text in one format.
+// lays out, measures and draws one text in one format — or, when it enables UBB or HTML markup
+// or emoji, the styled runs its text reads into (text_rich.h).
 //
 // Measures: textWidth() and textHeight() include a gutter of 2 pixels on each side
 // (GUTTER), as the field's content box does; a field whose width follows its text is
@@ -7,6 +8,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/toolkit/display_object.h"
+#include "platform/toolkit/text_rich.h"
 #include "platform/toolkit/types.h"
 
 typedef struct _TTF_Font TTF_Font;
@@ -40,11 +43,27 @@ struct TextFormat {
 
 // Fonts by name. The default font is CJK-capable (WenQuanYi Micro Hei, face 0) so the host's
 // boot texts draw; other names are registered from font files.
+//
+// A name is registered from a font file (TTF, OTF, a collection's face) or from a font's bytes
+// (a package's font). Registering checks that the font opens; a missing file, a folder, a file
+// over MaxFontBytes or bytes that are no font are refused with the reason, and the name keeps
+// what it had. Registering a name again closes the fonts opened under it, so texts drawn later
+// use the new one. A format whose name is not registered uses the default font
+// (Settings::defaultFont, itself a registered name or the built-in default file).
 class Fonts {
  public:
   static constexpr const char* DefaultName = "default";
-  static void Register(const std::string& name, const std::string& path, int face = 0);
+  static constexpr uintmax_t MaxFontBytes = 64u << 20;
+  static bool Register(const std::string& name, const std::string& path, int face = 0,
+                       std::string* error = nullptr);
+  static bool RegisterBytes(const std::string& name, std::vector<uint8_t> bytes, int face = 0,
+                            std::string* error = nullptr);
+  static void Unregister(const std::string& name);
+  // The registered names (the built-in default not among them unless registered).
+  static std::vector<std::string> names();
   static bool registered(const std::string& name);
+  // Changes with every registration.
+  static uint32_t version();
   // The font for a format (size, bold, italic, underline applied), or null when no font file
   // could be opened (logged once). Owned by the cache.
   static TTF_Font* Get(const TextFormat& format);
@@ -84,6 +103,20 @@ class TextField : public DisplayObject {
   };
   const std::vector<Line>& lines();
 
+  // Markup and emoji (see text_rich.h). With neither, the text is shown as it is, on the plain
+  // path. A field that enables either is hit only on its links.
+  TextMarkup markup() const { return _markup; }
+  void set_markup(TextMarkup markup);
+  bool emojiEnabled() const { return _emoji; }
+  void set_emojiEnabled(bool v);
+  bool styled() const { return _markup != TextMarkup::None || _emoji; }
+  // The laid-out runs of a styled field, or null on the plain path.
+  const RichLayout* richLayout();
+  // The link under a point in the field's own units, or null.
+  const RichLink* LinkAt(Vec2 local);
+  // Where the text box's top left corner sits in the field (its alignment).
+  Vec2 TextOrigin();
+
   // Called after every rebuild of the lines (text, format or width changed).
   std::function<void()> onLinesRebuilt;
 
@@ -100,6 +133,7 @@ class TextField : public DisplayObject {
   // Lays the text out into lines and applies the auto-size; subclasses may extend it.
   virtual void BuildLines();
   void MarkChanged();
+  void BuildStyledLines();
 
  private:
   std::string _text;
@@ -114,6 +148,10 @@ class TextField : public DisplayObject {
   float _fontScale = 1;  // below 1 when Shrink had to shrink
   std::shared_ptr<Texture> _rendered;
   bool _renderedDirty = true;
+  TextMarkup _markup = TextMarkup::None;
+  bool _emoji = false;
+  std::unique_ptr<RichLayout> _rich;  // styled fields only
+  uint32_t _richEmojiVersion = 0, _richFontsVersion = 0;
 };
 
 }  // namespace gui

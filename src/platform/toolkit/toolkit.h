@@ -26,6 +26,7 @@
 #include "platform/toolkit/package.h"
 #include "platform/toolkit/renderer.h"
 #include "platform/toolkit/text_field.h"
+#include "platform/toolkit/text_rich.h"
 #include "platform/toolkit/texture.h"
 #include "platform/toolkit/timers.h"
 #include "platform/toolkit/transition.h"

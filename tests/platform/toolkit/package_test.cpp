@@ -283,6 +283,13 @@ TEST_F(PackageTest, MalformedOrMissingPackagesAreRefusedWithALogLine) {
     EXPECT_EQ(gui::Package::AddPackage(gui::ByteBuffer(part), {}), nullptr) << cut;
   }
   EXPECT_TRUE(Logged(eng::LogType::Error, "malformed description"));
+  // A description of another format version is refused by its number.
+  gui::ByteBuffer older;
+  older.WriteUint(gui::PackageFormat::Magic);
+  older.WriteUshort(1);
+  older.WriteBytes(desc.data() + 6, desc.size() - 6);
+  EXPECT_EQ(gui::Package::AddPackage(gui::ByteBuffer(older.bytes()), {}), nullptr);
+  EXPECT_TRUE(Logged(eng::LogType::Error, "of format version 1; this host reads version 2"));
   EXPECT_TRUE(gui::Package::packages().empty());
 }
 
