@@ -12,6 +12,8 @@
 #include "platform/engine/archive.h"
 #include "platform/engine/atomic_file.h"
 #include "platform/toolkit/byte_buffer.h"
+#include "platform/toolkit/display_object.h"
+#include "platform/toolkit/edit_buffer.h"
 #include "platform/toolkit/ease.h"
 #include "platform/toolkit/gear.h"
 #include "platform/toolkit/transition.h"
@@ -120,6 +122,7 @@ class Compiler {
     if (_id.empty() || _name.empty()) Throw("the package needs an \"id\" and a \"name\"");
     CollectItems();
     PackImages();
+    SizeMovieClips();
     CompiledPackage pkg;
     pkg.id = _id;
     pkg.name = _name;
@@ -162,6 +165,7 @@ class Compiler {
         AddItem(it);
       }
     }
+    CollectMovieClips();
   }
 
   std::shared_ptr<gui::Bitmap> LoadPicture(const json& img) {
@@ -327,6 +331,10 @@ class Compiler {
         r.WriteBool(false);
       }
       r.WriteBool(Flag(s, "tiled", false));
+    } else if (item.type == gui::PackageItemKind::MovieClip) {
+      auto data = MovieClipData(item);
+      r.WriteUint(static_cast<uint32_t>(data.size()));
+      r.WriteBytes(data.data(), data.size());
     } else {
       auto data = ComponentData(item);
       r.WriteUint(static_cast<uint32_t>(data.size()));
@@ -362,6 +370,7 @@ class Compiler {
       }
     }
     s1.WriteUshort(static_cast<uint16_t>(children.size()));
+    _siblings = &children;
     for (size_t i = 0; i < children.size(); ++i) {
       _childPath = "components[" + std::to_string(item.index) + "].children[" + std::to_string(i) + "]";
       auto rec = ChildRecord(item, *children[i], i, childIndex);
@@ -421,7 +430,8 @@ class Compiler {
         break;
       default: break;
     }
-    return Sections({s0, s1, s2, s3, s4});
+    ByteBuffer s5 = ComponentSettings(item, children, childIndex, path);
+    return Sections({s0, s1, s2, s3, s4, s5});
   }
 
   std::vector<uint8_t> ChildRecord(const Item& owner, const json& ch, size_t index,
@@ -491,7 +501,7 @@ class Compiler {
              {"height", gui::AutoSize::Height}, {"shrink", gui::AutoSize::Shrink}},
             gui::AutoSize::Both)));
         s1.WriteFloat(Num(ch, "maxWidth", 0));
-        s1.WriteBool(Flag(ch, "singleLine", false));
+        s1.WriteBool(Flag(ch, "singleLine", type == ObjectKind::InputText && !Flag(ch, "multiline", false)));
         break;
       case ObjectKind::Graph:
         s1.WriteByte(Choice<uint8_t>(ch, "shape", {{"none", 0}, {"rect", 1}}, 1));
@@ -608,7 +618,8 @@ class Compiler {
       s4.WriteString("");
       s4.WriteString("");
     }
-    return Sections({s0, s1, s2, s3, s4});
+    ByteBuffer s5 = ObjectSettings(ch, type, srcItem, index, childIndex, _childPath);
+    return Sections({s0, s1, s2, s3, s4, s5});
   }
 
   // ---- Controllers, gears and transitions (the paths in messages are inside the source).
@@ -1182,8 +1193,11 @@ class Compiler {
     return b;
   }
 
+#include "pack_ui_widgets.inc"
+
   std::vector<Ctl> _controllers;
   std::string _childPath;
+  const std::vector<const json*>* _siblings = nullptr;
   const json& _src;
   std::filesystem::path _base;
   std::string _id, _name;

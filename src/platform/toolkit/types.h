@@ -50,7 +50,7 @@ enum class ObjectKind : uint8_t {
 };
 
 // Kinds of package items (stored in package files).
-enum class PackageItemKind : uint8_t { Image = 0, Component = 1, Atlas = 2, Misc = 3 };
+enum class PackageItemKind : uint8_t { Image = 0, Component = 1, Atlas = 2, Misc = 3, MovieClip = 4 };
 
 enum class AutoSize : uint8_t { None = 0, Both = 1, Height = 2, Shrink = 3 };
 enum class HAlign : uint8_t { Left = 0, Center = 1, Right = 2 };
