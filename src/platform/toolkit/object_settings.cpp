@@ -145,9 +145,13 @@ void ApplyComponentSettings(Component* component, ByteBuffer& b) {
   }
   auto flags = b.ReadByte();
   float grip = b.ReadFloat();
+  bool hasMin = b.ReadBool();
+  float min = b.ReadFloat();
   if (!b.ok()) return;
   ApplyScrollFlags(component->scrollPane(), flags);
   if (auto* bar = dynamic_cast<ScrollBar*>(component)) bar->minGripSize = std::max(0.0f, grip);
+  if (auto* progress = dynamic_cast<ProgressBar*>(component); progress && hasMin && !dynamic_cast<Slider*>(component))
+    progress->set_min(min);
 }
 
 }  // namespace gui::detail

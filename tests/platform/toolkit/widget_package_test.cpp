@@ -77,6 +77,8 @@ const char* kSource = R"({
         "itemCount": 10000, "selectionMode": "none", "scrollBar": "bar", "bounce": false},
        {"name": "bar", "src": "VBar", "x": 224}
      ]},
+    {"id": "bar", "name": "Fuel", "extension": "progressBar", "width": 100, "height": 10, "min": 20, "max": 120,
+     "value": 70, "children": [{"type": "graph", "name": "bar", "width": 100, "height": 10, "fill": "#00FF00"}]},
     {"id": "pgs", "name": "Pages", "width": 100, "height": 100, "scroll": true, "pageMode": true, "inertia": false,
      "children": [{"type": "graph", "name": "tall", "width": 100, "height": 400}]}
   ]
@@ -126,6 +128,16 @@ TEST_F(WidgetPackageTest, AWindowTakesItsFrameTitleCloseButtonAndDragAreaFromThe
   gui::Stage::Inst()->OnPointerDown(cx, cy);
   gui::Stage::Inst()->OnPointerUp(cx, cy);
   EXPECT_FALSE(window->isShowing());
+
+  // The named drag area moves it: a press on the bar, a move, a release.
+  window->Show();
+  const float x0 = window->x(), y0 = window->y();
+  const float bx = (x0 + 100) * s, by = (y0 + 15) * s;
+  gui::Stage::Inst()->OnPointerDown(bx, by);
+  gui::Stage::Inst()->OnPointerMove(bx + 40 * s, by + 25 * s);
+  gui::Stage::Inst()->OnPointerUp(bx + 40 * s, by + 25 * s);
+  EXPECT_FLOAT_EQ(window->x(), x0 + 40);
+  EXPECT_FLOAT_EQ(window->y(), y0 + 25);
 }
 
 TEST_F(WidgetPackageTest, WidgetInstancesKeepTheirSettings) {
@@ -231,6 +243,17 @@ TEST_F(WidgetPackageTest, AVirtualListOfTenThousandRowsMakesOnlyTheRowsInView) {
   EXPECT_NEAR(bar->scrollPerc(), 5000.0 * 30 / (10000 * 30 - 120), 0.01);
 }
 
+TEST_F(WidgetPackageTest, AProgressBarKeepsItsMinimum) {
+  Add();
+  auto fuel = Make<gui::ProgressBar>("Fuel");
+  ASSERT_NE(fuel, nullptr);
+  EXPECT_DOUBLE_EQ(fuel->min(), 20);
+  EXPECT_DOUBLE_EQ(fuel->max(), 120);
+  EXPECT_DOUBLE_EQ(fuel->value(), 70);
+  // Half way from the minimum to the maximum: half the bar.
+  EXPECT_FLOAT_EQ(fuel->GetChild("bar")->width(), 50);
+}
+
 TEST_F(WidgetPackageTest, AScrollingComponentKeepsItsPaneSwitches) {
   Add();
   auto pages = Make<gui::Component>("Pages");
@@ -270,7 +293,9 @@ TEST(WidgetPackageRefusalTest, NamesThePlaceAndTheFault) {
       {"/components/6/children/0/defaultItem", "", "components[6].children[0].virtual: a virtual list needs a \"defaultItem\""},
       {"/components/6/children/0/itemCount", 2000000, "components[6].children[0].itemCount: must be 0 to 1000000"},
       {"/components/6/children/0/selectionMode", "all", "components[6].children[0].selectionMode: unknown value \"all\""},
-      {"/components/7/pageMode", 1, "components[7].pageMode: must be true or false"},
+      {"/components/8/pageMode", 1, "components[8].pageMode: must be true or false"},
+      {"/components/7/min", 150, "components[7].min: must be below \"max\""},
+      {"/components/6/children/0/loop", "yes", "components[6].children[0].loop: must be true or false"},
       {"/components/3/minGripSize", 4, "components[3].minGripSize: only a scroll bar has a grip"},
       {"/movieclips/0/frames/1", "nope", "movieclips[0].frames[1]: \"nope\" names no image of this package"},
       {"/movieclips/0/frames/0/image", "Row", "movieclips[0].frames[0].image: \"Row\" names no image of this package"},
