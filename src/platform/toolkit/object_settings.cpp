@@ -60,8 +60,9 @@ void ReadList(List* list, ByteBuffer& b) {
   list->selectionMode = static_cast<List::SelectionMode>(mode % 4);
   if (virt == 2) list->SetVirtualAndLoop();
   else if (virt == 1) list->MakeVirtual();
-  // A bound on what a package may ask for; the compiler keeps to it as well.
-  if (count >= 0) list->set_itemCount(std::min(count, 1000000));
+  // Bounds on what a package may ask for (every row of a list that is not virtual exists); the
+  // compiler keeps to them as well.
+  if (count >= 0) list->set_itemCount(std::min(count, list->isVirtual() ? 1000000 : 1000));
   ApplyScrollFlags(list->scrollPane(), flags);
 }
 

@@ -292,6 +292,7 @@ TEST(WidgetPackageRefusalTest, NamesThePlaceAndTheFault) {
       {"/components/6/children/0/scrollBar", "rows", "components[6].children[0].scrollBar: a list is not its own scroll bar"},
       {"/components/6/children/0/defaultItem", "", "components[6].children[0].virtual: a virtual list needs a \"defaultItem\""},
       {"/components/6/children/0/itemCount", 2000000, "components[6].children[0].itemCount: must be 0 to 1000000"},
+      {"/components/6/children/0/virtual", false, "components[6].children[0].itemCount: must be 0 to 1000"},
       {"/components/6/children/0/selectionMode", "all", "components[6].children[0].selectionMode: unknown value \"all\""},
       {"/components/8/pageMode", 1, "components[8].pageMode: must be true or false"},
       {"/components/7/min", 150, "components[7].min: must be below \"max\""},
