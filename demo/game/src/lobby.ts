@@ -6,6 +6,7 @@
 // res/sk/critter, who jumps by a tween. The missions are a virtual list of 10,000 rows (only the
 // rows in view exist) with a scroll bar; the Play button cools down under a radial fill.
 import { ChatLog, offerFor, ShopLink } from './chat';
+import { click as clickOn } from './util';
 
 const Z = host.Zarvo;
 const gui = host.gui;
@@ -244,16 +245,7 @@ export class Lobby {
 
   // Presses a button of the lobby through the stage, as a player would.
   press(name: string): void {
-    const target = child(this.view, name);
-    let x = target.width / 2;
-    let y = target.height / 2;
-    for (let o: host.gui.Object | null = target; o; o = o.parent) {
-      x += o.x;
-      y += o.y;
-    }
-    const stage = gui.Stage.Inst;
-    stage.PointerDown(x * stage.contentScale, y * stage.contentScale);
-    stage.PointerUp(x * stage.contentScale, y * stage.contentScale);
+    clickOn(child(this.view, name));
   }
 
   // The pilot's name as the game server knows it.

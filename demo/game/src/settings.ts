@@ -3,6 +3,8 @@
 // drives the sound manager's volume, a language combo box that names the window in that
 // language, and a pilot-name field whose submitted name goes to the game server; the server's
 // answer is shown under it.
+import { click, screenCentre } from './util';
+
 const gui = host.gui;
 
 // The window's title in each language of the combo box (by its values).
@@ -22,18 +24,6 @@ function part<T>(pane: host.gui.Component, name: string): T {
   const found = pane.GetChild(name);
   if (!found) throw new Error('settings: the package has no child "' + name + '"');
   return found as unknown as T;
-}
-
-// Where an object is on the screen, in pixels: the centre of its box, up its parents.
-export function screenCentre(object: host.gui.Object): [number, number] {
-  let x = object.width / 2;
-  let y = object.height / 2;
-  for (let o: host.gui.Object | null = object; o; o = o.parent) {
-    x += o.x;
-    y += o.y;
-  }
-  const scale = gui.Stage.Inst.contentScale;
-  return [x * scale, y * scale];
 }
 
 export class SettingsWindow {
@@ -108,11 +98,6 @@ export class SettingsWindow {
   // dropdown and types `name` into the name field, pressing Enter. Steps are `gap` ms apart.
   tour(volume: number, language: string, name: string, gap: number): void {
     const stage = gui.Stage.Inst;
-    const click = (object: host.gui.Object): void => {
-      const [x, y] = screenCentre(object);
-      stage.PointerDown(x, y);
-      stage.PointerUp(x, y);
-    };
     const steps: (() => void)[] = [
       () => {
         const grip = this.volume.grip;
