@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include <asio.hpp>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -149,6 +150,19 @@ class Session : public std::enable_shared_from_this<Session> {
       Send({{"t", "pong"}, {"id", id}});
     } else if (t == "say" && m.contains("text") && m["text"].is_string()) {
       _server.Broadcast({{"t", "chat"}, {"from", m.value("from", "player")}, {"text", m["text"]}});
+    } else if (t == "name") {
+      // The pilot's name, echoed to this player only: 1 to 64 bytes of text without control
+      // characters; anything else gets an answer that says so.
+      const std::string name = m.contains("name") && m["name"].is_string() ? m["name"].get<std::string>() : "";
+      const bool plain = std::none_of(name.begin(), name.end(), [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; });
+      if (name.empty() || name.size() > 64 || !plain) {
+        Print("sent a name the server refuses");
+        Send({{"t", "named"}, {"name", ""}, {"text", "The server takes names of 1 to 64 bytes of plain text."}});
+        return;
+      }
+      json answer = {{"t", "named"}, {"name", name}, {"text", "Welcome aboard, " + name + "!"}};
+      Print("is called " + name);
+      Send(answer);
     } else if (t == "bye") {
       Print("said bye");
       Close();

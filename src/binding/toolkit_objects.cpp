@@ -442,6 +442,14 @@ ZARVO_BINDING_NAMED(gui::Stage, "gui.Stage") {
   t.ReadOnly("topWindow", &gui::Stage::topWindow);
   t.ReadOnly("hasModalWindow", &gui::Stage::hasModalWindow);
   t.Method("CloseAllWindows", &gui::Stage::CloseAllWindows);
+  // Input as the window hands it over, in screen pixels: a press, a move and a release of the
+  // pointer, typed text (to the focused input) and a key (an SDL key code; 13 is Enter). They
+  // take the same paths as the window's events, so scripted tours and tests act as a player.
+  t.Method("PointerDown", [](gui::Stage& r, float x, float y) { r.OnPointerDown(x, y); }).Params({"screenX", "screenY"});
+  t.Method("PointerMove", [](gui::Stage& r, float x, float y) { r.OnPointerMove(x, y); }).Params({"screenX", "screenY"});
+  t.Method("PointerUp", [](gui::Stage& r, float x, float y) { r.OnPointerUp(x, y); }).Params({"screenX", "screenY"});
+  t.Method("TypeText", [](gui::Stage& r, const std::string& text) { r.OnTextInput(text); }).Params({"text"});
+  t.Method("KeyDown", [](gui::Stage& r, int32_t keyCode) { r.OnKeyDown(keyCode); }).Params({"keyCode"});
 }
 
 ZARVO_BINDING_NAMED(gui::Image, "gui.Image") {

@@ -41,7 +41,7 @@ ZARVO_BINDING_NAMED(gui::ObjectKind, "gui.ObjectKind") {
   t.Value("Group", K::Group);
   t.Value("Text", K::Text);
   t.Value("RichText", K::RichText);
-  t.Value("InputText", K::InputText);
+  t.Value("TextInput", K::TextInput);
   t.Value("Component", K::Component);
   t.Value("List", K::List);
   t.Value("Label", K::Label);

@@ -190,7 +190,7 @@ inline std::vector<std::pair<int, size_t>> Ceilings(const std::string& log) {
 
 // The archives the demo game loads on its way to the lobby.
 inline const std::vector<std::string> kGameArchives = {
-    "js/core", "js/lander", "js/util",  "js/framing", "js/net", "js/chat",             "js/lobby",
+    "js/core", "js/lander", "js/util",  "js/framing", "js/net", "js/chat",             "js/lobby", "js/settings",
     "txt/notice", "img/logo", "ui/bg", "ui/lobby", "ui/bg/bg_atlas0.png", "sk/critter"};
 
 }  // namespace zarvo::e2e

@@ -51,4 +51,31 @@ TEST_F(PackUiTest, CompilesMotionAndRefusesABadSourceWritingNothing) {
   EXPECT_FALSE(fs::exists(tmp.path() / "out/bad.qvx.tmp"));
 }
 
+// A widget's setting refused by the program: the file, the place (a fill of the fourth
+// component's second child) and the fault; neither the description nor an atlas is written.
+TEST_F(PackUiTest, RefusesABadWidgetSettingWritingNoFile) {
+  const std::string src = R"({"id": "w0", "name": "w",
+    "images": [{"id": "d0", "name": "disc", "color": "#FFFFFF", "width": 8, "height": 8}],
+    "components": [
+      {"id": "c0", "name": "A"}, {"id": "c1", "name": "B"}, {"id": "c2", "name": "C"},
+      {"id": "c3", "name": "D", "children": [
+        {"type": "graph", "name": "g"},
+        {"type": "image", "name": "cd", "src": "disc", "fill": {"method": "radial360", "amount": 1.25}}]}]})";
+  WriteFile(tmp.path() / "w.ui.json", src);
+  const fs::path out = tmp.path() / "out/w.bytes";
+  EXPECT_EQ(Pack("ui " + (tmp.path() / "w.ui.json").string() + " -o " + out.string()), 1);
+  EXPECT_NE(output.find("w.ui.json: components[3].children[1].fill.amount: must be 0 to 1"), std::string::npos)
+      << output;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(tmp.path() / "out/w_atlas0.png"));
+
+  // Fixed, the same source compiles into the description and its atlas.
+  std::string fixed = src;
+  fixed.replace(fixed.find("1.25"), 4, "0.25");
+  WriteFile(tmp.path() / "w.ui.json", fixed);
+  EXPECT_EQ(Pack("ui " + (tmp.path() / "w.ui.json").string() + " -o " + out.string()), 0) << output;
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_TRUE(fs::exists(tmp.path() / "out/w_atlas0.png"));
+}
+
 }  // namespace

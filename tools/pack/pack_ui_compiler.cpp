@@ -14,6 +14,8 @@
 #include "platform/engine/archive.h"
 #include "platform/engine/atomic_file.h"
 #include "platform/toolkit/byte_buffer.h"
+#include "platform/toolkit/display_object.h"
+#include "platform/toolkit/edit_buffer.h"
 #include "platform/toolkit/ease.h"
 #include "platform/toolkit/gear.h"
 #include "platform/toolkit/transition.h"
@@ -77,7 +79,7 @@ E Choice(const json& j, const char* key, const std::vector<std::pair<const char*
 const std::vector<std::pair<const char*, ObjectKind>> kChildTypes = {
     {"image", ObjectKind::Image}, {"movieclip", ObjectKind::MovieClip}, {"graph", ObjectKind::Graph},
     {"loader", ObjectKind::Loader}, {"group", ObjectKind::Group}, {"text", ObjectKind::Text},
-    {"richtext", ObjectKind::RichText}, {"input", ObjectKind::InputText}, {"component", ObjectKind::Component},
+    {"richtext", ObjectKind::RichText}, {"input", ObjectKind::TextInput}, {"component", ObjectKind::Component},
     {"list", ObjectKind::List}, {"tree", ObjectKind::Tree}, {"loader3d", ObjectKind::ModelLoader}};
 
 const std::vector<std::pair<const char*, ObjectKind>> kExtensions = {
@@ -125,6 +127,7 @@ class Compiler {
     CollectItems();
     PackImages();
     CollectFontsAndEmoji();
+    SizeMovieClips();
     CompiledPackage pkg;
     pkg.id = _id;
     pkg.name = _name;
@@ -168,6 +171,7 @@ class Compiler {
         AddItem(it);
       }
     }
+    CollectMovieClips();
   }
 
   std::shared_ptr<gui::Bitmap> LoadPicture(const json& img) {
@@ -461,6 +465,10 @@ class Compiler {
         r.WriteBool(false);
       }
       r.WriteBool(Flag(s, "tiled", false));
+    } else if (item.type == gui::PackageItemKind::MovieClip) {
+      auto data = MovieClipData(item);
+      r.WriteUint(static_cast<uint32_t>(data.size()));
+      r.WriteBytes(data.data(), data.size());
     } else {
       auto data = ComponentData(item);
       r.WriteUint(static_cast<uint32_t>(data.size()));
@@ -497,6 +505,7 @@ class Compiler {
       }
     }
     s1.WriteUshort(static_cast<uint16_t>(children.size()));
+    _siblings = &children;
     for (size_t i = 0; i < children.size(); ++i) {
       _childPath = "components[" + std::to_string(item.index) + "].children[" + std::to_string(i) + "]";
       auto rec = ChildRecord(item, *children[i], i, childIndex);
@@ -556,7 +565,8 @@ class Compiler {
         break;
       default: break;
     }
-    return Sections({s0, s1, s2, s3, s4});
+    ByteBuffer s5 = ComponentSettings(item, children, childIndex, path);
+    return Sections({s0, s1, s2, s3, s4, s5});
   }
 
   std::vector<uint8_t> ChildRecord(const Item& owner, const json& ch, size_t index,
@@ -606,7 +616,7 @@ class Compiler {
     switch (type) {
       case ObjectKind::Text:
       case ObjectKind::RichText:
-      case ObjectKind::InputText:
+      case ObjectKind::TextInput:
         s1.WriteString(Str(ch, "text"));
         s1.WriteString(Str(ch, "font"));
         s1.WriteInt(static_cast<int32_t>(Num(ch, "fontSize", 12)));
@@ -626,7 +636,7 @@ class Compiler {
              {"height", gui::AutoSize::Height}, {"shrink", gui::AutoSize::Shrink}},
             gui::AutoSize::Both)));
         s1.WriteFloat(Num(ch, "maxWidth", 0));
-        s1.WriteBool(Flag(ch, "singleLine", false));
+        s1.WriteBool(Flag(ch, "singleLine", type == ObjectKind::TextInput && !Flag(ch, "multiline", false)));
         break;
       case ObjectKind::Graph:
         s1.WriteByte(Choice<uint8_t>(ch, "shape", {{"none", 0}, {"rect", 1}}, 1));
@@ -746,7 +756,8 @@ class Compiler {
       s4.WriteString("");
       s4.WriteString("");
     }
-    return Sections({s0, s1, s2, s3, s4});
+    ByteBuffer s5 = ObjectSettings(ch, type, srcItem, index, childIndex, _childPath);
+    return Sections({s0, s1, s2, s3, s4, s5});
   }
 
   // ---- Controllers, gears and transitions (the paths in messages are inside the source).
@@ -1320,8 +1331,11 @@ class Compiler {
     return b;
   }
 
+#include "pack_ui_widgets.inc"
+
   std::vector<Ctl> _controllers;
   std::string _childPath;
+  const std::vector<const json*>* _siblings = nullptr;
   const json& _src;
   std::filesystem::path _base;
   std::string _id, _name;

@@ -4,7 +4,7 @@
 {
   const Z = host.Zarvo;
   const LM = Z.LoadManager.Inst!;
-  const helperModules: (keyof DemoModules)[] = ['util', 'framing', 'net', 'chat', 'lobby'];
+  const helperModules: (keyof DemoModules)[] = ['util', 'framing', 'net', 'chat', 'lobby', 'settings'];
   const configUrl = 'config/demo.json';
 
   const waiting: ((modules: DemoModules, config: DemoConfig) => void)[] = [];
@@ -67,6 +67,7 @@
         net: require('res/js/net'),
         chat: require('res/js/chat'),
         lobby: require('res/js/lobby'),
+        settings: require('res/js/settings'),
       };
       console.log('core: helper modules ready (' + helperModules.join(', ') + ')');
       maybeReady();

@@ -7,16 +7,27 @@ interface DemoModules {
   net: typeof import('./net');
   chat: typeof import('./chat');
   lobby: typeof import('./lobby');
+  settings: typeof import('./settings');
 }
 
 interface DemoConfig {
   title: string;
   servers: { name: string; host: string; port: number }[];
   web: string;
-  // A scripted tour for pictures of the screens: the chat's first link is clicked this many
-  // milliseconds after the lobby is up; then, when set, the shop panel is closed and the shop
-  // tab opened.
-  tour?: { clickLinkAfter: number; shopTabAfter?: number };
+  // A scripted tour for pictures of the screens and end-to-end runs, times in milliseconds after
+  // the lobby is up: the chat's first link is clicked; the shop panel is closed and the shop tab
+  // opened; the settings window is opened by its button and used through the stage's input
+  // (the volume slider dragged, a language picked, a pilot name typed and sent); the Play
+  // button pressed; the missions list scrolled to a row.
+  tour?: {
+    clickLinkAfter?: number;
+    shopTabAfter?: number;
+    settingsAfter?: number;
+    settings?: { volume: number; language: string; name: string };
+    playAfter?: number;
+    missionsAfter?: number;
+    missionsRow?: number;
+  };
 }
 
 interface DemoGame {

@@ -1,5 +1,6 @@
 // lander: the demo game's second module. Once core has the helper modules and the settings, it
-// builds the game: the lobby screen from the demo's UI packages (lobby.ts), the notice and the
+// builds the game: the lobby screen from the demo's UI packages (lobby.ts) and its settings
+// window (settings.ts: volume, language, a pilot name the game server echoes), the notice and the
 // logo through the load manager, music and click sounds, the connection to the game server whose
 // chat lines fill the lobby's chat panel, the web server's notice over HTTP, the role report
 // after the login, and one deliberate script error for the report collector. It ends the
@@ -49,6 +50,9 @@
     console.warn('lander: gsap is not in the built-in assets');
   }
 
+  // The sound manager's volume is 0 until a game sets it: the demo starts at 80%, which the
+  // settings window's slider then changes.
+  Sound.soundVolume = 0.8;
   // The host plays silence where the machine has no audio device (and logs that once).
   const music = Sound.PlayMusic('bgm');
   console.log('sound: music "bgm" requested' + (music ? ' on a channel (state ' + music.state + ')' : ', no channel'));
@@ -56,6 +60,7 @@
   game.whenReady((m, config) => {
     let lobby: import('./lobby').Lobby | null = null;
     let connection: import('./net').GameConnection | null = null;
+    let settings: import('./settings').SettingsWindow | null = null;
     const chatLines: [string, string][] = [];
     // What every service says, shown on the lobby's status line.
     const facts: { [service: string]: string } = { login: 'logging in…', net: 'game server: offline', web: '' };
@@ -72,7 +77,18 @@
       if (connection && connection.connected) connection.say(name, 'Hello from the lobby! <face>smile</face>');
       else fact('note', 'not connected to the game server');
     };
-    m.lobby.Lobby.load({ say: sayHello }, (built) => {
+    const openSettings = (): void => {
+      if (!settings) {
+        settings = new m.settings.SettingsWindow({
+          name: (name: string) => {
+            if (connection && connection.connected) connection.sendName(name);
+            else if (settings) settings.showEcho('Not connected to the game server.');
+          },
+        });
+      }
+      settings.show();
+    };
+    m.lobby.Lobby.load({ say: sayHello, settings: openSettings }, (built) => {
       if (!built) return;
       lobby = built;
       game.everyFrame((ms: number) => built.tick(ms));
@@ -83,10 +99,33 @@
       partReady('lobby');
       if (config.tour) {
         const tour = config.tour;
-        setTimeout(() => {
-          console.log('lander: the tour clicks the chat\'s first link');
-          built.clickFirstLink();
-        }, tour.clickLinkAfter);
+        if (tour.clickLinkAfter !== undefined) {
+          setTimeout(() => {
+            console.log('lander: the tour clicks the chat\'s first link');
+            built.clickFirstLink();
+          }, tour.clickLinkAfter);
+        }
+        if (tour.settingsAfter !== undefined) {
+          const walk = tour.settings ?? { volume: 35, language: 'zh', name: 'Nova' };
+          setTimeout(() => {
+            console.log('lander: the tour presses "Settings"');
+            built.press('btnSettings');
+            if (settings) settings.tour(walk.volume, walk.language, walk.name, 300);
+          }, tour.settingsAfter);
+        }
+        if (tour.playAfter !== undefined) {
+          setTimeout(() => {
+            console.log('lander: the tour presses "Play"');
+            built.press('btnPlay');
+          }, tour.playAfter);
+        }
+        if (tour.missionsAfter !== undefined) {
+          const row = tour.missionsRow ?? 0;
+          setTimeout(() => {
+            console.log('lander: the tour scrolls the missions to row ' + row);
+            built.showMission(row);
+          }, tour.missionsAfter);
+        }
         if (tour.shopTabAfter !== undefined) {
           setTimeout(() => {
             console.log('lander: the tour closes the shop panel and opens the shop tab');
@@ -136,6 +175,11 @@
         fact('net', 'game server: connected, pong ' + id);
       },
       closed: (code: number) => fact('net', 'game server: closed (' + code + '), reconnecting'),
+      named: (name: string, text: string) => {
+        console.log('net: the game server calls the pilot "' + name + '": ' + text);
+        if (settings) settings.showEcho(text);
+        if (lobby) lobby.setPilot(name);
+      },
     });
     connection.start();
   });

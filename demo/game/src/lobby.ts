@@ -3,8 +3,10 @@
 // scrolling list of missions and the shop's offers, buttons with icons whose look follows their
 // state through gears, a tinted beacon, the chat panel of rich text with emotes and a link that
 // opens the shop panel (by its "open" transition), and Pip, the skeleton animation of
-// res/sk/critter, who jumps by a tween.
+// res/sk/critter, who jumps by a tween. The missions are a virtual list of 10,000 rows (only the
+// rows in view exist) with a scroll bar; the Play button cools down under a radial fill.
 import { ChatLog, offerFor, ShopLink } from './chat';
+import { click as clickOn } from './util';
 
 const Z = host.Zarvo;
 const gui = host.gui;
@@ -12,7 +14,20 @@ const gui = host.gui;
 export interface LobbyActions {
   // The player pressed "Say": the game sends a chat line.
   say(): void;
+  // The player pressed "Settings".
+  settings(): void;
 }
+
+// The missions' names; row i is the (i mod 10)-th with its number.
+const MissionNames = ['Sea of Tranquillity', 'Tycho crater run', 'Copernicus ridge', 'Mare Imbrium drop',
+                      'Shackleton rim', 'Aristarchus glow', 'Plato basin', 'Kepler rays', 'Far side relay',
+                      'Apennine pass'];
+export const MissionCount = 10000;
+export function missionName(index: number): string {
+  return MissionNames[index % MissionNames.length] + ' · ' + (index + 1);
+}
+// How long the Play button cools down after a press, in milliseconds.
+export const PlayCooldownMs = 3000;
 
 function child(parent: host.gui.Component, name: string): host.gui.Object {
   const found = parent.GetChild(name);
@@ -35,6 +50,11 @@ export class Lobby {
   private readonly log = new ChatLog(7);
   private beaconTint = 0;
   private pip: host.skel.UiSkeleton | null = null;
+  private readonly missions: host.gui.List | null;
+  private readonly cooldown: host.gui.Image | null;
+  private cooldownLeft = 0;
+  // Row objects the missions list made so far (each is marked when first rendered).
+  private rowsMade = 0;
   // Where the lobby's own messages go (the game's status line); by default straight to it.
   onNote: (text: string) => void = (text) => this.setStatus(text);
 
@@ -47,6 +67,8 @@ export class Lobby {
     const tabs = view.GetController('tabs');
     if (!tabs) throw new Error('lobby: the package has no controller "tabs"');
     this.tabs = tabs;
+    this.missions = child(view, 'missions').asList;
+    this.cooldown = child(view, 'playCooldown').asImage;
   }
 
   // Loads the background package and the lobby package through the load manager, then builds
@@ -92,9 +114,15 @@ export class Lobby {
       then();
     };
     child(this.view, 'btnPlay').onClick(click('play', () => {
+      if (this.cooldownLeft > 0) {
+        this.onNote('the launch pad cools down (' + Math.ceil(this.cooldownLeft / 1000) + ' s)');
+        return;
+      }
       this.onNote('launch window opens soon');
       this.play('jump');
+      this.startCooldown();
     }));
+    child(this.view, 'btnSettings').onClick(click('settings', () => this.actions.settings()));
     child(this.view, 'btnShop').onClick(click('shop', () => this.openShop('fuel')));
     child(this.view, 'btnChat').onClick(click('say', () => this.actions.say()));
     child(this.shop, 'close').onClick(click('close', () => this.closeShop()));
@@ -115,15 +143,22 @@ export class Lobby {
       }
     }
 
-    const missions = child(this.view, 'missions').asList;
+    // The package makes the list virtual with its 10,000 rows; the renderer names the rows in
+    // view whenever they change.
+    const missions = this.missions;
     if (missions) {
-      for (let i = 0; i < missions.numChildren; i++) {
-        const row = missions.GetChildAt(i);
-        const label = row ? row.asLabel : null;
-        if (label) label.icon = i % 3 === 0 ? 'ui://lbydemo1star0' : 'ui://lbydemo1play0';
-      }
+      missions.renderItem = (index: number, row: host.gui.Object) => {
+        if (row.data === undefined || row.data === null) row.data = ++this.rowsMade;
+        const label = row.asLabel;
+        if (!label) return;
+        label.title = missionName(index);
+        label.icon = index % 3 === 0 ? 'ui://lbydemo1star0' : 'ui://lbydemo1play0';
+      };
+      if (missions.itemCount !== MissionCount) missions.itemCount = MissionCount;
+      missions.RefreshVirtualList();
       missions.selectedIndex = 0;
-      console.log('lobby: ' + missions.numChildren + ' missions in a scrolling list');
+      console.log('lobby: ' + missions.itemCount + ' missions in a virtual list (' + missions.numChildren +
+                  ' rows in view, ' + this.rowsMade + ' made)');
     }
 
     // The beacon is a loader tinted through the host's colour text.
@@ -189,6 +224,37 @@ export class Lobby {
     jump.OnComplete(() => console.log('lobby: Pip landed at y ' + pip.y));
   }
 
+  // The Play button's cooldown: the shade covers the button and sweeps away clockwise.
+  private startCooldown(): void {
+    this.cooldownLeft = PlayCooldownMs;
+    if (this.cooldown) this.cooldown.fillAmount = 1;
+    console.log('lobby: Play cools down for ' + PlayCooldownMs / 1000 + ' s');
+  }
+
+  // Scrolls the missions list so that `row` is the first row shown.
+  showMission(row: number): void {
+    const missions = this.missions;
+    if (!missions) return;
+    this.showTab('missions');
+    missions.ScrollToView(row, true);
+    const first = missions.ChildIndexToItemIndex(0);
+    console.log('lobby: the missions list shows row ' + first + ' first ("' + missionName(first) + '"), ' +
+                missions.numChildren + ' rows in view, ' + this.rowsMade + ' rows made for ' +
+                missions.itemCount + ' missions');
+  }
+
+  // Presses a button of the lobby through the stage, as a player would.
+  press(name: string): void {
+    clickOn(child(this.view, name));
+  }
+
+  // The pilot's name as the game server knows it.
+  setPilot(name: string): void {
+    const pilot = child(this.view, 'pilot').asTextField;
+    if (pilot) pilot.text = 'Pilot ' + name;
+    console.log('lobby: the pilot is "' + name + '"');
+  }
+
   // Shows a tab ("missions" or "shop") as its button would.
   showTab(page: string): void {
     this.tabs.selectedPage = page;
@@ -221,6 +287,11 @@ export class Lobby {
 
   // Once a frame: the beacon pulses through tints.
   tick(ms: number): void {
+    if (this.cooldownLeft > 0) {
+      this.cooldownLeft = Math.max(0, this.cooldownLeft - ms);
+      if (this.cooldown) this.cooldown.fillAmount = this.cooldownLeft / PlayCooldownMs;
+      if (this.cooldownLeft === 0) console.log('lobby: Play is ready again');
+    }
     this.beaconTint += ms;
     if (this.beaconTint < 700) return;
     this.beaconTint = 0;

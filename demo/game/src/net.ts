@@ -12,6 +12,8 @@ export interface ConnectionEvents {
   welcome(motd: string): void;
   chat(from: string, text: string): void;
   pong(id: number): void;
+  // The server's answer to a pilot name: the name it keeps and its greeting.
+  named?(name: string, text: string): void;
   // The connection ended; a new one follows after a moment.
   closed?(code: number): void;
 }
@@ -52,6 +54,11 @@ export class GameConnection {
     this.send({ t: 'say', from: from, text: text });
   }
 
+  // The pilot's name; the server answers with "named".
+  sendName(name: string): void {
+    this.send({ t: 'name', name: name });
+  }
+
   stop(): void {
     this.stopped = true;
     clearInterval(this.pingTimer);
@@ -85,6 +92,7 @@ export class GameConnection {
       if (m.t === 'welcome') this.events.welcome(String(m.motd ?? ''));
       else if (m.t === 'chat') this.events.chat(String(m.from ?? '?'), String(m.text ?? ''));
       else if (m.t === 'pong') this.events.pong(Number(m.id));
+      else if (m.t === 'named' && this.events.named) this.events.named(String(m.name ?? ''), String(m.text ?? ''));
     }
     if (this.reader.broken) {
       console.warn('net: the server sent a frame outside the protocol; dropping the connection');

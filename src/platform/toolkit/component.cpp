@@ -7,6 +7,7 @@
 #include "platform/toolkit/gear.h"
 #include "platform/toolkit/object_factory.h"
 #include "platform/toolkit/package.h"
+#include "platform/toolkit/toolkit_internal.h"
 #include "platform/toolkit/transition.h"
 #include "platform/toolkit/widgets.h"
 
@@ -296,13 +297,17 @@ void Component::ConstructFromResource() {
       if (!child) child = ObjectFactory::NewObject(type);
       if (child) {
         child->Setup_BeforeAdd(buf, begin);
+        detail::ApplyKindSettings(child.get(), buf, begin);
         AddChild(child);
         built.emplace_back(child.get(), begin);
       }
       buf.set_position(begin + len);
     }
   }
-  for (auto& [child, begin] : built) child->Setup_AfterAdd(buf, begin);
+  for (auto& [child, begin] : built) {
+    child->Setup_AfterAdd(buf, begin);
+    detail::BindKindSettings(child, this, buf, begin);
+  }
 
   if (buf.Seek(0, 2)) {
     int count = buf.ReadUshort();
@@ -312,6 +317,7 @@ void Component::ConstructFromResource() {
     }
   }
   if (buf.Seek(0, 3)) ConstructWidget(buf);
+  if (buf.Seek(0, 5)) detail::ApplyComponentSettings(this, buf);
   if (!buf.ok()) eng::Log::Error("ui: component " + item->name + " has a truncated description");
   ApplyAllControllers();
   OnConstruct();

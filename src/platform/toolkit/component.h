@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,16 @@ class Component : public Object {
   Transition* GetTransition(const std::string& name) const;
   Transition* GetTransitionAt(size_t index) const;
 
+  // Which children make a window's frame when this component is a window's content pane
+  // (a package's "window" settings; none: the parts' usual names, see window.h).
+  struct WindowFrameParts {
+    std::string frame = "frame", title = "title", closeButton = "closeButton", dragArea = "dragArea";
+    std::string titleText;  // empty: keep the title field's text
+    bool modal = false;
+  };
+  const std::optional<WindowFrameParts>& windowFrame() const { return _windowFrame; }
+  void set_windowFrame(std::optional<WindowFrameParts> parts) { _windowFrame = std::move(parts); }
+
   void ConstructFromResource() override;
   void Dispose() override;
 
@@ -97,6 +108,7 @@ class Component : public Object {
   std::vector<std::shared_ptr<Transition>> _transitions;
   std::vector<std::shared_ptr<Controller>> _controllers;
   bool _buildingDisplayList = false;
+  std::optional<WindowFrameParts> _windowFrame;
 };
 
 class Image : public Object {

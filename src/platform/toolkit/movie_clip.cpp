@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/engine/log.h"
+#include "platform/toolkit/package.h"
+
 namespace gui {
 namespace {
 std::vector<MovieClip*>& Clips() {
@@ -12,6 +15,41 @@ std::vector<MovieClip*>& Clips() {
 
 MovieClip::MovieClip() { Clips().push_back(this); }
 MovieClip::~MovieClip() { std::erase(Clips(), this); }
+
+// The item's data (docs/formats.md): f32 interval, u8 swing, f32 repeat delay, u16 frame count,
+// per frame string image item id and f32 added delay.
+void MovieClip::ConstructFromResource() {
+  if (!_packageItem) return;
+  auto item = _packageItem->getBranch();
+  if (!item || item->type != PackageItemKind::MovieClip) return Image::ConstructFromResource();
+  ByteBuffer b = item->rawData;
+  b.set_position(0);
+  float frameInterval = b.ReadFloat();
+  bool swings = b.ReadBool();
+  float wait = b.ReadFloat();
+  int count = b.ReadUshort();
+  std::vector<Frame> frames;
+  for (int i = 0; i < count && b.ok(); ++i) {
+    std::string imageId = b.ReadString();
+    float delay = b.ReadFloat();
+    auto image = item->owner ? item->owner->GetItem(imageId) : nullptr;
+    if (!b.ok()) break;
+    if (!image || image->type != PackageItemKind::Image || !image->Load()) {
+      eng::Log::Warning("ui: movie clip " + item->name + ": frame " + std::to_string(i) + " has no image");
+      continue;
+    }
+    frames.push_back({image->texture, std::max(0.0f, delay)});
+  }
+  if (!b.ok()) {
+    eng::Log::Error("ui: movie clip " + item->name + " has a truncated description");
+    return;
+  }
+  SetSourceSize(static_cast<float>(item->width), static_cast<float>(item->height));
+  SetSize(static_cast<float>(item->width), static_cast<float>(item->height));
+  SetFrames(std::move(frames), frameInterval > 0 ? frameInterval : 0.1f);
+  swing = swings;
+  repeatDelay = std::max(0.0f, wait);
+}
 
 void MovieClip::UpdateAll(float dt) {
   auto clips = Clips();

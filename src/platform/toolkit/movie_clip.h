@@ -46,6 +46,9 @@ class MovieClip : public Image {
   // Moves the clip on by `seconds` (times the time scale).
   void Advance(float seconds);
   static void UpdateAll(float dt);
+  // A movie clip item of a package: its frames (the package's images, loading the atlases),
+  // their added delays, the interval, swing and repeat delay.
+  void ConstructFromResource() override;
 
  private:
   void Show();

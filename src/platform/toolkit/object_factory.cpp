@@ -29,7 +29,7 @@ std::shared_ptr<Object> Builtin(ObjectKind type) {
     case ObjectKind::Group: return New<Group>();
     case ObjectKind::Text: return New<Text>();
     case ObjectKind::RichText: return New<RichText>();
-    case ObjectKind::InputText: return New<TextInput>();
+    case ObjectKind::TextInput: return New<TextInput>();
     case ObjectKind::Component: return New<Component>();
     case ObjectKind::List: return New<List>();
     case ObjectKind::Label: return New<Label>();

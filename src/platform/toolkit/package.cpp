@@ -248,7 +248,7 @@ bool Package::Parse(ByteBuffer& b) {
       item->branches.emplace_back(bn, bid);
     }
     if (static_cast<int>(item->objectType) > static_cast<int>(ObjectKind::ModelLoader) ||
-        static_cast<int>(item->type) > static_cast<int>(PackageItemKind::Misc))
+        static_cast<int>(item->type) > static_cast<int>(PackageItemKind::MovieClip))
       return false;
     switch (item->type) {
       case PackageItemKind::Image:
@@ -262,7 +262,8 @@ bool Package::Parse(ByteBuffer& b) {
         }
         item->tiled = b.ReadBool();
         break;
-      case PackageItemKind::Component: {
+      case PackageItemKind::Component:
+      case PackageItemKind::MovieClip: {
         uint32_t dl = b.ReadUint();
         item->rawData = ByteBuffer(b.ReadBytes(dl));
         break;

@@ -45,12 +45,12 @@ inline Rect Rect::Intersect(const Rect& o) const {
 // package files: never renumber.
 enum class ObjectKind : uint8_t {
   Image = 0, MovieClip = 1, Graph = 2, Loader = 3, Group = 4, Text = 5, RichText = 6,
-  InputText = 7, Component = 8, List = 9, Label = 10, Button = 11, ComboBox = 12,
+  TextInput = 7, Component = 8, List = 9, Label = 10, Button = 11, ComboBox = 12,
   ProgressBar = 13, Slider = 14, ScrollBar = 15, Tree = 16, ModelLoader = 17,
 };
 
 // Kinds of package items (stored in package files).
-enum class PackageItemKind : uint8_t { Image = 0, Component = 1, Atlas = 2, Misc = 3 };
+enum class PackageItemKind : uint8_t { Image = 0, Component = 1, Atlas = 2, Misc = 3, MovieClip = 4 };
 
 enum class AutoSize : uint8_t { None = 0, Both = 1, Height = 2, Shrink = 3 };
 enum class HAlign : uint8_t { Left = 0, Center = 1, Right = 2 };

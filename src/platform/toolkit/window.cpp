@@ -41,17 +41,32 @@ void Window::set_contentPane(std::shared_ptr<Component> pane) {
   _contentPane->SetPosition(0, 0);
   SetSize(_contentPane->width(), _contentPane->height());
   FindFrameParts();
+  if (const auto& parts = _contentPane->windowFrame()) {
+    modal = parts->modal;
+    if (!parts->titleText.empty()) set_title(parts->titleText);
+  }
 }
 
+// The parts' names: the pane's frame settings from its package, else the usual ones.
 void Window::FindFrameParts() {
-  _frame = _contentPane->GetChildAs<Component>("frame");
+  const Component::WindowFrameParts parts = _contentPane->windowFrame().value_or(Component::WindowFrameParts{});
+  _titleName = parts.title;
+  _frame = _contentPane->GetChildAs<Component>(parts.frame);
   Component* holder = _frame ? _frame : _contentPane.get();
-  Object* close = holder->GetChild("closeButton");
-  if (!close && _frame) close = _contentPane->GetChild("closeButton");
-  Object* drag = holder->GetChild("dragArea");
-  if (!drag && _frame) drag = _contentPane->GetChild("dragArea");
+  Object* close = holder->GetChild(parts.closeButton);
+  if (!close && _frame) close = _contentPane->GetChild(parts.closeButton);
+  Object* drag = holder->GetChild(parts.dragArea);
+  if (!drag && _frame) drag = _contentPane->GetChild(parts.dragArea);
   set_closeButton(close);
   set_dragArea(drag);
+}
+
+Object* Window::TitleField() const {
+  Component* holder = _frame ? _frame : _contentPane.get();
+  if (!holder) return nullptr;
+  Object* t = holder->GetChild(_titleName);
+  if (!t && _frame) t = _contentPane->GetChild(_titleName);
+  return t;
 }
 
 void Window::set_closeButton(Object* button) {
@@ -80,16 +95,14 @@ void Window::set_dragArea(Object* area) {
 }
 
 std::string Window::title() const {
-  Component* holder = _frame ? _frame : _contentPane.get();
-  auto* t = holder ? holder->GetChild("title") : nullptr;
+  auto* t = TitleField();
   if (auto* tf = dynamic_cast<Text*>(t)) return tf->text();
   if (auto* l = dynamic_cast<Label*>(t)) return l->title();
   return "";
 }
 
 void Window::set_title(const std::string& text) {
-  Component* holder = _frame ? _frame : _contentPane.get();
-  auto* t = holder ? holder->GetChild("title") : nullptr;
+  auto* t = TitleField();
   if (auto* tf = dynamic_cast<Text*>(t)) tf->set_text(text);
   else if (auto* l = dynamic_cast<Label*>(t)) l->set_title(text);
 }

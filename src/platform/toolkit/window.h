@@ -2,7 +2,8 @@
 // content pane may carry a frame: a child component named "frame" (or the pane itself) with a
 // "title" text, a "closeButton" that hides the window and a "dragArea" that moves it. A modal
 // window puts the stage's modal layer (Settings::modalLayerColor) under itself, which takes
-// every press meant for what lies below.
+// every press meant for what lies below. A pane from a package may name other children for
+// these parts, give the title's text and make the window modal (its "window" settings).
 //
 // The content can come late: with contentURL set and no content pane, the pane is made from
 // that URL on the first Show, then OnInit runs once; OnShown runs after every Show and OnHide
@@ -60,9 +61,11 @@ class Window : public Component {
  private:
   friend class Stage;
   void FindFrameParts();
+  Object* TitleField() const;
   void Init();
   std::shared_ptr<Component> _contentPane;
   Component* _frame = nullptr;
+  std::string _titleName = "title";
   Object *_closeButton = nullptr, *_dragArea = nullptr;
   bool _inited = false;
   int _closeListener = 0, _dragListener = 0;
