@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kCalls = 1000;
+constexpr int kCalls = 100000;
 
 struct Counter {
   int value = 1;
