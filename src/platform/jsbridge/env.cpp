@@ -483,11 +483,18 @@ void Env::ForgetObject(const TypeInfo* type, void* ptr) {
 }
 
 Wrapper* UnwrapObject(Env*, v8::Local<v8::Value> v) {
-  if (!v->IsObject()) return nullptr;
+  // Only plain and embedder objects keep their internal fields right after the object's header
+  // (the kinds V8 itself reads fields of inline); the bridge's objects are embedder objects.
+  using I = v8::internal::Internals;
+  if (detail::IsSmall(v)) return nullptr;
+  const int kind = I::GetInstanceType(detail::RawOf(v));
+  if (kind != I::kJSObjectType && kind != I::kJSSpecialApiObjectType &&
+      (kind < I::kFirstJSApiObjectType || kind > I::kLastJSApiObjectType))
+    return nullptr;
   auto obj = v.As<v8::Object>();
   if (obj->InternalFieldCount() != 2) return nullptr;
-  if (obj->GetAlignedPointerFromInternalField(kTagField) != &kWrapperTag) return nullptr;
-  return static_cast<Wrapper*>(obj->GetAlignedPointerFromInternalField(kWrapperField));
+  if (detail::FieldOf(obj, kTagField) != &kWrapperTag) return nullptr;
+  return static_cast<Wrapper*>(detail::FieldOf(obj, kWrapperField));
 }
 
 v8::Local<v8::Value> Env::ArrayBufferFor(const ByteBufferPtr& buffer) {

@@ -144,6 +144,10 @@ TEST_F(BindTest, NullForARequiredHostObjectRaises) {
 TEST_F(BindTest, WrongObjectForHostParameterRaises) {
   EXPECT_EQ(Thrown("T.Api.NeedsShape(new T.Counter())"), "Test.Counter is not a Test.Shape");
   EXPECT_EQ(Thrown("T.Api.NeedsShape({})"), "Test.Shape was expected");
+  // Values of every other kind, some with internal fields of their own (buffers and views).
+  for (const char* v : {"5", "1.5", "'s'", "true", "new ArrayBuffer(8)", "new Uint8Array(2)",
+                        "new DataView(new ArrayBuffer(4))", "[1, 2]", "() => 0", "new Map()", "Symbol()"})
+    EXPECT_EQ(Thrown(std::string("T.Api.NeedsShape(") + v + ")"), "Test.Shape was expected") << v;
   EXPECT_EQ(Thrown("T.Counter.prototype.Get.call({})"), "Illegal invocation");
 }
 
