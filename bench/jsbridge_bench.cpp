@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_ratio.h"
 #include "platform/jsbridge/bind.h"
@@ -139,14 +140,18 @@ void RunDuktape(benchmark::State& state, const char* loop) {
 void BM_DuktapeNativeCall(benchmark::State& s) { RunDuktape(s, "calls"); }
 void BM_DuktapePropertyRead(benchmark::State& s) { RunDuktape(s, "reads"); }
 
-BENCHMARK(BM_BoundMethodCall);
-BENCHMARK(BM_BareV8Callback);
-BENCHMARK(BM_BareV8TemplateMethod);
-BENCHMARK(BM_DuktapeNativeCall);
-BENCHMARK(BM_BoundPropertyRead);
-BENCHMARK(BM_BareV8PropertyRead);
-BENCHMARK(BM_BareV8TemplateGetter);
-BENCHMARK(BM_DuktapePropertyRead);
+// Nine repetitions each, run in a random order among the others' (see main): on a machine
+// shared with other work, a burst of load then falls on ours and its peers alike instead of on
+// the three runs of one of them.
+constexpr int kRepeats = 9;
+BENCHMARK(BM_BoundMethodCall)->Repetitions(kRepeats);
+BENCHMARK(BM_BareV8Callback)->Repetitions(kRepeats);
+BENCHMARK(BM_BareV8TemplateMethod)->Repetitions(kRepeats);
+BENCHMARK(BM_DuktapeNativeCall)->Repetitions(kRepeats);
+BENCHMARK(BM_BoundPropertyRead)->Repetitions(kRepeats);
+BENCHMARK(BM_BareV8PropertyRead)->Repetitions(kRepeats);
+BENCHMARK(BM_BareV8TemplateGetter)->Repetitions(kRepeats);
+BENCHMARK(BM_DuktapePropertyRead)->Repetitions(kRepeats);
 
 }  // namespace
 
@@ -161,7 +166,13 @@ extern "C" void AutoStaticCodeRegister_Register(jsb::Env* env) {
 }
 
 int main(int argc, char** argv) {
-  return bench::RunWithRatios(argc, argv,
+  // Interleaved repetitions unless the command line says otherwise (its flags come after).
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  return bench::RunWithRatios(count, args.data(),
                               {{"BM_BoundMethodCall", "BM_BareV8Callback"},
                                {"BM_BoundMethodCall", "BM_BareV8TemplateMethod"},
                                {"BM_BoundMethodCall", "BM_DuktapeNativeCall"},
