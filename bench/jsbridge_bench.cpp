@@ -1,11 +1,15 @@
 // The bridge's call cost: a bound method call and a property read through the binding DSL,
-// against a bare V8 callback (the limit: what the DSL adds on top of V8) and against Duktape's
+// against a bare V8 callback (the limit: what the DSL adds on top of V8), against the same by
+// hand in the bound member's own shape (a method and an accessor on a template's prototype
+// behind V8's signature, reading the object from its internal field), and against Duktape's
 // native call and getter (a peer: a small embeddable engine's own bridge). Each iteration runs
-// a script loop of kCalls calls.
+// a script loop of kCalls calls, long enough that the run's own cost (compiling the call, the
+// watchdog's start and stop) is lost in it.
 #include <duktape.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_ratio.h"
 #include "platform/jsbridge/bind.h"
@@ -13,7 +17,7 @@
 
 namespace {
 
-constexpr int kCalls = 1000;
+constexpr int kCalls = 100000;
 
 struct Counter {
   int value = 1;
@@ -22,6 +26,7 @@ struct Counter {
 };
 
 int g_bare = 0;
+Counter g_byHand;
 
 class NoScripts : public jsb::ModuleLoader {
  public:
@@ -51,11 +56,38 @@ std::shared_ptr<jsb::Env> MakeEnv() {
                                     info.GetReturnValue().Set(1);
                                   }));
   jsb::Ignore(global->Set(ctx, jsb::Str(iso, "bareHolder"), holder));
+  // The bound member's shape by hand.
+  auto tpl = v8::FunctionTemplate::New(iso);
+  tpl->InstanceTemplate()->SetInternalFieldCount(1);
+  auto sig = v8::Signature::New(iso, tpl);
+  tpl->PrototypeTemplate()->Set(
+      jsb::Str(iso, "Add"),
+      v8::FunctionTemplate::New(
+          iso,
+          [](const v8::FunctionCallbackInfo<v8::Value>& info) {
+            auto* c = static_cast<Counter*>(info.This()->GetAlignedPointerFromInternalField(0));
+            c->Add(info[0]->Int32Value(info.GetIsolate()->GetCurrentContext()).FromMaybe(0));
+          },
+          {}, sig));
+  tpl->PrototypeTemplate()->SetAccessorProperty(
+      jsb::Str(iso, "value"),
+      v8::FunctionTemplate::New(
+          iso,
+          [](const v8::FunctionCallbackInfo<v8::Value>& info) {
+            auto* c = static_cast<Counter*>(info.This()->GetAlignedPointerFromInternalField(0));
+            info.GetReturnValue().Set(c->value);
+          },
+          {}, sig));
+  auto byHand = tpl->InstanceTemplate()->NewInstance(ctx).ToLocalChecked();
+  byHand->SetAlignedPointerInInternalField(0, &g_byHand);
+  jsb::Ignore(global->Set(ctx, jsb::Str(iso, "byHand"), byHand));
   env->Eval("var host = require('host'); var c = new host.Bench.Counter();"
             "function boundCalls(n) { for (let i = 0; i < n; ++i) c.Add(1); }"
             "function boundReads(n) { let s = 0; for (let i = 0; i < n; ++i) s += c.value; return s; }"
             "function bareCalls(n) { for (let i = 0; i < n; ++i) bareAdd(1); }"
-            "function bareReads(n) { let s = 0; for (let i = 0; i < n; ++i) s += bareHolder.value; return s; }");
+            "function bareReads(n) { let s = 0; for (let i = 0; i < n; ++i) s += bareHolder.value; return s; }"
+            "function byHandCalls(n) { for (let i = 0; i < n; ++i) byHand.Add(1); }"
+            "function byHandReads(n) { let s = 0; for (let i = 0; i < n; ++i) s += byHand.value; return s; }");
   return env;
 }
 
@@ -71,6 +103,8 @@ void BM_BoundMethodCall(benchmark::State& s) { RunV8(s, "boundCalls"); }
 void BM_BareV8Callback(benchmark::State& s) { RunV8(s, "bareCalls"); }
 void BM_BoundPropertyRead(benchmark::State& s) { RunV8(s, "boundReads"); }
 void BM_BareV8PropertyRead(benchmark::State& s) { RunV8(s, "bareReads"); }
+void BM_BareV8TemplateMethod(benchmark::State& s) { RunV8(s, "byHandCalls"); }
+void BM_BareV8TemplateGetter(benchmark::State& s) { RunV8(s, "byHandReads"); }
 
 int g_duk = 0;
 
@@ -106,12 +140,18 @@ void RunDuktape(benchmark::State& state, const char* loop) {
 void BM_DuktapeNativeCall(benchmark::State& s) { RunDuktape(s, "calls"); }
 void BM_DuktapePropertyRead(benchmark::State& s) { RunDuktape(s, "reads"); }
 
-BENCHMARK(BM_BoundMethodCall);
-BENCHMARK(BM_BareV8Callback);
-BENCHMARK(BM_DuktapeNativeCall);
-BENCHMARK(BM_BoundPropertyRead);
-BENCHMARK(BM_BareV8PropertyRead);
-BENCHMARK(BM_DuktapePropertyRead);
+// Nine repetitions each, run in a random order among the others' (see main): on a machine
+// shared with other work, a burst of load then falls on ours and its peers alike instead of on
+// the three runs of one of them.
+constexpr int kRepeats = 9;
+BENCHMARK(BM_BoundMethodCall)->Repetitions(kRepeats);
+BENCHMARK(BM_BareV8Callback)->Repetitions(kRepeats);
+BENCHMARK(BM_BareV8TemplateMethod)->Repetitions(kRepeats);
+BENCHMARK(BM_DuktapeNativeCall)->Repetitions(kRepeats);
+BENCHMARK(BM_BoundPropertyRead)->Repetitions(kRepeats);
+BENCHMARK(BM_BareV8PropertyRead)->Repetitions(kRepeats);
+BENCHMARK(BM_BareV8TemplateGetter)->Repetitions(kRepeats);
+BENCHMARK(BM_DuktapePropertyRead)->Repetitions(kRepeats);
 
 }  // namespace
 
@@ -126,9 +166,17 @@ extern "C" void AutoStaticCodeRegister_Register(jsb::Env* env) {
 }
 
 int main(int argc, char** argv) {
-  return bench::RunWithRatios(argc, argv,
+  // Interleaved repetitions unless the command line says otherwise (its flags come after).
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  return bench::RunWithRatios(count, args.data(),
                               {{"BM_BoundMethodCall", "BM_BareV8Callback"},
+                               {"BM_BoundMethodCall", "BM_BareV8TemplateMethod"},
                                {"BM_BoundMethodCall", "BM_DuktapeNativeCall"},
                                {"BM_BoundPropertyRead", "BM_BareV8PropertyRead"},
+                               {"BM_BoundPropertyRead", "BM_BareV8TemplateGetter"},
                                {"BM_BoundPropertyRead", "BM_DuktapePropertyRead"}});
 }

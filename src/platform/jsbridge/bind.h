@@ -35,6 +35,7 @@
 #pragma once
 
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -74,9 +75,9 @@ void RaiseHostException(const v8::FunctionCallbackInfo<v8::Value>& info, const c
 // bridge's callbacks do (a ScriptException with its text, anything else as a host exception).
 void RaiseCaught(const v8::FunctionCallbackInfo<v8::Value>& info);
 // The wrapper of an instance member's receiver: V8's signature check has made sure it is an
-// object of a bound type, so its wrapper field is read directly.
+// object of a bound type's template, so its wrapper field is read directly.
 inline Wrapper* ReceiverOf(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  return static_cast<Wrapper*>(info.This()->GetAlignedPointerFromInternalField(1));
+  return static_cast<Wrapper*>(FieldOf(info.This(), kWrapperField));
 }
 // A host stack (or message) as scripts may see it: frames without native folder paths.
 std::string ScriptFacingStack(const std::string& stack);
@@ -188,6 +189,25 @@ inline std::string NameCallbackParams(const std::string& dts, std::initializer_l
   return out;
 }
 
+// A number into a call's return value as Conv's Number::New would make it, with the common
+// small integers set in place (no call into V8).
+template <class N>
+void SetNumber(v8::ReturnValue<v8::Value> rv, N n) {
+  if constexpr (std::is_integral_v<N> && std::is_signed_v<N> && sizeof(N) <= sizeof(int32_t)) {
+    rv.Set(static_cast<int32_t>(n));
+  } else if constexpr (std::is_integral_v<N> && std::is_unsigned_v<N> && sizeof(N) <= sizeof(uint32_t)) {
+    rv.Set(static_cast<uint32_t>(n));
+  } else {
+    const double d = static_cast<double>(n);
+    // An integral value in int32 range, not -0 (which a small integer cannot hold).
+    if (d >= -2147483648.0 && d <= 2147483647.0 && d == static_cast<double>(static_cast<int32_t>(d)) &&
+        !(d == 0 && std::signbit(d)))
+      rv.Set(static_cast<int32_t>(d));
+    else
+      rv.Set(d);
+  }
+}
+
 template <class R>
 v8::Local<v8::Value> ResultTo(Env* env, R&& r) {
   using Raw = std::remove_reference_t<R>;
@@ -217,64 +237,80 @@ S ArgAt(Env* env, const v8::FunctionCallbackInfo<v8::Value>& info, const Defs& d
   return Conv<S>::From(env, info[static_cast<int>(I)]);
 }
 
-// Builds one signature from `f`, called as f(self, args...) when `self` is given (instance
-// members) or f(args...) otherwise.
-template <class Self, class R, class... A, class F, class... D>
-Signature MakeSignature(const TypeInfo* selfType, F f, std::tuple<D...> defs) {
-  constexpr size_t N = sizeof...(A);
-  static_assert(sizeof...(D) <= N, "more defaults than parameters");
-  Signature sig;
-  sig.maxArgs = static_cast<int>(N);
-  sig.minArgs = static_cast<int>(N - sizeof...(D));
-  sig.accepts = [](const v8::FunctionCallbackInfo<v8::Value>& info, int given) {
+// The typed call of one signature: the bound function `f` (called as f(self, args...) for
+// instance members, f(args...) otherwise) and the defaults of its trailing parameters. V8 calls
+// `Direct` with the call as its data; a member choosing among signatures calls `Invoke`.
+template <class Self, class R, class F, class Defs, class... A>
+struct TypedCall {
+  static constexpr size_t N = sizeof...(A);
+  const TypeInfo* selfType;
+  F f;
+  Defs defs;
+
+  void operator()(const v8::FunctionCallbackInfo<v8::Value>& info) const {
+    Env* env = Env::From(info.GetIsolate());
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      std::tuple<typename ParamOf<A>::Store...> args{
+          ArgAt<typename ParamOf<A>::Store, I, N>(env, info, defs)...};
+      auto call = [&]() -> decltype(auto) {
+        if constexpr (std::is_void_v<Self>) {
+          return f(ParamOf<A>::Pass(std::get<I>(args))...);
+        } else {
+          Wrapper* w = ReceiverOf(info);
+          if (!w) [[unlikely]] throw ScriptException("the receiver is not a host object");
+          Self* self = static_cast<Self*>(w->Self(selfType));
+          return f(*self, ParamOf<A>::Pass(std::get<I>(args))...);
+        }
+      };
+      if constexpr (std::is_void_v<R>) {
+        call();
+      } else if constexpr (std::is_same_v<R, AttachResult>) {
+        AttachResult r = call();
+        AttachNew(info, r.type, r.ptr, std::move(r.owner), {}, false);
+      } else if constexpr (std::is_same_v<std::remove_cvref_t<R>, bool>) {
+        info.GetReturnValue().Set(static_cast<bool>(call()));
+      } else if constexpr (std::is_arithmetic_v<std::remove_cvref_t<R>>) {
+        SetNumber(info.GetReturnValue(), call());
+      } else {
+        info.GetReturnValue().Set(ResultTo<R>(env, call()));
+      }
+    }(std::index_sequence_for<A...>{});
+  }
+  static void Invoke(const void* call, const v8::FunctionCallbackInfo<v8::Value>& info) {
+    (*static_cast<const TypedCall*>(call))(info);
+  }
+  // A C++ exception never crosses into V8: it becomes the script's exception here.
+  static void Direct(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    const auto& call = *static_cast<const TypedCall*>(FieldOf(info.Data().As<v8::Object>(), 0));
+    try {
+      call(info);
+    } catch (...) {
+      RaiseCaught(info);
+    }
+  }
+  static bool Accepts(const v8::FunctionCallbackInfo<v8::Value>& info, int given) {
     Env* env = Env::From(info.GetIsolate());
     return [&]<size_t... I>(std::index_sequence<I...>) {
       return ((static_cast<int>(I) >= given ||
                Conv<typename ParamOf<A>::Store>::Accepts(env, info[static_cast<int>(I)])) && ...);
     }(std::index_sequence_for<A...>{});
-  };
-  // The call itself, typed: held once and reached from V8 either through `invoke` or directly.
-  struct Call {
-    const TypeInfo* selfType;
-    F f;
-    std::tuple<D...> defs;
-    void operator()(const v8::FunctionCallbackInfo<v8::Value>& info) const {
-      Env* env = Env::From(info.GetIsolate());
-      [&]<size_t... I>(std::index_sequence<I...>) {
-        std::tuple<typename ParamOf<A>::Store...> args{
-            ArgAt<typename ParamOf<A>::Store, I, N>(env, info, defs)...};
-        auto call = [&]() -> decltype(auto) {
-          if constexpr (std::is_void_v<Self>) {
-            return f(ParamOf<A>::Pass(std::get<I>(args))...);
-          } else {
-            Wrapper* w = ReceiverOf(info);
-            if (!w) throw ScriptException("the receiver is not a host object");
-            Self* self = static_cast<Self*>(w->Get(selfType));
-            return f(*self, ParamOf<A>::Pass(std::get<I>(args))...);
-          }
-        };
-        if constexpr (std::is_void_v<R>) {
-          call();
-        } else if constexpr (std::is_same_v<R, AttachResult>) {
-          AttachResult r = call();
-          AttachNew(info, r.type, r.ptr, std::move(r.owner), {}, false);
-        } else {
-          info.GetReturnValue().Set(ResultTo<R>(env, call()));
-        }
-      }(std::index_sequence_for<A...>{});
-    }
-    static void Direct(const v8::FunctionCallbackInfo<v8::Value>& info) {
-      try {
-        (*static_cast<const Call*>(info.Data().template As<v8::External>()->Value()))(info);
-      } catch (...) {
-        RaiseCaught(info);
-      }
-    }
-  };
-  auto impl = std::make_shared<Call>(Call{selfType, std::move(f), std::move(defs)});
-  sig.invoke = [impl](const v8::FunctionCallbackInfo<v8::Value>& info) { (*impl)(info); };
+  }
+};
+
+// Builds one signature from `f`, called as f(self, args...) when `Self` is not void (instance
+// members) or f(args...) otherwise.
+template <class Self, class R, class... A, class F, class... D>
+Signature MakeSignature(const TypeInfo* selfType, F f, std::tuple<D...> defs) {
+  constexpr size_t N = sizeof...(A);
+  static_assert(sizeof...(D) <= N, "more defaults than parameters");
+  using Call = TypedCall<Self, R, F, std::tuple<D...>, A...>;
+  Signature sig;
+  sig.maxArgs = static_cast<int>(N);
+  sig.minArgs = static_cast<int>(N - sizeof...(D));
+  sig.accepts = &Call::Accepts;
+  sig.invoke = &Call::Invoke;
   sig.direct = &Call::Direct;
-  sig.directData = impl;
+  sig.call = std::make_shared<const Call>(Call{selfType, std::move(f), std::move(defs)});
   std::string dts = "(";
   int i = 0;
   ((dts += std::string(i ? ", " : "") + "a" + std::to_string(i) +
@@ -553,9 +589,8 @@ class Class {
       else
         AddSelfFn<typename detail::Fn<G>::Result>(tmp, getter, DefaultValues<>{},
                                                   static_cast<std::tuple<>*>(nullptr));
-      p.getter = tmp.signatures[0].invoke;
-      p.directGetter = tmp.signatures[0].direct;
-      p.getterData = tmp.signatures[0].directData;
+      p.getter = tmp.signatures[0].direct;
+      p.getterCall = tmp.signatures[0].call;
       type = detail::ResultDts<typename detail::Fn<G>::Result>();
     }
     if constexpr (!std::is_same_v<S, std::nullptr_t>) {
@@ -569,9 +604,8 @@ class Class {
         using Split = detail::Tail<typename Tr::Params>;
         AddSelfFn<void>(tmp, setter, DefaultValues<>{}, static_cast<typename Split::Rest*>(nullptr));
       }
-      p.setter = tmp.signatures[0].invoke;
-      p.directSetter = tmp.signatures[0].direct;
-      p.setterData = tmp.signatures[0].directData;
+      p.setter = tmp.signatures[0].direct;
+      p.setterCall = tmp.signatures[0].call;
     }
     p.dts = (isStatic ? "static " : "") + std::string(std::is_same_v<S, std::nullptr_t> ? "readonly " : "") +
             name + ": " + type;

@@ -57,6 +57,35 @@ std::string DtsHostNameNotNull() {
   return it == KnownTypeNames().end() ? "any" : DtsTypeName(it->second);
 }
 
+namespace detail {
+
+// Reads V8 does inline for any object, here without its test of the object's kind, for values
+// whose kind is known: the bridge's own objects (a receiver that V8's signature check let
+// through, a callback's data object), and small integers.
+using RawAddress = v8::internal::Address;
+inline RawAddress RawOf(v8::Local<v8::Data> v) { return *reinterpret_cast<const RawAddress*>(*v); }
+
+// Internal field `index` of `obj`, an instance of one of the bridge's object templates (which
+// all have their fields).
+inline void* FieldOf(v8::Local<v8::Object> obj, int index) {
+  using I = v8::internal::Internals;
+  const RawAddress o = RawOf(obj);
+  int offset = I::kJSObjectHeaderSize + I::kEmbedderDataSlotSize * index;
+#ifdef V8_SANDBOXED_EXTERNAL_POINTERS
+  offset += I::kEmbedderDataSlotRawPayloadOffset;
+#endif
+  return reinterpret_cast<void*>(I::ReadExternalPointerField(I::GetIsolateForSandbox(o), o, offset,
+                                                             v8::internal::kEmbedderDataSlotPayloadTag));
+}
+
+// A small integer (V8 keeps most integral numbers so): its value, without a call into V8.
+inline bool IsSmall(v8::Local<v8::Value> v) {
+  return !v8::internal::Internals::HasHeapObjectTag(RawOf(v));
+}
+inline int SmallOf(v8::Local<v8::Value> v) { return v8::internal::Internals::SmiValue(RawOf(v)); }
+
+}  // namespace detail
+
 template <class T>
 struct IsSharedPtr : std::false_type {};
 template <class T>
@@ -95,6 +124,11 @@ template <class T>
 struct Conv<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
   static bool Accepts(Env*, v8::Local<v8::Value> v) { return v->IsNumber(); }
   static T From(Env* env, v8::Local<v8::Value> v) {
+    // A small integer, read without a call into V8; converted as the number below would be.
+    if (detail::IsSmall(v)) [[likely]] {
+      if constexpr (std::is_integral_v<T>) return static_cast<T>(static_cast<int64_t>(detail::SmallOf(v)));
+      else return static_cast<T>(static_cast<double>(detail::SmallOf(v)));
+    }
     double d = v->IsNumber() ? v.As<v8::Number>()->Value()
                              : v->NumberValue(env->context()).FromMaybe(0.0);
     if constexpr (std::is_integral_v<T>) {

@@ -25,17 +25,13 @@ extern const char* const kInitScript;  // init_script.cpp
 
 namespace {
 
-// Marks script objects that carry a Wrapper (internal field 0); field 1 is the Wrapper.
+// Marks script objects that carry a Wrapper (internal field kTagField).
 alignas(8) const int64_t kWrapperTag = 0x7a617276;
-constexpr int kTagField = 0;
-constexpr int kWrapperField = 1;
 
 std::unique_ptr<v8::Platform> g_platform;
 
 
 void MemberCallback(const v8::FunctionCallbackInfo<v8::Value>& info);
-void PropGetCallback(const v8::FunctionCallbackInfo<v8::Value>& info);
-void PropSetCallback(const v8::FunctionCallbackInfo<v8::Value>& info);
 void CtorCallback(const v8::FunctionCallbackInfo<v8::Value>& info);
 
 // Runs `body`, turning any C++ exception into a script exception: ScriptException with its
@@ -69,17 +65,14 @@ void detail::RaiseCaught(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 namespace {
 
+// A member that chooses among its signatures (overloads, optional arguments).
 void MemberCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  auto* m = static_cast<const Member*>(info.Data().As<v8::External>()->Value());
-  Guarded(info, [&] { detail::InvokeMember(info, *m); });
-}
-void PropGetCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  auto* p = static_cast<const Property*>(info.Data().As<v8::External>()->Value());
-  Guarded(info, [&] { p->getter(info); });
-}
-void PropSetCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  auto* p = static_cast<const Property*>(info.Data().As<v8::External>()->Value());
-  Guarded(info, [&] { p->setter(info); });
+  const auto& m = *static_cast<const Member*>(detail::FieldOf(info.Data().As<v8::Object>(), 0));
+  try {
+    detail::InvokeMember(info, m);
+  } catch (...) {
+    detail::RaiseCaught(info);
+  }
 }
 void CtorCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
   auto* type = static_cast<const TypeInfo*>(info.Data().As<v8::External>()->Value());
@@ -186,6 +179,7 @@ struct EnvState {
   std::unordered_map<HostFunction*, std::unique_ptr<HostFunction>> hostFunctions;
   std::vector<std::unique_ptr<HostFunction>> deadFunctions;
   std::set<const TypeInfo*> linked;  // constructor functions whose static prototype is set
+  v8::Global<v8::ObjectTemplate> callDataTemplate;  // Env::CallData
   struct Buffer {
     std::weak_ptr<ByteBuffer> buffer;
     v8::Global<v8::ArrayBuffer> ab;
@@ -203,11 +197,12 @@ struct EnvState {
   }
   // Frees everything (inside the isolate, before it goes).
   void Clear() {
-    for (auto& [w, owned] : wrappers) owned->ptr = nullptr;
+    for (auto& [w, owned] : wrappers) owned->Forget();
     wrappers.clear();
     hostFunctions.clear();
     Sweep();
     buffers.clear();
+    callDataTemplate.Reset();
   }
 };
 
@@ -241,7 +236,17 @@ void InitializeV8() {
   });
 }
 
-Env* Env::From(v8::Isolate* isolate) { return static_cast<Env*>(isolate->GetData(0)); }
+v8::Local<v8::Object> Env::CallData(const void* call) {
+  auto& tpl = _state->callDataTemplate;
+  if (tpl.IsEmpty()) {
+    auto t = v8::ObjectTemplate::New(_isolate);
+    t->SetInternalFieldCount(1);
+    tpl.Reset(_isolate, t);
+  }
+  auto obj = tpl.Get(_isolate)->NewInstance(context()).ToLocalChecked();
+  obj->SetAlignedPointerInInternalField(0, const_cast<void*>(call));
+  return obj;
+}
 
 Env::Env(std::shared_ptr<ModuleLoader> loader) : _loader(std::move(loader)), _state(std::make_unique<EnvState>()) {}
 
@@ -344,13 +349,14 @@ v8::Local<v8::FunctionTemplate> Env::TemplateFor(const TypeInfo* type) {
   tpl->SetClassName(Str(_isolate, SplitName(type->fullName).back()));
   tpl->InstanceTemplate()->SetInternalFieldCount(2);
   if (type->base) tpl->Inherit(TemplateFor(type->base));
+  // Instance members carry V8's signature: V8 lets only objects of this template (or of a
+  // subtype's) reach them as the receiver, so the callbacks read its wrapper field directly.
   auto signature = v8::Signature::New(_isolate, tpl);
   // Members that check nothing are called straight from V8 (their typed call as the data);
   // the others choose among their signatures first.
   for (const Member& m : type->methods) {
-    const bool direct = !m.Checked() && m.signatures[0].direct;
-    auto data = direct ? v8::External::New(_isolate, m.signatures[0].directData.get())
-                       : v8::External::New(_isolate, const_cast<Member*>(&m));
+    const bool direct = !m.Checked();
+    auto data = CallData(direct ? m.signatures[0].call.get() : &m);
     v8::FunctionCallback cb = direct ? m.signatures[0].direct : MemberCallback;
     if (m.isStatic) {
       tpl->Set(Str(_isolate, m.name), v8::FunctionTemplate::New(_isolate, cb, data));
@@ -359,17 +365,10 @@ v8::Local<v8::FunctionTemplate> Env::TemplateFor(const TypeInfo* type) {
     }
   }
   for (const Property& p : type->properties) {
-    auto data = v8::External::New(_isolate, const_cast<Property*>(&p));
     auto sig = p.isStatic ? v8::Local<v8::Signature>() : signature;
     v8::Local<v8::FunctionTemplate> getter, setter;
-    if (p.directGetter)
-      getter = v8::FunctionTemplate::New(_isolate, p.directGetter, v8::External::New(_isolate, p.getterData.get()), sig);
-    else if (p.getter)
-      getter = v8::FunctionTemplate::New(_isolate, PropGetCallback, data, sig);
-    if (p.directSetter)
-      setter = v8::FunctionTemplate::New(_isolate, p.directSetter, v8::External::New(_isolate, p.setterData.get()), sig);
-    else if (p.setter)
-      setter = v8::FunctionTemplate::New(_isolate, PropSetCallback, data, sig);
+    if (p.getter) getter = v8::FunctionTemplate::New(_isolate, p.getter, CallData(p.getterCall.get()), sig);
+    if (p.setter) setter = v8::FunctionTemplate::New(_isolate, p.setter, CallData(p.setterCall.get()), sig);
     if (p.isStatic) tpl->SetAccessorProperty(Str(_isolate, p.name), getter, setter);
     else tpl->PrototypeTemplate()->SetAccessorProperty(Str(_isolate, p.name), getter, setter);
   }
@@ -421,6 +420,7 @@ void Env::AttachWrapper(v8::Local<v8::Object> obj, const TypeInfo* type, void* p
   w->lifetime = std::move(lifetime);
   w->tracked = tracked;
   w->env = this;
+  w->Settle();
   obj->SetAlignedPointerInInternalField(kTagField, const_cast<int64_t*>(&kWrapperTag));
   obj->SetAlignedPointerInInternalField(kWrapperField, w);
   w->handle.Reset(_isolate, obj);
@@ -443,6 +443,7 @@ void detail::AttachNew(const v8::FunctionCallbackInfo<v8::Value>& info, const Ty
       // Made while a base's constructor ran: seen as the type that was constructed.
       w->type = type;
       w->ptr = ptr;
+      w->Settle();
       auto ctx = env->context();
       auto fn = env->TemplateFor(type)->GetFunction(ctx).ToLocalChecked();
       v8::Local<v8::Value> proto;
@@ -476,17 +477,24 @@ void Env::WeakWrapper(const v8::WeakCallbackInfo<Wrapper>& info) {
 void Env::ForgetObject(const TypeInfo* type, void* ptr) {
   auto it = _wrappers.find(KeyOf(type, ptr));
   if (it == _wrappers.end()) return;
-  it->second->ptr = nullptr;
+  it->second->Forget();
   it->second->owner.reset();
   _wrappers.erase(it);
 }
 
 Wrapper* UnwrapObject(Env*, v8::Local<v8::Value> v) {
-  if (!v->IsObject()) return nullptr;
+  // Only plain and embedder objects keep their internal fields right after the object's header
+  // (the kinds V8 itself reads fields of inline); the bridge's objects are embedder objects.
+  using I = v8::internal::Internals;
+  if (detail::IsSmall(v)) return nullptr;
+  const int kind = I::GetInstanceType(detail::RawOf(v));
+  if (kind != I::kJSObjectType && kind != I::kJSSpecialApiObjectType &&
+      (kind < I::kFirstJSApiObjectType || kind > I::kLastJSApiObjectType))
+    return nullptr;
   auto obj = v.As<v8::Object>();
   if (obj->InternalFieldCount() != 2) return nullptr;
-  if (obj->GetAlignedPointerFromInternalField(kTagField) != &kWrapperTag) return nullptr;
-  return static_cast<Wrapper*>(obj->GetAlignedPointerFromInternalField(kWrapperField));
+  if (detail::FieldOf(obj, kTagField) != &kWrapperTag) return nullptr;
+  return static_cast<Wrapper*>(detail::FieldOf(obj, kWrapperField));
 }
 
 v8::Local<v8::Value> Env::ArrayBufferFor(const ByteBufferPtr& buffer) {
@@ -588,14 +596,14 @@ void detail::RaiseHostException(const v8::FunctionCallbackInfo<v8::Value>& info,
 
 void detail::InvokeMember(const v8::FunctionCallbackInfo<v8::Value>& info, const Member& m) {
   if (!m.Checked()) {
-    m.signatures[0].invoke(info);
+    m.signatures[0].invoke(m.signatures[0].call.get(), info);
     return;
   }
   int given = info.Length();
   for (const Signature& s : m.signatures) {
     if (given < s.minArgs || given > s.maxArgs) continue;
     if (!s.accepts(info, given)) continue;
-    s.invoke(info);
+    s.invoke(s.call.get(), info);
     return;
   }
   throw ScriptException("invalid arguments to " + m.name);

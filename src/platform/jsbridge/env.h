@@ -130,7 +130,10 @@ class Env : public std::enable_shared_from_this<Env> {
   // --- for the conversion layer (main thread, inside a HandleScope of this isolate) ---
   v8::Isolate* isolate() const { return _isolate; }
   v8::Local<v8::Context> context() const { return _context.Get(_isolate); }
-  static Env* From(v8::Isolate* isolate);
+  static Env* From(v8::Isolate* isolate) { return static_cast<Env*>(isolate->GetData(0)); }
+  // The data object of a member's V8 callback: an object whose internal field 0 is `call` (read
+  // back with detail::FieldOf, without a call into V8).
+  v8::Local<v8::Object> CallData(const void* call);
 
   // The script wrapper of a host object: the same script object for the same host object while
   // one lives. `owner` (may be null) is kept alive by the wrapper; `lifetime` (when `tracked`)

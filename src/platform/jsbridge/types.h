@@ -35,17 +35,17 @@ inline void Ignore(v8::Maybe<bool>) {}
 using NativeCallback = void (*)(const v8::FunctionCallbackInfo<v8::Value>&);
 
 // One callable signature of a member: how many arguments it takes, whether given arguments are
-// of accepted kinds, and the call itself.
+// of accepted kinds, and the call itself. `call` holds the typed call (the bound function and
+// its defaults); `invoke` runs it and throws on failure, `direct` is the same call as a plain V8
+// callback with `call` as its data (see Env::CallData) that raises failures in the script.
 struct Signature {
   int minArgs = 0;
   int maxArgs = 0;
-  std::function<bool(const v8::FunctionCallbackInfo<v8::Value>&, int given)> accepts;
-  std::function<void(const v8::FunctionCallbackInfo<v8::Value>&)> invoke;
-  std::string dts;  // "(url: string, handler?: ...) : void"
-  // The same call as a plain V8 callback with its own data (no std::function between V8 and
-  // the member), used when the member checks nothing; failures raise as `invoke`'s do.
+  bool (*accepts)(const v8::FunctionCallbackInfo<v8::Value>&, int given) = nullptr;
+  void (*invoke)(const void* call, const v8::FunctionCallbackInfo<v8::Value>&) = nullptr;
   NativeCallback direct = nullptr;
-  std::shared_ptr<void> directData;
+  std::shared_ptr<const void> call;
+  std::string dts;  // "(url: string, handler?: ...) : void"
 };
 
 // A method (or constructor): its signatures in declaration order.
@@ -59,14 +59,14 @@ struct Member {
   }
 };
 
+// A property's getter and setter (either may be missing), each a plain V8 callback with its
+// typed call as data, as Signature::direct.
 struct Property {
   std::string name;
   bool isStatic = false;
-  std::function<void(const v8::FunctionCallbackInfo<v8::Value>&)> getter;  // may be empty
-  std::function<void(const v8::FunctionCallbackInfo<v8::Value>&)> setter;  // may be empty
+  NativeCallback getter = nullptr, setter = nullptr;
+  std::shared_ptr<const void> getterCall, setterCall;
   std::string dts;
-  NativeCallback directGetter = nullptr, directSetter = nullptr;  // as Signature::direct
-  std::shared_ptr<void> getterData, setterData;
 };
 
 struct TypeInfo {
@@ -219,16 +219,41 @@ class TypeRegister {
   std::unordered_map<std::type_index, Entry*> _byType;
 };
 
-// The host side of a script wrapper (internal field 0 of the script object).
+// The internal fields of a host object's script object: the bridge's mark, and its Wrapper.
+inline constexpr int kTagField = 0;
+inline constexpr int kWrapperField = 1;
+
+// The host side of a script wrapper (internal field kWrapperField of the script object).
 struct Wrapper {
+  void* ptr = nullptr;  // null once forgotten
   const TypeInfo* type = nullptr;
-  void* ptr = nullptr;             // null once forgotten
+  // True while a call may take `ptr` as it is: not forgotten, and nothing to ask first (no
+  // lifetime, no disposal test along the type's bases). Kept by Settle and Forget.
+  bool plain = false;
+  bool tracked = false;
+  void* disposalPtr = nullptr;     // `ptr` as the type that tests disposal (type->disposedOwner)
   std::shared_ptr<void> owner;     // keeps a shared host object alive while scripts hold it
   std::weak_ptr<void> lifetime;    // engine-owned objects: expires when destroyed
-  bool tracked = false;
   v8::Global<v8::Object> handle;
   class Env* env = nullptr;
 
+  // Works out what a call must ask, after `ptr`, `type` or `tracked` changed.
+  void Settle() {
+    const TypeInfo* d = type ? type->disposedOwner : nullptr;
+    disposalPtr = d && ptr ? (d == type ? ptr : type->CastTo(ptr, d)) : nullptr;
+    plain = ptr && !tracked && !d;
+  }
+  // The host object is gone for scripts: every touch raises from now on.
+  void Forget() {
+    ptr = nullptr;
+    Settle();
+  }
+  // The host pointer of the receiver of a `target` member; the common case (a live object of
+  // the member's own type with nothing to ask) is one test.
+  void* Self(const TypeInfo* target) const {
+    if (plain && target == type) [[likely]] return ptr;
+    return Get(target);
+  }
   // The host pointer as `target`, or throws ScriptException when the object is gone.
   void* Get(const TypeInfo* target) const {
     if (!ptr || (tracked && lifetime.expired()) || Disposed())
@@ -240,7 +265,7 @@ struct Wrapper {
   // The nearest test of disposal along the type's bases says.
   bool Disposed() const {
     const TypeInfo* d = type->disposedOwner;
-    return d && d->isDisposed(d == type ? ptr : type->CastTo(ptr, d));
+    return d && d->isDisposed(disposalPtr);
   }
 };
 

@@ -144,6 +144,10 @@ TEST_F(BindTest, NullForARequiredHostObjectRaises) {
 TEST_F(BindTest, WrongObjectForHostParameterRaises) {
   EXPECT_EQ(Thrown("T.Api.NeedsShape(new T.Counter())"), "Test.Counter is not a Test.Shape");
   EXPECT_EQ(Thrown("T.Api.NeedsShape({})"), "Test.Shape was expected");
+  // Values of every other kind, some with internal fields of their own (buffers and views).
+  for (const char* v : {"5", "1.5", "'s'", "true", "new ArrayBuffer(8)", "new Uint8Array(2)",
+                        "new DataView(new ArrayBuffer(4))", "[1, 2]", "() => 0", "new Map()", "Symbol()"})
+    EXPECT_EQ(Thrown(std::string("T.Api.NeedsShape(") + v + ")"), "Test.Shape was expected") << v;
   EXPECT_EQ(Thrown("T.Counter.prototype.Get.call({})"), "Illegal invocation");
 }
 
@@ -215,6 +219,76 @@ TEST_F(BindTest, UnregisteredCallbackShapeIsRefused) {
   EXPECT_FALSE(env->HasCallbackShape(typeid(int(int))));
   env->Eval("T.Api");
   EXPECT_TRUE(env->HasCallbackShape(typeid(int(int))));
+}
+
+// Each call runs once and then in a loop long enough for V8 to optimize it: the bridge's
+// callbacks must answer the same for both.
+TEST_F(BindTest, NumbersConvertTheSameColdAndHot) {
+  struct Case {
+    const char* call;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"Int(5)", "5"},
+      {"Int(-7)", "-7"},
+      {"Int(2.9)", "2"},
+      {"Int(-2.9)", "-2"},
+      {"Int(NaN)", "0"},
+      {"Int(Infinity)", "0"},
+      {"Int('12')", "12"},
+      {"Int(2 ** 31)", "-2147483648"},
+      {"Int(2 ** 32 + 3)", "3"},
+      {"Int(-0)", "0"},
+      {"Unsigned(-1)", "4294967295"},
+      {"Unsigned(2 ** 31)", "2147483648"},
+      {"Wide(2 ** 40)", "1099511627776"},
+      {"Wide(-(2 ** 40))", "-1099511627776"},
+      {"Real(-0)", "-0"},
+      {"Real(0.5)", "0.5"},
+      {"Real(-3)", "-3"},
+      {"Real(2 ** 31)", "2147483648"},
+      {"Real(1e300)", "1e+300"},
+      {"Real(NaN)", "NaN"},
+      {"Single(0.1)", "0.10000000149011612"},
+      {"Flag(true)", "true"},
+      {"Flag(0)", "false"},
+  };
+  env->Eval("var show = r => Object.is(r, -0) ? '-0' : String(r); var nums = new T.Numbers();");
+  for (const auto& c : cases) {
+    EXPECT_EQ(Eval(std::string("show(nums.") + c.call + ")"), c.result) << c.call;
+    EXPECT_EQ(Eval(std::string("(() => { let r; for (let i = 0; i < 50000; ++i) r = nums.") + c.call +
+                   "; return show(r); })()"),
+              c.result)
+        << c.call << " (hot)";
+  }
+}
+
+TEST_F(BindTest, HostExceptionInAHotCallRaisesEachTimeAndTheNextCallWorks) {
+  EXPECT_EQ(Eval("var n = new T.Numbers(), caught = 0, sum = 0;"
+                 "for (let i = 0; i < 50000; ++i) {"
+                 "  try { sum += n.Fail(i % 1000 === 999 ? -1 : 1); } catch (e) {"
+                 "    if (e.message.startsWith('host exception: negative -1,stack:')) ++caught; } }"
+                 "[caught, sum].join()"),
+            "50,49950");
+}
+
+TEST_F(BindTest, ObjectGoneInTheMiddleOfAHotLoopRaises) {
+  // A plain object the host lets go of, through a method and a property.
+  EXPECT_EQ(Eval("var c = new T.Counter(), done = 0;"
+                 "try { for (let i = 0; i < 50000; ++i) { if (i === 30000) T.Api.ForgetCounter(c); c.Add(1); ++done; } }"
+                 "catch (e) { done += ':' + e.message; } done"),
+            "30000:Test.Counter: the object was destroyed or disposed");
+  EXPECT_EQ(Thrown("c.value"), "Test.Counter: the object was destroyed or disposed");
+  // An object its own type calls disposed, reached through a member of its base.
+  EXPECT_EQ(Eval("var sq = new T.Square(), kinds = 0;"
+                 "try { for (let i = 0; i < 50000; ++i) { if (i === 30000) sq.Dispose(); sq.Kind(); sq.side; ++kinds; } }"
+                 "catch (e) { kinds += ':' + e.message; } kinds"),
+            "30000:Test.Square: the object was destroyed or disposed");
+  // A receiver of another type never reaches the host, cold or hot.
+  EXPECT_EQ(Eval("var wrong = 0; for (let i = 0; i < 50000; ++i) {"
+                 "  try { T.Counter.prototype.Add.call(i % 2 ? new T.Shape() : {}, 1); } catch (e) {"
+                 "    if (e.message === 'Illegal invocation') ++wrong; } } wrong"),
+            "50000");
 }
 
 TEST_F(BindTest, DeclarationsListTypesAndMembers) {

@@ -5,6 +5,11 @@
 
 using namespace bridge_test;
 
+void Api::ForgetCounter(Counter& c) {
+  jsb::Env* env = jsb::Env::From(v8::Isolate::GetCurrent());
+  env->ForgetObject(jsb::TypeOf<Counter>(env), &c);
+}
+
 extern "C" void AutoStaticCodeRegister_Register(jsb::Env* env) {
   auto& types = env->types();
   types.Add(typeid(Counter), "Test.Counter", [](jsb::TypeInfo& info) {
@@ -53,7 +58,19 @@ extern "C" void AutoStaticCodeRegister_Register(jsb::Env* env) {
     t.StaticMethod("SumBuffer", &Api::SumBuffer);
     t.StaticMethod("GetProbe", &Api::GetProbe);
     t.StaticMethod("CallHook", &Api::CallHook);
+    t.StaticMethod("ForgetCounter", &Api::ForgetCounter);
     t.StaticField("hook", &Api::hook);
+  });
+  types.Add(typeid(Numbers), "Test.Numbers", [](jsb::TypeInfo& info) {
+    jsb::Class<Numbers> t(info);
+    t.Constructor<>();
+    t.Method("Int", &Numbers::Int);
+    t.Method("Unsigned", &Numbers::Unsigned);
+    t.Method("Wide", &Numbers::Wide);
+    t.Method("Real", &Numbers::Real);
+    t.Method("Single", &Numbers::Single);
+    t.Method("Flag", &Numbers::Flag);
+    t.Method("Fail", &Numbers::Fail);
   });
   types.Add(typeid(jsb::Env), "Test.Generic<Test.Counter>", [](jsb::TypeInfo& info) {
     jsb::Class<jsb::Env> t(info);

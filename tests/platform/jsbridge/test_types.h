@@ -55,6 +55,20 @@ class Probe : public eng::Component {
   int hits = 0;
 };
 
+// Numbers across the bridge: each member gives back what it was given, as its own type.
+struct Numbers {
+  int32_t Int(int32_t n) { return n; }
+  uint32_t Unsigned(uint32_t n) { return n; }
+  int64_t Wide(int64_t n) { return n; }
+  double Real(double d) { return d; }
+  float Single(float f) { return f; }
+  bool Flag(bool b) { return b; }
+  int Fail(int n) {
+    if (n < 0) throw std::runtime_error("negative " + std::to_string(n));
+    return n;
+  }
+};
+
 // Calls whose overloads and defaults the tests check.
 struct Api {
   static inline std::string last;
@@ -93,6 +107,8 @@ struct Api {
   }
   static inline Probe* probe = nullptr;
   static Probe* GetProbe() { return probe; }
+  // The host lets go of a counter that a script holds: touching it raises from then on.
+  static void ForgetCounter(Counter& c);
   static inline std::function<int(int)> hook;
   static int CallHook(int n) { return hook ? hook(n) : -1; }
 };
