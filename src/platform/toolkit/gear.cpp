@@ -130,6 +130,28 @@ bool Gear::Shows() const {
   return std::find(pages.begin(), pages.end(), id) != pages.end();
 }
 
+// Inline: ApplyPage's common path.
+inline void Gear::SetNumbers(const Numbers& v) {
+  Object& o = *_owner;
+  switch (_type) {
+    case GearKind::XY: o.SetPosition(v.a, v.b); break;
+    case GearKind::Size: o.SetSize(v.a, v.b); o.SetScale(v.c, v.d); break;
+    case GearKind::Look:
+      o.set_alpha(v.a);
+      o.set_rotation(v.b);
+      o.set_grayed(v.flag1);
+      o.set_touchable(v.flag2);
+      break;
+    case GearKind::Color: SetObjectColor(o, {v.a, v.b, v.c, v.d}); break;
+    case GearKind::Animation: SetObjectAnimation(o, v.flag1, static_cast<int>(v.a)); break;
+    case GearKind::FontSize: SetObjectFontSize(o, static_cast<int>(v.a)); break;
+    case GearKind::Text:
+    case GearKind::Icon:
+    case GearKind::Display:
+    case GearKind::Display2: break;
+  }
+}
+
 void Gear::Apply(bool animate) {
   if (_type == GearKind::Display || _type == GearKind::Display2) {
     _owner->UpdateGearDisplay();
@@ -139,7 +161,9 @@ void Gear::Apply(bool animate) {
 }
 
 void Gear::ApplyPage(Controller& c, bool animate) {
-  if (locked()) return;
+  // locked(), with its common answers first: not dragged, and no tween at all.
+  if (_type == GearKind::XY && _owner->dragging()) return;
+  if (!Tween::idle() && locked()) return;
   if (_cacheStamp != c.pagesVersion()) Cache(c);
   if (_tweenLive) {
     _tween->Kill(false);
@@ -188,27 +212,6 @@ void Gear::Set(const GearValue& v) {
     case GearKind::Text: SetObjectText(*_owner, v.text); break;
     case GearKind::Icon: SetObjectIcon(*_owner, v.text); break;
     default: SetNumbers({v.a, v.b, v.c, v.d, v.flag1, v.flag2}); break;
-  }
-}
-
-void Gear::SetNumbers(const Numbers& v) {
-  Object& o = *_owner;
-  switch (_type) {
-    case GearKind::XY: o.SetPosition(v.a, v.b); break;
-    case GearKind::Size: o.SetSize(v.a, v.b); o.SetScale(v.c, v.d); break;
-    case GearKind::Look:
-      o.set_alpha(v.a);
-      o.set_rotation(v.b);
-      o.set_grayed(v.flag1);
-      o.set_touchable(v.flag2);
-      break;
-    case GearKind::Color: SetObjectColor(o, {v.a, v.b, v.c, v.d}); break;
-    case GearKind::Animation: SetObjectAnimation(o, v.flag1, static_cast<int>(v.a)); break;
-    case GearKind::FontSize: SetObjectFontSize(o, static_cast<int>(v.a)); break;
-    case GearKind::Text:
-    case GearKind::Icon:
-    case GearKind::Display:
-    case GearKind::Display2: break;
   }
 }
 
