@@ -138,7 +138,8 @@ void Component::ApplyController(Controller* c, bool animate) {
       }
     }
     if (c->_followersVersion != version) {
-      if (f.child < _children.size() && _children[f.child].get() == f.object) {
+      // The child finishes its visit when it is surely alive: held here, or still a child.
+      if (hold || GetChildIndex(f.object) >= 0) {
         using Kind = Controller::Follower::Kind;
         if (f.kind == Kind::Gear) FinishChild(f.object, c, animate, static_cast<int>(f.gear->type()) + 1, false);
         else if (f.kind == Kind::Display) FinishChild(f.object, c, animate, kGearTypeCount, true);
