@@ -1,6 +1,9 @@
 // The toolkit's motion model per frame, each against a bare loop doing the same arithmetic on
 // plain structs (the limit):
-//   gears    500 objects with a position gear and a look gear switching page every frame
+//   gears    500 objects with a position gear and a look gear switching page every frame; a
+//            second limit does the same arithmetic on separately allocated objects reached
+//            through pointers, each with a separately allocated display record that follows
+//            (the least an object model of separate objects with display objects does)
 //   tweens   2,000 tweens of a value (quad-out ease, repeating) advanced by one frame
 #include <cmath>
 #include <memory>
@@ -78,6 +81,53 @@ void BM_PlainPageSwitch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
+// The second limit: the same values, picked and stored through a pointer to each object, which
+// passes position, alpha and touchable on to its own display record.
+void BM_PlainObjectsPageSwitch(benchmark::State& state) {
+  struct Display {
+    float x = 0, y = 0, alpha = 1;
+    bool touchable = true;
+  };
+  struct Obj {
+    float x = 0, y = 0, alpha = 1;
+    bool grayed = false, touchable = true;
+    float values[2][3];
+    std::unique_ptr<Display> display;
+  };
+  std::vector<std::unique_ptr<Obj>> objs;
+  for (int i = 0; i < kObjects; ++i) {
+    auto o = std::make_unique<Obj>();
+    o->values[0][0] = static_cast<float>(i);
+    o->values[0][1] = static_cast<float>(i * 2);
+    o->values[0][2] = 1;
+    o->values[1][0] = static_cast<float>(i * 3);
+    o->values[1][1] = static_cast<float>(i + 7);
+    o->values[1][2] = 0.5f;
+    o->display = std::make_unique<Display>();
+    objs.push_back(std::move(o));
+  }
+  int page = 0;
+  for (auto _ : state) {
+    page ^= 1;
+    for (auto& p : objs) {
+      Obj& o = *p;
+      o.x = o.values[page][0];
+      o.y = o.values[page][1];
+      o.alpha = o.values[page][2];
+      o.grayed = false;
+      o.touchable = true;
+      Display& d = *o.display;
+      d.x = o.x;
+      d.y = o.y;
+      d.alpha = o.alpha;
+      d.touchable = o.touchable;
+    }
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(objs.back()->display->x);
+  state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
 void BM_TweensRunning(benchmark::State& state) {
   std::vector<std::shared_ptr<gui::Tween>> tweens;
   for (int i = 0; i < kTweens; ++i) {
@@ -117,10 +167,13 @@ void BM_PlainTweens(benchmark::State& state) {
 
 BENCHMARK(BM_GearsSwitchPage);
 BENCHMARK(BM_PlainPageSwitch);
+BENCHMARK(BM_PlainObjectsPageSwitch);
 BENCHMARK(BM_TweensRunning);
 BENCHMARK(BM_PlainTweens);
 
 int main(int argc, char** argv) {
   return bench::RunWithRatios(argc, argv,
-                              {{"BM_GearsSwitchPage", "BM_PlainPageSwitch"}, {"BM_TweensRunning", "BM_PlainTweens"}});
+                              {{"BM_GearsSwitchPage", "BM_PlainPageSwitch"},
+                               {"BM_GearsSwitchPage", "BM_PlainObjectsPageSwitch"},
+                               {"BM_TweensRunning", "BM_PlainTweens"}});
 }

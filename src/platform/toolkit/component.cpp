@@ -13,6 +13,45 @@
 
 namespace gui {
 
+namespace {
+
+// The controllers' lists of followers are found again after the children change.
+void ChildrenChanged(const std::vector<std::shared_ptr<Controller>>& controllers) {
+  for (auto& c : controllers) c->InvalidateFollowers();
+}
+
+// The children from `first` on follow `c`, by a walk of the children. By index: a gear may
+// change the children's order (a sorting order), or a button's listener the children
+// themselves; each child is kept alive while it is applied.
+void WalkChildren(const std::vector<std::shared_ptr<Object>>& children, Controller* c, bool animate, size_t first) {
+  for (size_t i = first; i < children.size(); ++i) {
+    Object* child = children[i].get();
+    if (child->hasGears()) {
+      auto keep = child->hasAnyListeners() ? children[i] : nullptr;
+      child->ApplyGears(c, animate);
+    }
+    if (auto* b = child->asButton(); b && b->relatedController() == c) b->set_selected(c->selectedPageId() == b->relatedPageId());
+  }
+}
+
+// The rest of one child's visit of the walk after a step of the controller's list: its gears
+// bound to `c` from kind `from` on, its display gears as one update after them (unless done),
+// then the child as a bound button.
+void FinishChild(Object* child, Controller* c, bool animate, int from, bool displayDone) {
+  bool display = false;
+  for (int t = 0; t < kGearTypeCount; ++t) {
+    auto type = static_cast<GearKind>(t);
+    Gear* g = child->gear(type);
+    if (!g || g->controller() != c) continue;
+    if (type == GearKind::Display || type == GearKind::Display2) display = true;
+    else if (t >= from) g->Apply(animate);
+  }
+  if (display && !displayDone) child->UpdateGearDisplay();
+  if (auto* b = child->asButton(); b && b->relatedController() == c) b->set_selected(c->selectedPageId() == b->relatedPageId());
+}
+
+}  // namespace
+
 // ---- Component
 
 Component::Component() = default;
@@ -65,6 +104,7 @@ void Component::RemoveController(Controller* c) {
   }
 }
 
+
 void Component::ApplyController(Controller* c, bool animate) {
   if (!c) return;
   if (c->autoRadioGroup) {
@@ -76,17 +116,37 @@ void Component::ApplyController(Controller* c, bool animate) {
       if (b->relatedController() == c) ++page;
     }
   }
-  // By index: a gear may change the children's order (a sorting order), or a button's
-  // listener the children themselves; each child is kept alive while it is applied.
-  const std::string& page = c->selectedPageId();
-  for (size_t i = 0; i < _children.size(); ++i) {
-    Object* child = _children[i].get();
-    if (child->hasGears()) {
-      auto keep = child->hasAnyListeners() ? _children[i] : nullptr;
-      child->ApplyGears(c, animate);
+  if (c->parent() != this) return WalkChildren(_children, c, animate, 0);
+  // The controller's list of followers is the walk's result, kept until something it depends
+  // on changes. A step may change that (a listener adds or removes children, binds or drops a
+  // gear); the rest is then done by the walk, from the next child on, as if it had walked
+  // from the start.
+  auto keep = c->weak_from_this().lock();
+  if (c->_followersStale) c->FindFollowers();
+  const uint64_t version = c->_followersVersion;
+  const size_t count = c->_followers.size();
+  for (size_t i = 0; i < count; ++i) {
+    const Controller::Follower f = c->_followers[i];
+    std::shared_ptr<Object> hold;
+    if (f.object->hasAnyListeners()) hold = f.object->weak_from_this().lock();
+    switch (f.kind) {
+      case Controller::Follower::Kind::Gear: f.gear->ApplyPage(*c, animate); break;
+      case Controller::Follower::Kind::Display: f.object->UpdateGearDisplay(); break;
+      case Controller::Follower::Kind::Button: {
+        auto* b = f.object->asButton();
+        b->set_selected(c->selectedPageId() == b->relatedPageId());
+        break;
+      }
     }
-    if (auto* b = child->asButton(); b && b->relatedController() == c)
-      b->set_selected(page == b->relatedPageId());
+    if (c->_followersVersion != version) {
+      // The child finishes its visit when it is surely alive: held here, or still a child.
+      if (hold || GetChildIndex(f.object) >= 0) {
+        using Kind = Controller::Follower::Kind;
+        if (f.kind == Kind::Gear) FinishChild(f.object, c, animate, static_cast<int>(f.gear->type()) + 1, false);
+        else if (f.kind == Kind::Display) FinishChild(f.object, c, animate, kGearTypeCount, true);
+      }
+      return WalkChildren(_children, c, animate, f.child + 1);
+    }
   }
 }
 
@@ -152,6 +212,7 @@ Object* Component::AddChildAt(std::shared_ptr<Object> child, size_t index) {
   index = std::clamp(index, lo, hi);
   child->_parent = this;
   _children.insert(_children.begin() + index, child);
+  ChildrenChanged(_controllers);
   SyncChildDisplay(child.get());
   return child.get();
 }
@@ -183,6 +244,7 @@ std::shared_ptr<Object> Component::RemoveChildAt(size_t index, bool dispose) {
   if (index >= _children.size()) return nullptr;
   auto child = _children[index];
   _children.erase(_children.begin() + index);
+  ChildrenChanged(_controllers);
   child->_parent = nullptr;
   if (auto d = child->displayObject(); d && d->parent() == _container.get()) _container->RemoveChild(d.get());
   if (dispose) child->Dispose();
@@ -227,6 +289,7 @@ void Component::SetChildIndex(Object* child, size_t index) {
   }
   index = std::clamp(index, lo, hi);
   _children.insert(_children.begin() + index, keep);
+  ChildrenChanged(_controllers);
   SyncChildDisplay(keep.get());
 }
 
@@ -332,6 +395,7 @@ void Component::Dispose() {
   auto children = _children;
   for (auto& c : children) c->Dispose();
   _children.clear();
+  ChildrenChanged(_controllers);
   Object::Dispose();
 }
 

@@ -4,11 +4,21 @@
 
 #include "platform/toolkit/byte_buffer.h"
 #include "platform/toolkit/component.h"
+#include "platform/toolkit/gear.h"
 #include "platform/toolkit/transition.h"
+#include "platform/toolkit/widgets.h"
 
 namespace gui {
 
-Controller::Controller(Component* parent, std::string name) : _parent(parent), _name(std::move(name)) {}
+namespace {
+uint64_t g_pagesVersions = 0;
+}  // namespace
+
+Controller::Controller(Component* parent, std::string name) : _parent(parent), _name(std::move(name)) {
+  PagesChanged();
+}
+
+void Controller::PagesChanged() { _pagesVersion = ++g_pagesVersions; }
 Controller::~Controller() = default;
 
 void Controller::AddPage(const std::string& name, const std::string& id) { AddPageAt(name, _pages.size(), id); }
@@ -20,7 +30,7 @@ void Controller::AddPageAt(const std::string& name, size_t index, const std::str
     while (GetPageIndexById(pid) >= 0);
   }
   index = std::min(index, _pages.size());
-  ++_pagesVersion;
+  PagesChanged();
   _pages.insert(_pages.begin() + static_cast<std::ptrdiff_t>(index), {pid, name});
   if (_selectedIndex < 0) {
     _selectedIndex = 0;
@@ -37,7 +47,7 @@ void Controller::RemovePage(const std::string& name) {
 
 void Controller::RemovePageAt(size_t index) {
   if (index >= _pages.size()) return;
-  ++_pagesVersion;
+  PagesChanged();
   _pages.erase(_pages.begin() + static_cast<std::ptrdiff_t>(index));
   int i = static_cast<int>(index);
   if (_selectedIndex > i || _selectedIndex >= static_cast<int>(_pages.size())) {
@@ -50,7 +60,7 @@ void Controller::RemovePageAt(size_t index) {
 }
 
 void Controller::ClearPages() {
-  ++_pagesVersion;
+  PagesChanged();
   _pages.clear();
   _selectedIndex = _previousIndex = -1;
   if (_parent) _parent->ApplyController(this);
@@ -146,6 +156,29 @@ void Controller::Change(int index, bool events) {
   }
 }
 
+void Controller::FindFollowers() {
+  _followers.clear();
+  _followersStale = false;
+  if (!_parent) return;
+  const auto& children = _parent->children();
+  for (size_t i = 0; i < children.size(); ++i) {
+    Object* child = children[i].get();
+    auto index = static_cast<uint32_t>(i);
+    bool display = false;
+    if (child->hasGears())
+      for (int t = 0; t < kGearTypeCount; ++t) {
+        auto type = static_cast<GearKind>(t);
+        Gear* g = child->gear(type);
+        if (!g || g->controller() != this) continue;
+        if (type == GearKind::Display || type == GearKind::Display2) display = true;
+        else _followers.push_back({child, g, index, Follower::Kind::Gear});
+      }
+    if (display) _followers.push_back({child, nullptr, index, Follower::Kind::Display});
+    if (Button* b = child->asButton(); b && b->relatedController() == this)
+      _followers.push_back({child, nullptr, index, Follower::Kind::Button});
+  }
+}
+
 void Controller::RunActions() {
   if (!_parent || actions.empty()) return;
   std::string from = previousPageId(), to = selectedPageId();
@@ -181,7 +214,7 @@ std::shared_ptr<Controller> Controller::Read(ByteBuffer& b, Component* parent) {
     std::string id = b.ReadString(), name = b.ReadString();
     c->_pages.push_back({id, name});
   }
-  ++c->_pagesVersion;
+  c->PagesChanged();
   int selected = b.ReadShort();
   c->_selectedIndex = c->_pages.empty() ? -1 : std::clamp(selected, 0, static_cast<int>(c->_pages.size()) - 1);
   auto strings = [&b] {

@@ -21,7 +21,10 @@
 namespace gui {
 
 class ByteBuffer;
+class Button;
 class Component;
+class Gear;
+class Object;
 
 struct ControllerPage {
   std::string id, name;
@@ -65,7 +68,8 @@ class Controller : public EventDispatcher, public std::enable_shared_from_this<C
   void ClearPages();
   size_t pageCount() const { return _pages.size(); }
   const std::vector<ControllerPage>& pages() const { return _pages; }
-  // Changes whenever pages are added or removed (caches of per-page values check it).
+  // Changes whenever pages are added or removed (caches of per-page values check it). Never
+  // the same for two controllers, nor 0, so it also tells controllers apart.
   uint64_t pagesVersion() const { return _pagesVersion; }
   bool HasPage(const std::string& name) const;
   int GetPageIndexById(const std::string& id) const;
@@ -100,19 +104,45 @@ class Controller : public EventDispatcher, public std::enable_shared_from_this<C
   // The component is going away.
   void Detach() { _parent = nullptr; }
 
+  // What follows this controller's page (the gears bound to it and the buttons bound to its
+  // pages, among the component's children) is kept as a flat list in child order, so that a
+  // page change walks only that list. Gears and buttons call this when they bind or let go,
+  // and the component when its children are added, removed or reordered: the list is found
+  // again on the next change.
+  void InvalidateFollowers() {
+    _followersStale = true;
+    ++_followersVersion;
+  }
+
   // Reads one controller of a component description's section 4 (docs/formats.md); null
   // when it is malformed.
   static std::shared_ptr<Controller> Read(ByteBuffer& buffer, Component* parent);
 
  private:
+  friend class Component;
+  // One step of a page change, in the order a walk of the component's children meets them:
+  // the gears of a child bound here (by kind, the display gears as one step after them),
+  // then the child as a bound button.
+  struct Follower {
+    enum class Kind : uint8_t { Gear, Display, Button };
+    Object* object;
+    Gear* gear;  // Kind::Gear only
+    uint32_t child;  // the child's index when the list was made
+    Kind kind;
+  };
+  void FindFollowers();
   void Change(int index, bool events);
   void RunActions();
+  std::vector<Follower> _followers;
+  uint64_t _followersVersion = 0;
+  bool _followersStale = true;
   Component* _parent;
   std::string _name;
   std::vector<ControllerPage> _pages;
   int _selectedIndex = -1, _previousIndex = -1;
   int _nextId = 0;
-  uint64_t _pagesVersion = 1;
+  uint64_t _pagesVersion;
+  void PagesChanged();
   bool _changing = false;
   std::vector<std::pair<int, bool>> _queued;
 };

@@ -6,6 +6,10 @@
 namespace gui {
 namespace {
 
+using ease_detail::PowIn;
+using ease_detail::PowInOut;
+using ease_detail::PowOut;
+
 constexpr double kPi = 3.14159265358979323846;
 
 double BounceOut(double t) {
@@ -21,20 +25,6 @@ double BounceOut(double t) {
   }
   t -= 2.625 / d;
   return n * t * t + 0.984375;
-}
-
-// t^n by multiplication (n is 2 to 5).
-double IntPow(double t, int n) {
-  double r = t;
-  for (int i = 1; i < n; ++i) r *= t;
-  return r;
-}
-
-// In, out and in-out of t^n.
-double PowIn(double t, int n) { return IntPow(t, n); }
-double PowOut(double t, int n) { return 1 - IntPow(1 - t, n); }
-double PowInOut(double t, int n) {
-  return t < 0.5 ? IntPow(2, n - 1) * IntPow(t, n) : 1 - IntPow(-2 * t + 2, n) / 2;
 }
 
 const char* const kNames[kEaseTypeCount] = {
@@ -54,7 +44,7 @@ const char* const kNames[kEaseTypeCount] = {
 
 }  // namespace
 
-float Ease::Evaluate(Easing type, float tf, const EaseCurve& curve) {
+float Ease::EvaluateCurved(Easing type, float tf, const EaseCurve& curve) {
   double t = std::clamp(static_cast<double>(tf), 0.0, 1.0);
   constexpr double c1 = 1.70158, c2 = c1 * 1.525, c3 = c1 + 1;
   constexpr double c4 = 2 * kPi / 3, c5 = 2 * kPi / 4.5;

@@ -25,18 +25,22 @@ Gear::Gear(Object* owner, GearKind type) : _owner(owner), _type(type) { _default
 
 Gear::~Gear() {
   if (_tween) _tween->Kill(false);
+  if (Controller* c = controller()) c->InvalidateFollowers();
 }
 
 Controller* Gear::controller() const { return _controller.expired() ? nullptr : _controllerRaw; }
 
 void Gear::set_controller(Controller* c) {
+  if (Controller* old = controller()) old->InvalidateFollowers();
+  if (c) c->InvalidateFollowers();
+  _cacheStamp = 0;
   _controllerRaw = c;
   _controller = c ? c->weak_from_this() : std::weak_ptr<Controller>();
   Apply(false);
 }
 
 void Gear::SetPageValue(const std::string& pageId, const GearValue& v) {
-  _byIndex.clear();
+  _cacheStamp = 0;
   for (auto& [id, value] : _values)
     if (id == pageId) {
       value = v;
@@ -46,7 +50,7 @@ void Gear::SetPageValue(const std::string& pageId, const GearValue& v) {
 }
 
 void Gear::RemovePageValue(const std::string& pageId) {
-  _byIndex.clear();
+  _cacheStamp = 0;
   std::erase_if(_values, [&](auto& e) { return e.first == pageId; });
 }
 
@@ -79,14 +83,21 @@ GearValue Gear::Capture() const {
 }
 
 // The values by page index, found again when the controller's pages or the values change.
-const GearValue& Gear::ValueAt(const Controller& c) {
-  int index = c.selectedIndex();
-  if (_byIndex.empty() || _cacheController != &c || _cacheVersion != c.pagesVersion()) {
-    _byIndex.clear();
-    for (auto& p : c.pages()) _byIndex.push_back(&ValueFor(p.id));
-    _cacheController = &c;
-    _cacheVersion = c.pagesVersion();
+void Gear::Cache(const Controller& c) {
+  _byIndex.clear();
+  for (auto& p : c.pages()) _byIndex.push_back(&ValueFor(p.id));
+  bool numbers = _type != GearKind::Text && _type != GearKind::Icon;
+  _inlined = numbers ? static_cast<uint8_t>(std::min(_byIndex.size(), kInlinePages)) : 0;
+  for (size_t i = 0; i < _inlined; ++i) {
+    const GearValue& v = *_byIndex[i];
+    _numbers[i] = {v.a, v.b, v.c, v.d, v.flag1, v.flag2};
   }
+  _cacheStamp = c.pagesVersion();
+}
+
+const GearValue& Gear::ValueAt(const Controller& c) {
+  if (_cacheStamp != c.pagesVersion()) Cache(c);
+  int index = c.selectedIndex();
   if (index < 0 || static_cast<size_t>(index) >= _byIndex.size()) return _default;
   return *_byIndex[static_cast<size_t>(index)];
 }
@@ -119,22 +130,55 @@ bool Gear::Shows() const {
   return std::find(pages.begin(), pages.end(), id) != pages.end();
 }
 
+// Inline: ApplyPage's common path.
+inline void Gear::SetNumbers(const Numbers& v) {
+  Object& o = *_owner;
+  switch (_type) {
+    case GearKind::XY: o.SetPosition(v.a, v.b); break;
+    case GearKind::Size: o.SetSize(v.a, v.b); o.SetScale(v.c, v.d); break;
+    case GearKind::Look:
+      o.set_alpha(v.a);
+      o.set_rotation(v.b);
+      o.set_grayed(v.flag1);
+      o.set_touchable(v.flag2);
+      break;
+    case GearKind::Color: SetObjectColor(o, {v.a, v.b, v.c, v.d}); break;
+    case GearKind::Animation: SetObjectAnimation(o, v.flag1, static_cast<int>(v.a)); break;
+    case GearKind::FontSize: SetObjectFontSize(o, static_cast<int>(v.a)); break;
+    case GearKind::Text:
+    case GearKind::Icon:
+    case GearKind::Display:
+    case GearKind::Display2: break;
+  }
+}
+
 void Gear::Apply(bool animate) {
   if (_type == GearKind::Display || _type == GearKind::Display2) {
     _owner->UpdateGearDisplay();
     return;
   }
-  Controller* c = controller();
-  if (!c || locked()) return;
-  const GearValue& v = ValueAt(*c);
-  if (_tween) {
+  if (Controller* c = controller()) ApplyPage(*c, animate);
+}
+
+void Gear::ApplyPage(Controller& c, bool animate) {
+  // locked(), with its common answers first: not dragged, and no tween at all.
+  if (_type == GearKind::XY && _owner->dragging()) return;
+  if (!Tween::idle() && locked()) return;
+  if (_cacheStamp != c.pagesVersion()) Cache(c);
+  if (_tweenLive) {
     _tween->Kill(false);
     _tween = nullptr;
+    _tweenLive = false;
   }
-  if (!(animate && tween && Tweenable() && (duration > 0 || delay > 0))) {
-    Set(v);
-    return;
-  }
+  if (animate && tween && Tweenable() && (duration > 0 || delay > 0)) return ApplyTweened(c);
+  // The common change: one of the first pages, set at once.
+  int index = c.selectedIndex();
+  if (index >= 0 && index < _inlined) return SetNumbers(_numbers[static_cast<size_t>(index)]);
+  Set(ValueAt(c));
+}
+
+void Gear::ApplyTweened(Controller& c) {
+  const GearValue& v = ValueAt(c);
   GearValue now = Capture();
   if (_type == GearKind::Look) {
     // The switches change at once; alpha and rotation move.
@@ -145,6 +189,7 @@ void Gear::Apply(bool animate) {
   auto weak = _owner->weak_from_this();
   GearKind type = _type;
   _tween = Tween::To(TweenVector{now.a, now.b, now.c, now.d}, TweenVector{v.a, v.b, v.c, v.d}, 4, duration);
+  _tweenLive = true;
   _tween->SetDelay(delay).SetTarget(this);
   if (ease == Easing::Custom) _tween->SetEaseCurve(curve);
   else _tween->SetEase(ease);
@@ -163,23 +208,10 @@ void Gear::Apply(bool animate) {
 }
 
 void Gear::Set(const GearValue& v) {
-  Object& o = *_owner;
   switch (_type) {
-    case GearKind::XY: o.SetPosition(v.a, v.b); break;
-    case GearKind::Size: o.SetSize(v.a, v.b); o.SetScale(v.c, v.d); break;
-    case GearKind::Look:
-      o.set_alpha(v.a);
-      o.set_rotation(v.b);
-      o.set_grayed(v.flag1);
-      o.set_touchable(v.flag2);
-      break;
-    case GearKind::Color: SetObjectColor(o, {v.a, v.b, v.c, v.d}); break;
-    case GearKind::Text: SetObjectText(o, v.text); break;
-    case GearKind::Icon: SetObjectIcon(o, v.text); break;
-    case GearKind::Animation: SetObjectAnimation(o, v.flag1, static_cast<int>(v.a)); break;
-    case GearKind::FontSize: SetObjectFontSize(o, static_cast<int>(v.a)); break;
-    case GearKind::Display:
-    case GearKind::Display2: break;
+    case GearKind::Text: SetObjectText(*_owner, v.text); break;
+    case GearKind::Icon: SetObjectIcon(*_owner, v.text); break;
+    default: SetNumbers({v.a, v.b, v.c, v.d, v.flag1, v.flag2}); break;
   }
 }
 

@@ -15,6 +15,7 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,7 +51,29 @@ struct GearValue {
 // Stored in package files: never renumber.
 enum class GearCondition : uint8_t { And = 0, Or = 1 };
 
-class Gear {
+class alignas(64) Gear {
+  // The numbers of one page's value, kept by page index for the kinds without text.
+  struct Numbers {
+    float a = 0, b = 0, c = 0, d = 0;
+    bool flag1 = false, flag2 = false;
+  };
+  static constexpr size_t kInlinePages = 2;
+  // What a page change reads, first and together (one cache line): the owner, the kind, the
+  // page cache's stamp and the first pages' numbers; the rest of the gear is read only by
+  // tweened changes, texts and other pages.
+  Object* _owner;
+  uint64_t _cacheStamp = 0;  // the controller's pagesVersion() the cache is for; 0: stale
+  GearKind _type;
+  uint8_t _inlined = 0;  // pages whose numbers are in _numbers
+  bool _tweenLive = false;  // _tween is set
+
+ public:
+  // Tweening to a page's value (XY, Size, Look, Color); see duration, delay and ease below.
+  bool tween = false;
+
+ private:
+  std::array<Numbers, kInlinePages> _numbers;
+
  public:
   Gear(Object* owner, GearKind type);
   ~Gear();
@@ -68,7 +91,10 @@ class Gear {
 
   // The default is the object's value when the gear was made, until set.
   const GearValue& defaultValue() const { return _default; }
-  void set_defaultValue(const GearValue& v) { _default = v; }  // the page cache points at it: no copy
+  void set_defaultValue(const GearValue& v) {
+    _default = v;
+    _cacheStamp = 0;
+  }
   void SetPageValue(const std::string& pageId, const GearValue& v);
   void RemovePageValue(const std::string& pageId);
   // Few pages per controller: a list searched in order.
@@ -78,8 +104,7 @@ class Gear {
   // Reads the object's current value of this kind.
   GearValue Capture() const;
 
-  // Tweening to a page's value (XY, Size, Look, Color).
-  bool tween = false;
+  // The tween of page changes when `tween` is set.
   Easing ease = Easing::QuadOut;
   EaseCurve curve;
   float duration = 0.3f, delay = 0;
@@ -97,19 +122,21 @@ class Gear {
   static bool Read(ByteBuffer& buffer, Object& owner, Component* parent);
 
  private:
+  friend class Component;  // applies the pages of its controllers through ApplyPage
+  // Applies the page of `c`, the gear's controller.
+  void ApplyPage(Controller& c, bool animate);
+  void ApplyTweened(Controller& c);
   void Set(const GearValue& v);
+  void SetNumbers(const Numbers& v);
   bool Tweenable() const;
+  void Cache(const Controller& c);
   const GearValue& ValueAt(const Controller& c);
+  std::shared_ptr<Tween> _tween;
   std::vector<const GearValue*> _byIndex;
-  const Controller* _cacheController = nullptr;
-  uint64_t _cacheVersion = 0;
-  Object* _owner;
-  GearKind _type;
   std::weak_ptr<Controller> _controller;
   Controller* _controllerRaw = nullptr;
   GearValue _default;
   std::vector<std::pair<std::string, GearValue>> _values;
-  std::shared_ptr<Tween> _tween;
 };
 
 }  // namespace gui

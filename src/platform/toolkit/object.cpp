@@ -62,7 +62,8 @@ void Object::SetPosition(float x, float y) {
   _x = x;
   _y = y;
   HandlePositionChanged();
-  NotifyRelations();
+  // Nothing to do for relations when the object has none and none targets it.
+  if (!_relations.empty() || !_dependents.empty()) NotifyRelations();
   if (hasAnyListeners()) DispatchEvent(Events::PositionChanged);
 }
 
@@ -89,7 +90,7 @@ void Object::SetSize(float w, float h) {
   HandleSizeChanged();
   if (_pivotX != 0 || _pivotY != 0) HandlePositionChanged();
   // Objects whose relations target this one follow.
-  NotifyRelations();
+  if (!_relations.empty() || !_dependents.empty()) NotifyRelations();
   if (hasAnyListeners()) DispatchEvent(Events::SizeChanged);
 }
 

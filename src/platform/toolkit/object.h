@@ -209,25 +209,9 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   // care); SetSize is the normal path.
   void SetSizeDirectly(float w, float h);
 
-  std::string _id, _name;
-  float _x = 0, _y = 0, _rawWidth = 0, _rawHeight = 0, _sourceWidth = 0, _sourceHeight = 0;
-  float _scaleX = 1, _scaleY = 1, _alpha = 1;
-  float _rotation = 0, _skewX = 0, _skewY = 0, _pivotX = 0, _pivotY = 0;
-  bool _dragging = false, _gearHidden = false;
-  std::array<std::unique_ptr<Gear>, 10> _gears;
-  bool _visible = true, _touchable = true, _grayed = false, _focusable = false;
-  bool _draggable = false, _dragPending = false;
-  int _dragListeners[3] = {0, 0, 0};
-  Vec2 _dragPointer, _dragOrigin;
-  int _drawOrder = 0;
-  std::shared_ptr<ColorFilter> _filter;
-  Component* _parent = nullptr;
-  Group* _group = nullptr;
-  std::shared_ptr<DisplayObject> _displayObject;
-  std::shared_ptr<PackageItem> _packageItem;
-  bool _disposed = false;
-  bool _stageNotified = false;
-
+  // What every move, resize or change of look reads and writes, declared together so that it
+  // shares few cache lines: the relations and the objects that follow this one, the place,
+  // size and look, and the display object.
  private:
   struct Relation {
     std::weak_ptr<Object> target;
@@ -236,11 +220,6 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
     bool percent = false;
     float kept = 0;  // the offset, size difference or fraction kept by the relation
   };
-  void Capture(Relation& r) const;
-  void OnTargetChanged(Object* target);
-  void NotifyRelations();
-  bool _applyingRelations = false;
-  void Init();  // called by New<T>
   std::vector<Relation> _relations;
   // Objects whose relations target this one. Both sides hold weak links: either may be
   // destroyed first (a component's children die inside its own destruction).
@@ -249,6 +228,33 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
     Object* raw = nullptr;
   };
   std::vector<Dependent> _dependents;
+  bool _applyingRelations = false;
+
+ protected:
+  float _x = 0, _y = 0, _rawWidth = 0, _rawHeight = 0, _sourceWidth = 0, _sourceHeight = 0;
+  float _scaleX = 1, _scaleY = 1, _alpha = 1;
+  float _rotation = 0, _skewX = 0, _skewY = 0, _pivotX = 0, _pivotY = 0;
+  bool _dragging = false, _gearHidden = false;
+  bool _visible = true, _touchable = true, _grayed = false, _focusable = false;
+  bool _draggable = false, _dragPending = false;
+  std::shared_ptr<DisplayObject> _displayObject;
+  std::string _id, _name;
+  std::array<std::unique_ptr<Gear>, 10> _gears;
+  int _dragListeners[3] = {0, 0, 0};
+  Vec2 _dragPointer, _dragOrigin;
+  int _drawOrder = 0;
+  std::shared_ptr<ColorFilter> _filter;
+  Component* _parent = nullptr;
+  Group* _group = nullptr;
+  std::shared_ptr<PackageItem> _packageItem;
+  bool _disposed = false;
+  bool _stageNotified = false;
+
+ private:
+  void Capture(Relation& r) const;
+  void OnTargetChanged(Object* target);
+  void NotifyRelations();
+  void Init();  // called by New<T>
   void RemoveDependent(Object* d);
 };
 

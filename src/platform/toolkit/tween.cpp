@@ -93,7 +93,7 @@ std::shared_ptr<Tween> Tween::Start(TweenVector start, TweenVector end, int size
   auto t = std::make_shared<Tween>();
   t->_start = t->_value = start;
   t->_end = end;
-  t->_valueSize = std::clamp(size, 1, 4);
+  t->_valueSize = static_cast<uint8_t>(std::clamp(size, 1, 4));
   t->_duration = std::max(0.0f, duration);
   st.tweens.push_back(t);
   s_listed = st.tweens.size();
@@ -148,27 +148,6 @@ std::shared_ptr<Tween> Tween::GetTween(const void* target, TweenProperty propert
   return nullptr;
 }
 
-void Tween::UpdateAll(float dt) {
-  auto& list = State().tweens;
-  // Tweens started by callbacks join at the end and run from the next frame.
-  const size_t n = list.size();
-  bool ended = false;
-  for (size_t i = 0; i < n && i < list.size(); ++i) {
-    Tween* t = list[i].get();
-    if (!t->running()) {
-      ended = true;
-      continue;
-    }
-    // Callbacks may drop every tween (Clear): a tween with callbacks is held while it runs.
-    std::shared_ptr<Tween> keep;
-    if (t->_onStart || t->_onUpdate || t->_onComplete) keep = list[i];
-    t->Advance(dt);
-    ended = ended || !t->running();
-  }
-  if (ended) std::erase_if(State().tweens, [](const std::shared_ptr<Tween>& t) { return !t->running(); });
-  s_listed = State().tweens.size();
-}
-
 void Tween::Clear() {
   auto list = std::move(State().tweens);
   State().tweens.clear();
@@ -201,9 +180,21 @@ Tween& Tween::SetTarget(Object* o, TweenProperty p) {
   _object = o ? o->weak_from_this() : std::weak_ptr<Object>();
   return *this;
 }
-Tween& Tween::OnStart(Callback cb) { _onStart = std::move(cb); return *this; }
-Tween& Tween::OnUpdate(Callback cb) { _onUpdate = std::move(cb); return *this; }
-Tween& Tween::OnComplete(Callback cb) { _onComplete = std::move(cb); return *this; }
+Tween& Tween::OnStart(Callback cb) {
+  _onStart = std::move(cb);
+  _hasCallbacks = _onStart || _onUpdate || _onComplete;
+  return *this;
+}
+Tween& Tween::OnUpdate(Callback cb) {
+  _onUpdate = std::move(cb);
+  _hasCallbacks = _onStart || _onUpdate || _onComplete;
+  return *this;
+}
+Tween& Tween::OnComplete(Callback cb) {
+  _onComplete = std::move(cb);
+  _hasCallbacks = _onStart || _onUpdate || _onComplete;
+  return *this;
+}
 
 bool Tween::TargetGone() const {
   if (!_hasObject) return false;
@@ -225,7 +216,7 @@ void Tween::Kill(bool complete) {
     // The end of the last run: the start value when a yoyo ends backwards.
     bool backwards = _yoyo && _repeat > 0 && _repeat % 2 == 1;
     _normalized = backwards ? 0 : 1;
-    Compute(-1);
+    Compute(_normalized);
     ApplyToTarget();
     Finish(true);
   } else {
@@ -239,8 +230,28 @@ void Tween::Seek(float time) {
   Advance(0);
 }
 
-void Tween::Advance(float dt) {
-  if (TargetGone()) {
+// Inline: the frame's hot path (Advance) runs it for every tween. Only the value's lanes move;
+// the others keep their value (and no delta).
+inline void Tween::Compute(float normalized) {
+  const float e = Ease::Evaluate(_ease, normalized, _curve);
+  auto lane = [this, e](float start, float end) {
+    float v = start + (end - start) * e;
+    return _snapping ? std::round(v) : v;
+  };
+  TweenVector next = _value;
+  switch (_valueSize) {
+    case 4: next.w = lane(_start.w, _end.w); [[fallthrough]];
+    case 3: next.z = lane(_start.z, _end.z); [[fallthrough]];
+    case 2: next.y = lane(_start.y, _end.y); [[fallthrough]];
+    default: next.x = lane(_start.x, _end.x);
+  }
+  _delta = {next.x - _value.x, next.y - _value.y, next.z - _value.z, next.w - _value.w};
+  _value = next;
+}
+
+// Inline: UpdateAll runs it for every tween, once a frame.
+inline void Tween::Advance(float dt) {
+  if (_hasObject && TargetGone()) {
     _killed = true;
     return;
   }
@@ -249,7 +260,7 @@ void Tween::Advance(float dt) {
   if (_elapsed < _delay) return;
   if (!_started) {
     _started = true;
-    if (_onStart) _onStart(*this);
+    if (_hasCallbacks && _onStart) _onStart(*this);
     if (!running()) return;
   }
   float t = _elapsed - _delay;
@@ -261,8 +272,10 @@ void Tween::Advance(float dt) {
     run = _repeat >= 0 ? _repeat : 0;
     local = 1;
   } else {
-    run = static_cast<int>(std::floor(t / _duration));
-    local = (t - static_cast<float>(run) * _duration) / _duration;
+    // The run as a float first: the place in the run does not wait for the integer.
+    float runs = std::floor(t / _duration);
+    local = (t - runs * _duration) / _duration;
+    run = static_cast<int>(runs);
     if (_repeat >= 0 && run > _repeat) {
       ended = true;
       run = _repeat;
@@ -274,21 +287,31 @@ void Tween::Advance(float dt) {
   }
   bool backwards = _yoyo && run % 2 == 1;
   _normalized = backwards ? 1 - local : local;
-  Compute(0);
-  ApplyToTarget();
-  if (_onUpdate) _onUpdate(*this);
+  Compute(_normalized);
+  if (_hasObject) ApplyToTarget();
+  if (_hasCallbacks && _onUpdate) _onUpdate(*this);
   if (ended && running()) Finish(true);
 }
 
-void Tween::Compute(float) {
-  float e = Ease::Evaluate(_ease, _normalized, _curve);
-  TweenVector before = _value;
-  for (int i = 0; i < _valueSize; ++i) {
-    float v = _start[i] + (_end[i] - _start[i]) * e;
-    if (_snapping) v = std::round(v);
-    _value[i] = v;
-    _delta[i] = v - before[i];
+void Tween::UpdateAll(float dt) {
+  auto& list = State().tweens;
+  // Tweens started by callbacks join at the end and run from the next frame.
+  const size_t n = list.size();
+  bool ended = false;
+  for (size_t i = 0; i < n && i < list.size(); ++i) {
+    Tween* t = list[i].get();
+    if (!t->running()) {
+      ended = true;
+      continue;
+    }
+    // Callbacks may drop every tween (Clear): a tween with callbacks is held while it runs.
+    std::shared_ptr<Tween> keep;
+    if (t->_hasCallbacks) keep = list[i];
+    t->Advance(dt);
+    ended = ended || !t->running();
   }
+  if (ended) std::erase_if(State().tweens, [](const std::shared_ptr<Tween>& t) { return !t->running(); });
+  s_listed = State().tweens.size();
 }
 
 void Tween::ApplyToTarget() {

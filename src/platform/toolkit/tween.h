@@ -44,7 +44,20 @@ enum class TweenProperty : uint8_t {
   Scale = 9, Rotation = 10, Alpha = 11, Pivot = 12, Skew = 13, Color = 14,
 };
 
-class Tween : public std::enable_shared_from_this<Tween> {
+class alignas(64) Tween : public std::enable_shared_from_this<Tween> {
+  // What a frame reads and writes, first and together (two cache lines): the timing, the
+  // switches, the ease and the values. Callbacks, the curve and the target come after.
+  float _elapsed = 0, _delay = 0, _duration = 0, _timeScale = 1, _normalized = 0;
+  int _repeat = 0;
+  uint8_t _valueSize = 1;
+  Easing _ease = Easing::QuadOut;
+  bool _yoyo = false, _snapping = false, _paused = false;
+  bool _started = false, _completed = false, _killed = false;
+  bool _hasObject = false;
+  bool _hasCallbacks = false;  // any of start, update and complete is set
+  TweenProperty _property = TweenProperty::None;
+  TweenVector _start, _end, _value, _delta;
+
  public:
   using Callback = std::function<void(Tween&)>;
 
@@ -129,25 +142,17 @@ class Tween : public std::enable_shared_from_this<Tween> {
 
  private:
   void Advance(float dt);
-  void Compute(float afterDelay);
+  // The value at `normalized` (the run's progress after yoyo), from the start and end.
+  void Compute(float normalized);
   void ApplyToTarget();
   bool TargetGone() const;
   void Finish(bool callComplete);
   static std::shared_ptr<Tween> Start(TweenVector start, TweenVector end, int size, float duration);
   static inline size_t s_listed = 0;  // the running list's length
 
-  TweenVector _start, _end, _value, _delta;
-  int _valueSize = 1;
-  float _delay = 0, _duration = 0, _timeScale = 1, _elapsed = 0, _normalized = 0;
-  int _repeat = 0;
-  bool _yoyo = false, _snapping = false, _paused = false;
-  bool _started = false, _completed = false, _killed = false;
-  Easing _ease = Easing::QuadOut;
   EaseCurve _curve;
   const void* _target = nullptr;
   std::weak_ptr<Object> _object;
-  bool _hasObject = false;
-  TweenProperty _property = TweenProperty::None;
   Callback _onStart, _onUpdate, _onComplete;
 };
 

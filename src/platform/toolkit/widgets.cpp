@@ -87,6 +87,8 @@ void Button::OnCreated() {
 Controller* Button::relatedController() const { return _related.expired() ? nullptr : _relatedRaw; }
 
 void Button::set_relatedController(Controller* c, const std::string& pageId) {
+  if (Controller* old = relatedController()) old->InvalidateFollowers();
+  if (c) c->InvalidateFollowers();
   _relatedRaw = c;
   _related = c ? c->weak_from_this() : std::weak_ptr<Controller>();
   _relatedPageId = c ? pageId : "";

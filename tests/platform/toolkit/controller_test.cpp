@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/toolkit/toolkit.h"
@@ -411,3 +412,182 @@ TEST_F(ControllerTest, TweenedPageChangesAndLocking) {
 }
 
 }  // namespace
+
+// What follows a controller's page is kept as a list between changes; every change of the
+// children or of the bindings must be seen by the next page change.
+struct FollowerCase {
+  const char* name;
+  // Changes the set-up (children a, b, c with position gears on the tabs); returns what the
+  // check reads.
+  std::function<void(gui::Component& owner, std::vector<std::shared_ptr<gui::Object>>& kids)> change;
+  std::vector<float> xOnShop;  // of kids, in order, after selecting the shop page
+};
+
+TEST_F(ControllerTest, WhatFollowsThePageIsFoundAgainWhenChildrenOrBindingsChange) {
+  auto bound = [this](float onMissions, float onShop) {
+    auto g = gui::New<gui::Graph>();
+    auto* gear = g->GetGear(GearKind::XY);
+    gear->SetPageValue("m", {onMissions, 0});
+    gear->SetPageValue("s", {onShop, 0});
+    gear->set_controller(tabs);
+    return std::shared_ptr<gui::Object>(g);
+  };
+  const FollowerCase cases[] = {
+      {"nothing changes", [](gui::Component&, auto&) {}, {100, 200, 300}},
+      {"a child added later follows",
+       [&](gui::Component& o, auto& kids) {
+         kids.push_back(bound(40, 400));
+         o.AddChild(kids.back());
+       },
+       {100, 200, 300, 400}},
+      {"a removed child stays", [](gui::Component&, auto& kids) { kids[1]->RemoveFromParent(); }, {100, 20, 300}},
+      {"a gear let go stays",
+       [](gui::Component&, auto& kids) { kids[1]->gear(GearKind::XY)->set_controller(nullptr); }, {100, 20, 300}},
+      {"a gear bound to another controller follows only that one",
+       [](gui::Component& o, auto& kids) {
+         auto* mode = o.AddController("mode");
+         mode->AddPage("day", "d");
+         kids[1]->gear(GearKind::XY)->set_controller(mode);  // no value on "d": the default, 0
+       },
+       {100, 0, 300}},
+      {"a destroyed child is let go",
+       [](gui::Component&, auto& kids) {
+         kids[1]->RemoveFromParent();
+         kids.erase(kids.begin() + 1);
+       },
+       {100, 300}},
+      {"a child moved to another component stays",
+       [](gui::Component&, auto& kids) {
+         static std::shared_ptr<gui::Component> other;
+         other = gui::New<gui::Component>();
+         other->AddChild(kids[0]);
+       },
+       {10, 200, 300}},
+  };
+  for (const auto& c : cases) {
+    auto o = gui::New<gui::Component>();
+    auto* t = o->AddController("tabs");
+    t->AddPage("missions", "m");
+    t->AddPage("shop", "s");
+    tabs = t;
+    std::vector<std::shared_ptr<gui::Object>> kids{bound(10, 100), bound(20, 200), bound(30, 300)};
+    for (auto& k : kids) o->AddChild(k);
+    // One change there and back: the list is found and kept.
+    t->set_selectedPageId("s");
+    t->set_selectedPageId("m");
+    c.change(*o, kids);
+    t->set_selectedPageId("s");
+    std::vector<float> xs;
+    for (auto& k : kids) xs.push_back(k->x());
+    EXPECT_EQ(xs, c.xOnShop) << c.name;
+  }
+}
+
+TEST_F(ControllerTest, PagesApplyInChildOrderAfterTheChildrenAreReordered) {
+  // a follows b by a relation, so the order the gears apply in shows in a's place.
+  auto a = gui::New<gui::Graph>(), b = gui::New<gui::Graph>();
+  owner->AddChild(a);
+  owner->AddChild(b);
+  for (auto [o, m, s] : {std::tuple{a.get(), 10.f, 20.f}, std::tuple{b.get(), 100.f, 200.f}}) {
+    auto* g = o->GetGear(GearKind::XY);
+    g->SetPageValue("m", {m, 0});
+    g->SetPageValue("s", {s, 0});
+    g->set_controller(tabs);
+  }
+  a->AddRelation(b.get(), gui::RelationKind::LeftToLeft);  // keeps a 90 left of b
+  // a first: a takes 20 (and keeps 80 left of b), then b moves to 200 and a follows.
+  tabs->set_selectedPageId("s");
+  EXPECT_EQ(a->x(), 120);
+  EXPECT_EQ(b->x(), 200);
+  // b first now: b moves to 100 and a follows to 20, then a takes its 10.
+  owner->SetChildIndex(b.get(), 0);
+  tabs->set_selectedPageId("m");
+  EXPECT_EQ(b->x(), 100);
+  EXPECT_EQ(a->x(), 10);
+}
+
+TEST_F(ControllerTest, AListenerChangingTheChildrenDuringAPageChange) {
+  std::vector<std::shared_ptr<gui::Graph>> kids;
+  for (int i = 0; i < 4; ++i) {
+    auto g = gui::New<gui::Graph>();
+    owner->AddChild(g);
+    auto* xy = g->GetGear(GearKind::XY);
+    xy->SetPageValue("s", {100.f * static_cast<float>(i + 1), 0});
+    xy->set_controller(tabs);
+    auto* look = g->GetGear(GearKind::Look);
+    look->SetPageValue("s", {0.5f, 0, 0, 0, false, true});
+    look->set_controller(tabs);
+    kids.push_back(g);
+  }
+  auto added = gui::New<gui::Graph>();
+  // The first child, when it moves, takes the second away and adds a new bound child (its look
+  // gear still applies); the last takes itself away when it moves (its look gear still
+  // applies too).
+  kids[0]->AddEventListener(gui::Events::PositionChanged, [&](gui::EventContext*) {
+    kids[1]->RemoveFromParent();
+    owner->AddChild(added);
+    auto* xy = added->GetGear(GearKind::XY);
+    xy->SetPageValue("s", {500, 0});
+    xy->set_controller(tabs);
+  });
+  kids[3]->AddEventListener(gui::Events::PositionChanged, [&](gui::EventContext*) { kids[3]->RemoveFromParent(); });
+  tabs->set_selectedPageId("s");
+  EXPECT_EQ(kids[0]->x(), 100);
+  EXPECT_EQ(kids[0]->alpha(), 0.5f) << "the rest of its gears after the children changed";
+  EXPECT_EQ(kids[1]->x(), 0) << "taken away before its turn";
+  EXPECT_EQ(kids[1]->alpha(), 1);
+  EXPECT_EQ(kids[2]->x(), 300);
+  EXPECT_EQ(kids[2]->alpha(), 0.5f);
+  EXPECT_EQ(kids[3]->x(), 400);
+  EXPECT_EQ(kids[3]->alpha(), 0.5f) << "the rest of its gears after it left";
+  EXPECT_EQ(added->x(), 500);
+  EXPECT_EQ(owner->numChildren(), 3u);
+  // Later changes use the children as they are now.
+  tabs->set_selectedPageId("m");
+  EXPECT_EQ(kids[0]->x(), 0);
+  EXPECT_EQ(kids[2]->x(), 0);
+  EXPECT_EQ(kids[3]->x(), 400);
+  EXPECT_EQ(added->x(), 0);
+}
+
+TEST_F(ControllerTest, AButtonBoundAfterAChangeShowsTheNextOne) {
+  tabs->set_selectedPageId("s");  // the list is found
+  auto b = gui::New<gui::Button>();
+  owner->AddChild(b);
+  b->set_relatedController(tabs, "m");
+  EXPECT_FALSE(b->selected());
+  tabs->set_selectedPageId("m");
+  EXPECT_TRUE(b->selected());
+  b->set_relatedController(nullptr);
+  tabs->set_selectedPageId("s");
+  EXPECT_TRUE(b->selected()) << "let go: it keeps what it showed";
+}
+
+TEST_F(ControllerTest, AGearTakesItsPagesValuesAgainWhenTheyChange) {
+  // The first pages' values are kept inside the gear: every way to change them shows.
+  auto g = gui::New<gui::Graph>();
+  owner->AddChild(g);
+  auto* xy = g->GetGear(GearKind::XY);
+  xy->set_controller(tabs);
+  xy->SetPageValue("s", {5, 6});
+  tabs->set_selectedPageId("s");
+  EXPECT_EQ(g->x(), 5);
+  xy->SetPageValue("s", {7, 8});
+  tabs->set_selectedPageId("m");
+  tabs->set_selectedPageId("s");
+  EXPECT_EQ(g->x(), 7);
+  xy->RemovePageValue("s");
+  xy->set_defaultValue({9, 9});
+  tabs->set_selectedPageId("m");
+  tabs->set_selectedPageId("s");
+  EXPECT_EQ(g->x(), 9) << "the default, on a page without a value";
+  // A page put in front moves the others' indexes.
+  xy->SetPageValue("s", {11, 0});
+  tabs->AddPageAt("news", 0, "n");
+  tabs->set_selectedPageId("m");
+  EXPECT_EQ(g->x(), 9);
+  tabs->set_selectedPageId("s");
+  EXPECT_EQ(g->x(), 11);
+  tabs->set_selectedPageId("n");
+  EXPECT_EQ(g->x(), 9);
+}

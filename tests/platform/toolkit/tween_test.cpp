@@ -125,6 +125,31 @@ TEST_F(TweenTest, MovesFromStartToEndWithItsEase) {
   EXPECT_NEAR(q->value().w, 0.25, 1e-4);
 }
 
+TEST_F(TweenTest, OnlyTheLanesOfItsSizeMove) {
+  struct Case {
+    int size;
+    bool snap;
+    gui::TweenVector atHalf, delta;  // after 0.5 s of 1 s, linear, in steps of 0.25 s
+  };
+  const gui::TweenVector start{1, 2, 3, 4}, end{11.2f, 22.2f, 33.2f, 44.2f};
+  const Case cases[] = {
+      {1, false, {6.1f, 2, 3, 4}, {2.55f, 0, 0, 0}},
+      {2, false, {6.1f, 12.1f, 3, 4}, {2.55f, 5.05f, 0, 0}},
+      {3, true, {6, 12, 18, 4}, {2, 5, 7, 0}},
+      {4, false, {6.1f, 12.1f, 18.1f, 24.1f}, {2.55f, 5.05f, 7.55f, 10.05f}},
+  };
+  for (const auto& c : cases) {
+    auto t = gui::Tween::To(start, end, c.size, 1.0f);
+    t->SetEase(Easing::Linear).SetSnapping(c.snap);
+    Run(0.5f, 0.25f);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(t->value()[i], c.atHalf[i], 1e-4) << "size " << c.size << " lane " << i;
+      EXPECT_NEAR(t->deltaValue()[i], c.delta[i], 1e-4) << "size " << c.size << " lane " << i;
+    }
+    gui::Tween::Clear();
+  }
+}
+
 TEST_F(TweenTest, DelayRepeatYoyoTimeScaleSnapAndPause) {
   std::vector<std::string> events;
   auto t = gui::Tween::To(0.0f, 10.0f, 1.0f);
