@@ -15,6 +15,7 @@
 #include "platform/jsbridge/dts.h"
 #include "platform/jsbridge/env.h"
 #include "platform/toolkit/renderer.h"
+#include "platform/toolkit/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
   cli.add_option("--cdn", cdn, "content server resource folder, ending in /res/");
   cli.add_option("--log-url", logUrl, "error-report endpoint");
   cli.add_option("--settings", settingsFile, "a settings JSON file read after the built-in one");
-  cli.add_flag("--headless", headless, "no window");
+  auto* headlessOpt = cli.add_flag("--headless", headless, "no window");
   auto* framesOpt = cli.add_option("--frames", frames, "stop after N frames")->check(AboveZero());
   cli.add_option("--seconds", seconds, "stop after S seconds of game time")
       ->check(AboveZero())->excludes(framesOpt);
@@ -101,7 +102,12 @@ int main(int argc, char** argv) {
   bool unpaced = false;
   cli.add_flag("--unpaced", unpaced, "run frames back to back instead of at the target frame rate");
   cli.add_option("--log-file", logFile, "also write the log to this file");
-  cli.add_option("--screenshot", screenshot, "save the last frame drawn as a PNG file");
+  auto* screenshotOpt = cli.add_option("--screenshot", screenshot, "save the last frame drawn as a PNG file");
+  bool noDraw = false;
+  cli.add_flag("--no-draw", noDraw,
+               "with --headless: draw no frames (runs that check what the game does, not what it shows)")
+      ->needs(headlessOpt)
+      ->excludes(screenshotOpt);
   std::string logLevel;
   cli.add_option("--log-level", logLevel, "the lowest kind of line logged: info, warning or error (default info)")
       ->check(CLI::IsMember({"info", "warning", "error"}));
@@ -193,6 +199,7 @@ int main(int argc, char** argv) {
   limits.fixedDelta = fixedDt;
   limits.unpaced = unpaced;
   if (!screenshot.empty()) gui::Renderer::set_keepLastFrame(true);
+  gui::Settings::drawFrames = !noDraw;
   eng::Engine::Run(limits);
   int rc = 0;
   if (!screenshot.empty() && !gui::Renderer::SaveLastFrame(screenshot)) {

@@ -70,6 +70,7 @@ TEST_F(HostCliTest, RefusesBadFlagsAndUnusableFolders) {
       {"--frames 0", "above 0"},
       {"--seconds x", "seconds"},
       {"--frames 3 --seconds 1", "excludes"},
+      {"--no-draw --screenshot shot.png", "excludes"},
       {"--assets " + assets() + "/missing --data " + data(), "is not a folder"},
       {"--assets " + assets() + " --data " + data() + "/missing", "is not a folder"},
       {"--assets " + assets() + " --data " + data() + " --settings " + assets() + "/none.json",
@@ -82,6 +83,10 @@ TEST_F(HostCliTest, RefusesBadFlagsAndUnusableFolders) {
     EXPECT_LT(r.output.size(), 200u) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
   }
+  // Frames go undrawn only where nobody could see them.
+  auto r = RunHost("--no-draw --frames 1");
+  EXPECT_EQ(r.code, 2) << r.output;
+  EXPECT_NE(r.output.find("requires --headless"), std::string::npos) << r.output;
 }
 
 TEST_F(HostCliTest, VersionAndHelpEndAtOnceWithExitCodeZero) {

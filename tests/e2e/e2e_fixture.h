@@ -134,10 +134,12 @@ class BootE2eTest : public ::testing::Test {
 
   std::string cdn() { return "http://127.0.0.1:" + port + "/res/"; }
 
-  std::vector<std::string> HostArgs(const std::string& seconds, const fs::path& log) {
+  // A headless run; frames are drawn only for a run that takes a picture (`drawn`).
+  std::vector<std::string> HostArgs(const std::string& seconds, const fs::path& log, bool drawn = false) {
     std::vector<std::string> args = {ZARVO_HOST_BIN, "--headless", "--assets", assets().string(), "--data",
                              data().string(), "--cdn", cdn(), "--log-url", logUrl, "--fixed-dt", "0.016", "--seconds",
                              seconds, "--log-file", log.string()};
+    if (!drawn) args.push_back("--no-draw");
     if (!settings.empty()) {
       args.push_back("--settings");
       args.push_back(settings.string());

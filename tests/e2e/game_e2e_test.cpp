@@ -222,7 +222,7 @@ TEST_F(BootE2eTest, TheChatsShopLinkOpensTheShopPanelOverTheLobbyOnScreen) {
   ASSERT_TRUE(WaitFor([&] { return ReadFile(gameLog).find("game server on") != std::string::npos; }));
 
   const auto log = dir.path() / "host.log", picture = dir.path() / "lobby.png";
-  auto args = HostArgs("5", log);
+  auto args = HostArgs("5", log, /*drawn=*/true);
   args.insert(args.end(), {"--screenshot", picture.string()});
   ASSERT_EQ(RunToEnd(args, dir.path() / "host.out"), 0) << ReadFile(dir.path() / "host.out");
   const auto text = ReadFile(log);

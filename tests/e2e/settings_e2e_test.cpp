@@ -36,7 +36,7 @@ TEST_F(SettingsE2eTest, TheSettingsWindowSetsVolumeAndLanguageAndTheServerEchoes
   ASSERT_TRUE(WaitFor([&] { return ReadFile(gameLog).find("game server on") != std::string::npos; }));
 
   const auto log = dir.path() / "host.log", picture = dir.path() / "settings.png";
-  auto args = HostArgs("5", log);
+  auto args = HostArgs("5", log, /*drawn=*/true);
   args.insert(args.end(), {"--screenshot", picture.string()});
   ASSERT_EQ(RunToEnd(args, dir.path() / "host.out"), 0) << ReadFile(dir.path() / "host.out");
   const auto text = ReadFile(log);

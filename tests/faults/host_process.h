@@ -155,8 +155,9 @@ class DemoSite {
     const auto out = dir.path() / ("host" + std::to_string(runs) + ".out");
     // Under a file-size limit the log could not be written to a file: it comes through a pipe.
     const bool piped = setup.fileSizeLimit >= 0;
-    std::vector<std::string> args = {ZARVO_HOST_BIN, "--headless", "--assets", assets().string(), "--data",
-                                     data.string(), "--cdn", cdn(), "--log-url", "http://127.0.0.1:9/report",
+    // What these runs check is the data folder and the log: no frame is drawn.
+    std::vector<std::string> args = {ZARVO_HOST_BIN, "--headless", "--no-draw", "--assets", assets().string(),
+                                     "--data", data.string(), "--cdn", cdn(), "--log-url", "http://127.0.0.1:9/report",
                                      "--fixed-dt", "0.016", "--seconds", seconds};
     if (!piped) {
       args.push_back("--log-file");

@@ -119,7 +119,7 @@ class VersionProcessTest : public ::testing::Test {
     std::vector<std::string> env;
     if (!crashPoint.empty()) env.push_back("ZARVO_CRASH_POINT=" + crashPoint);
     Process host({ZARVO_HOST_BIN, "--assets", assets.str(), "--data", dataDir.string(), "--cdn",
-                  "http://127.0.0.1:" + std::to_string(port) + "/res/", "--headless",
+                  "http://127.0.0.1:" + std::to_string(port) + "/res/", "--headless", "--no-draw",
                   "--log-file", log.string()},
                  env, tmp.path() / "host-out.log");
     EXPECT_TRUE(host.started());

@@ -30,6 +30,9 @@ struct Settings {
   static inline float defaultScrollStep = 25;
   // Seconds between two clicks that make a double click.
   static inline float doubleClickTime = 0.3f;
+  // Whether the stage draws its frames. Off only for headless runs that nobody looks at
+  // (`zarvo-host --headless --no-draw`): the game runs and lays out as ever, nothing is painted.
+  static inline bool drawFrames = true;
 
   static void Reset() {
     depthSupportForPaintingMode = false;
@@ -44,6 +47,7 @@ struct Settings {
     loaderErrorSign.clear();
     defaultScrollStep = 25;
     doubleClickTime = 0.3f;
+    drawFrames = true;
   }
 };
 

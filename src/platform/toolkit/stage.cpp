@@ -10,6 +10,7 @@
 #include "platform/engine/time.h"
 #include "platform/engine/window.h"
 #include "platform/toolkit/gesture.h"
+#include "platform/toolkit/settings.h"
 #include "platform/toolkit/text.h"
 #include "platform/toolkit/object_factory.h"
 #include "platform/toolkit/package.h"
@@ -577,6 +578,7 @@ void Stage::Update(float dt) {
 }
 
 void Stage::Render() {
+  if (!Settings::drawFrames) return;
   // Headless with nothing to show: no frame (keeps tests that never show a screen cheap).
   if (!eng::Window::open() && numChildren() == 0 && _framesRendered == 0 && !Renderer::keepLastFrame()) return;
   if (Renderer::RenderFrame(rootContainer(), _scale, screenWidth(), screenHeight())) ++_framesRendered;
