@@ -72,6 +72,8 @@ void Guard(F&& f) {
   }
 }
 
+bool g_resumedByTaskPhase = false;  // see detail::ResumedByTaskPhase
+
 bool Live(const Component* c) {
   return c->alive() && c->sceneObject() && c->sceneObject()->alive() && c->sceneObject()->activeInTree();
 }
@@ -161,7 +163,9 @@ TaskRef Component::StartTask(Task task) {
     return {};
   }
   RunningTask t{h, this, _lifetime, h.promise().state};
+  const bool outer = std::exchange(g_resumedByTaskPhase, false);
   Resume(t);
+  g_resumedByTaskPhase = outer;
   if (!t.state->done) s.tasks.push_back(t);
   else h.destroy();
   return TaskRef(t.state);
@@ -190,6 +194,7 @@ bool Task::ChildAwaiter::await_suspend(Handle parent) {
 
 namespace detail {
 int CurrentFrame() { return Time::frameCount(); }
+bool ResumedByTaskPhase() { return g_resumedByTaskPhase; }
 float CurrentTime() { return Time::time(); }
 
 std::vector<Component*> LiveComponents() { return SceneAccess::LiveComponents(); }
@@ -302,7 +307,9 @@ bool TaskPass() {
       p.resumeWhen = nullptr;
       p.sameFrame = false;
       resumed = true;
+      const bool outer = std::exchange(g_resumedByTaskPhase, true);
       Resume(t);
+      g_resumedByTaskPhase = outer;
     }
   }
   ReapTasks();

@@ -42,8 +42,10 @@ class PolledWait {
  public:
   virtual ~PolledWait() = default;
   virtual bool stillWaiting() = 0;
-  // Whether stillWaiting() is asked already when the task begins to wait (a wait whose answer is
-  // good at once, like a turn in a per-frame budget); a wait that goes on is asked from the next
+  // Whether stillWaiting() is asked already in the frame the task begins to wait (a wait whose
+  // answer is good at once, like a turn in a per-frame budget): at once when the task phase
+  // resumed the task, else (a task started just now, so that a request never ends inside the
+  // call that made it) in this frame's task phase; a wait that goes on is asked from the next
   // frame. By default the first ask is in the next frame.
   virtual bool askedAtOnce() const { return false; }
 };
@@ -132,6 +134,8 @@ inline void Park(Task::Handle h, std::function<bool()> when, bool sameFrame = fa
   h.promise().sameFrame = sameFrame;
 }
 float CurrentTime();
+// Whether the running task was resumed by the task phase (not started just now by StartTask).
+bool ResumedByTaskPhase();
 }  // namespace detail
 
 struct NextFrame {
@@ -175,9 +179,11 @@ inline auto operator co_await(Operation& op) {
 inline auto operator co_await(PolledWait& instruction) {
   struct Awaiter {
     PolledWait* y;
-    bool await_ready() const { return y->askedAtOnce() && !y->stillWaiting(); }
+    bool await_ready() const { return y->askedAtOnce() && detail::ResumedByTaskPhase() && !y->stillWaiting(); }
     void await_suspend(Task::Handle h) {
       detail::Park(h, [i = y] { return !i->stillWaiting(); });
+      // Not asked yet: this frame's task phase asks it (once).
+      if (y->askedAtOnce() && !detail::ResumedByTaskPhase()) h.promise().suspendedFrame -= 1;
     }
     void await_resume() const noexcept {}
   };

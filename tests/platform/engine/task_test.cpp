@@ -225,11 +225,12 @@ TEST_F(TaskTest, AnOperationsResultIsTakenUpInTheFrameItIsThere) {
   EXPECT_EQ(asks, 3);
 }
 
-// A wait that asks at once (a budget turn) goes on without a frame when the answer is yes, and
-// asks again from the next frame when it is no.
+// A wait asked at once (a budget turn) is not asked inside the call that started the task, but in
+// that frame's task phase; once the task phase has resumed the task, it is asked when the wait
+// begins and goes on without a frame when the answer is yes; a no asks again next frame.
 TEST_F(TaskTest, AWaitAskedAtOnceGoesOnWithoutAFrameWhenItMay) {
   struct Turn : eng::PolledWait {
-    int left = 1;
+    int left = 2;
     int asks = 0;
     bool stillWaiting() override {
       ++asks;
@@ -237,21 +238,26 @@ TEST_F(TaskTest, AWaitAskedAtOnceGoesOnWithoutAFrameWhenItMay) {
     }
     bool askedAtOnce() const override { return true; }
   } turn;
-  int firstAt = -1, secondAt = -1;
+  int firstAt = -1, secondAt = -1, thirdAt = -1;
   auto body = [&]() -> eng::Task {
     co_await turn;
     firstAt = eng::Time::frameCount();
-    co_await turn;  // refused: asks again next frame
+    co_await turn;
     secondAt = eng::Time::frameCount();
+    co_await turn;  // refused: asked again next frame
+    thirdAt = eng::Time::frameCount();
   };
-  turn.left = 1;
   host->StartTask(body());
-  EXPECT_EQ(firstAt, 0);
-  EXPECT_EQ(secondAt, -1);
+  EXPECT_EQ(turn.asks, 0);
+  Step();
+  EXPECT_EQ(firstAt, 1);
+  EXPECT_EQ(secondAt, 1);
+  EXPECT_EQ(thirdAt, -1);
+  EXPECT_EQ(turn.asks, 3);
   turn.left = 1;
   Step();
-  EXPECT_EQ(secondAt, 1);
-  EXPECT_EQ(turn.asks, 3);
+  EXPECT_EQ(thirdAt, 2);
+  EXPECT_EQ(turn.asks, 4);
 }
 
 // With a settle time the task phase waits for work in flight on another thread and takes its
