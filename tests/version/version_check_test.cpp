@@ -267,7 +267,11 @@ TEST_F(VersionCheckTest, WithAPublicKeyOnlyAManifestWithAValidSignatureIsTaken) 
       ASSERT_TRUE(WriteSignedRelease(RecordOf(1, manifest, kV1),
                                      (c.kind == SignatureCase::OtherKey ? other : pair).privatePem,
                                      signedRecord, error));
-      if (c.kind == SignatureCase::Wrong) signedRecord[signedRecord.size() - 2] ^= 1;
+      if (c.kind == SignatureCase::Wrong) {
+        // Another hex digit in the signature: still well formed, no longer the signature.
+        char& digit = signedRecord[signedRecord.size() - 2];
+        digit = digit == '0' ? '1' : '0';
+      }
       server.Put("vs.release", signedRecord);
     }
     Boot();
