@@ -142,8 +142,10 @@ class LoadManager : public Singleton<LoadManager> {
 };
 
 // A frame task's wait for its turn in the per-frame budget of load completions. The first ask is
-// made when the task begins to wait: a transfer that finished while this frame's budget lasts is
-// taken up in this frame; one that finds the budget spent asks again from the next frame.
+// made in the frame the task begins to wait (at once in the task phase; for a task started just
+// now, inside a request, in that frame's task phase): a transfer that finished while this frame's
+// budget lasts is taken up in this frame; one that finds the budget spent asks again from the
+// next frame.
 class LoadCbLimitYield : public eng::PolledWait {
  public:
   static inline int16_t LimitCount = 1;

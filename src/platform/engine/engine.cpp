@@ -355,7 +355,7 @@ void RunTaskPhase(Clock::time_point frameStart, double settleSeconds) {
     const auto now = Clock::now();
     if (now >= deadline) return;
     const double left = std::chrono::duration<double>(deadline - now).count();
-      if (sourceBusy && s.workSources.count(waitOn) && s.workSources[waitOn].wait) {
+    if (sourceBusy && s.workSources.count(waitOn) && s.workSources[waitOn].wait) {
       // The source's wait also ends at WakeMainThread (a worker's result).
       if (s.wakeCount.load() == seen) Guard([&] { s.workSources[waitOn].wait(left); });
     } else {
