@@ -1,8 +1,9 @@
 // The load manager's per-frame release step over 1,000, 10,000 and 100,000 watched records,
-// against a bare walk over the same number of records; and cached-archive loads through the whole pipeline (source
-// decision, file read on a worker, checksum, typed completion, handler; completion limit
-// raised), against reading and checksumming the same files directly on the same worker pool
-// (one job per file, as the pipeline's reads run), and, as a second peer, on one thread.
+// against a bare walk over the same number of records; and cached-archive loads through the
+// whole pipeline (source decision, file read on a worker, checksum, typed completion, handler;
+// completion limit raised; frames with the settle time of a paced frame), against reading and
+// checksumming the same files directly on the same worker pool (one job per file, as the
+// pipeline's reads run), and, as a second peer, on one thread.
 #include <unistd.h>
 
 #include <atomic>
@@ -150,13 +151,22 @@ void BM_CachedArchiveLoadsThroughThePipeline(benchmark::State& state) {
   auto& lm = LoadManager::Inst();
   size_t delivered = 0;
   ResHandler count([&](const std::string&, const Zarvo::Payload& p) { delivered += p.has_value(); });
+  // Frames as the app paces them at 60 per second: each may settle the work in flight for
+  // the first half of its period (engine.h).
+  constexpr double kSettle = 0.5 / 60.0;
+  int64_t frames = 0;
   for (auto _ : state) {
     for (auto& u : set.urls) lm.LoadTxt(u, count);
-    while (!AllFinished(set.urls)) eng::Engine::Frame(1.0f / 60.0f);
+    while (!AllFinished(set.urls)) {
+      eng::Engine::Frame(1.0f / 60.0f, kSettle);
+      ++frames;
+    }
     for (auto& u : set.urls) lm.ClearAsset(u);
   }
   if (delivered != state.iterations() * set.urls.size()) state.SkipWithError("a load failed");
   state.SetItemsProcessed(state.iterations() * kArchives);
+  // How many frames 200 cached loads take (six at a time): before, each took about two.
+  state.counters["frames_per_200_loads"] = double(frames) / double(state.iterations());
   Config::LoadCallbackLimit = 1;
   StopEngine();
 }

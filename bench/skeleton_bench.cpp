@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolkit/renderer.h"
 #include "bench_ratio.h"
 #include "platform/engine/archive.h"
 #include "platform/engine/engine.h"
@@ -96,7 +97,11 @@ void BM_AnimatedSkeletons(benchmark::State& state) {
     screen->AddChild(sk);
   }
   gui::Stage::Inst()->AddChild(screen);
-  for (auto _ : state) eng::Engine::Frame(1.0f / 60);
+  // Drawn every time: the row measures drawing (an unchanged frame is not drawn again).
+  for (auto _ : state) {
+    gui::Renderer::Invalidate();
+    eng::Engine::Frame(1.0f / 60);
+  }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(quads));
   screen->Dispose();
 }
@@ -119,7 +124,11 @@ void BM_StillImages(benchmark::State& state) {
       ++quads;
     }
   gui::Stage::Inst()->AddChild(screen);
-  for (auto _ : state) eng::Engine::Frame(1.0f / 60);
+  // Drawn every time: the row measures drawing (an unchanged frame is not drawn again).
+  for (auto _ : state) {
+    gui::Renderer::Invalidate();
+    eng::Engine::Frame(1.0f / 60);
+  }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(quads));
   screen->Dispose();
 }

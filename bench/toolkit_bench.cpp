@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolkit/renderer.h"
 #include "bench_ratio.h"
 #include "platform/engine/engine.h"
 #include "platform/toolkit/toolkit.h"
@@ -57,7 +58,11 @@ void BM_ToolkitFrame(benchmark::State& state) {
     root->AddChild(t);
   }
   root->Render();  // texts rendered and uploaded once, as in the peer's set-up
-  for (auto _ : state) root->Render();
+  // Drawn every time: the row measures drawing (an unchanged frame is not drawn again).
+  for (auto _ : state) {
+    gui::Renderer::Invalidate();
+    root->Render();
+  }
   state.SetItemsProcessed(state.iterations());
   eng::Engine::Shutdown();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolkit/renderer.h"
 #include "bench_ratio.h"
 #include "pack_ui_compiler.h"
 #include "platform/engine/engine.h"
@@ -71,6 +72,7 @@ void BM_VirtualListFrame(benchmark::State& state) {
     pos += 7;  // a steady scroll: a new row every few frames
     if (pos > 10000 * 30 - 600) pos = 0;
     list->scrollPane()->SetPos(0, pos);
+    gui::Renderer::Invalidate();  // drawn every time: the row measures drawing
     gui::Stage::Inst()->Render();
   }
   state.SetItemsProcessed(state.iterations());
@@ -86,7 +88,11 @@ void BM_StaticListFrame(benchmark::State& state) {
   auto list = List();
   list->set_itemCount(20);
   gui::Stage::Inst()->Render();
-  for (auto _ : state) gui::Stage::Inst()->Render();
+  // Drawn every time: the row measures drawing (an unchanged frame is not drawn again).
+  for (auto _ : state) {
+    gui::Renderer::Invalidate();
+    gui::Stage::Inst()->Render();
+  }
   state.SetItemsProcessed(state.iterations());
   eng::Engine::Shutdown();
 }

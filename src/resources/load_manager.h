@@ -141,12 +141,17 @@ class LoadManager : public Singleton<LoadManager> {
   uint64_t _clearDueChanges = 0;  // AssetObject::ExpiryChanges when _clearDue was made
 };
 
-// A frame task's wait for its turn in the per-frame budget of load completions.
+// A frame task's wait for its turn in the per-frame budget of load completions. The first ask is
+// made in the frame the task begins to wait (at once in the task phase; for a task started just
+// now, inside a request, in that frame's task phase): a transfer that finished while this frame's
+// budget lasts is taken up in this frame; one that finds the budget spent asks again from the
+// next frame.
 class LoadCbLimitYield : public eng::PolledWait {
  public:
   static inline int16_t LimitCount = 1;
   static LoadCbLimitYield& Inst();
   bool stillWaiting() override;
+  bool askedAtOnce() const override { return true; }
 };
 
 }  // namespace Zarvo

@@ -100,8 +100,11 @@ TEST_F(BootE2eTest, BootsTheDemoFromAFreshDataFolderToTheRunningGame) {
   EXPECT_NE(served.find("game: player 1 connected"), std::string::npos) << served;
   EXPECT_NE(served.find("game: player 1 ping 1 -> pong"), std::string::npos) << served;
 
-  // The web server's JSON endpoint over HTTP.
-  EXPECT_NE(At(log, "http: notice \"Zarvo demo\", 2 lines, 1 players online: Welcome, pilot."), std::string::npos)
+  // The web server's JSON endpoint over HTTP. The lander asks for the notice before it connects
+  // to the game server, and the two run side by side: the notice counts the player when the
+  // connection was made before the web server read the request, and not otherwise.
+  EXPECT_TRUE(At(log, "http: notice \"Zarvo demo\", 2 lines, 1 players online: Welcome, pilot.") != std::string::npos ||
+              At(log, "http: notice \"Zarvo demo\", 2 lines, 0 players online: Welcome, pilot.") != std::string::npos)
       << log;
 
   // The deliberate script error: in the log, and at the collector as one JSON object carrying

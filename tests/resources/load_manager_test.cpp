@@ -348,3 +348,41 @@ TEST_F(LoadManagerTest, UrlHoldingResAfterOtherTextIsAnArchiveFetchedInLowerCase
 }
 
 }  // namespace
+
+// A cached archive asked for in a frame (here by the scripts' per-frame hook) is read on the
+// worker pool and completes in that same frame when the frame has time to settle it: its
+// handler runs before the frame ends. Completions still keep to the per-frame budget and the
+// six slots: with the default budget one a frame, with a budget of six all six in the frame.
+TEST_F(LoadManagerTest, ACachedArchiveCompletesInTheFrameItIsAskedFor) {
+  struct Case {
+    int16_t budget;
+    std::vector<int> framesAfterAsking;  // of each handler, in request order
+  };
+  for (const Case& c : {Case{1, {0, 1, 2, 3, 4, 5}}, Case{6, {0, 0, 0, 0, 0, 0}}}) {
+    SCOPED_TRACE(c.budget);
+    Config::LoadCallbackLimit = c.budget;
+    LoadCbLimitYield::LimitCount = c.budget;
+    std::vector<std::string> urls;
+    for (int i = 0; i < 6; ++i) {
+      urls.push_back("res/cached/b" + std::to_string(c.budget) + "_" + std::to_string(i));
+      PutLocal(urls.back() + ".qvx", zarvo::test::ArchiveBytes({zarvo::test::TextInput("t", urls.back())}));
+    }
+    std::vector<int> frames;
+    int askedAt = -1;
+    Timer::Inst().updateAction = [&](float) {
+      if (askedAt >= 0) return;
+      askedAt = eng::Time::frameCount();
+      for (auto& u : urls)
+        lm().LoadTxt(u, ResHandler([&](const std::string& url, const Zarvo::Payload& p) {
+          EXPECT_EQ(*p.get<std::string>(), url);
+          frames.push_back(eng::Time::frameCount() - askedAt);
+        }));
+      EXPECT_EQ(lm().LoadingCount(), 6);
+    };
+    for (int i = 0; i < 60 && frames.size() < urls.size(); ++i) eng::Engine::Frame(1.0f / 60.0f, 30.0);
+    Timer::Inst().updateAction = nullptr;
+    EXPECT_EQ(frames, c.framesAfterAsking);
+    EXPECT_EQ(server.Hits(urls[0] + ".qvx"), 0);
+  }
+  Config::LoadCallbackLimit = 1;
+}

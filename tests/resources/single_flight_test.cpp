@@ -131,6 +131,7 @@ TEST_F(SingleFlightTest, ClearOfWaitingRecordThenLoadQueuesItOnce) {
 
 TEST_F(SingleFlightTest, CancelAfterTheTransferEndedLetsTheLoadCompleteForItsHandlers) {
   Config::LoadCallbackLimit = 0;  // every finished transfer waits for its turn
+  LoadCbLimitYield::LimitCount = 0;  // from this frame on
   PutLocal("a.txt", "a");
   Deliveries got;
   lm().LoadTxt("a.txt", got.handler());

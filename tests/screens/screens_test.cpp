@@ -5,6 +5,7 @@
 #include "host/boot.h"
 #include "platform/channel/channel.h"
 #include "platform/device/device.h"
+#include "platform/toolkit/renderer.h"
 #include "platform/toolkit/timers.h"
 #include "screens/a_qvx.h"
 #include "screens/lan.h"
@@ -62,6 +63,30 @@ TEST_F(ScreensTest, BarReachesTheFirstCeilingAfterATenthOfASecondAndHolds) {
   EXPECT_EQ(Label(view.view()->m_lbBar), "正在检查资源5%");
   Step(60, 0.05f);
   EXPECT_EQ(view.curProgress(), 5);
+}
+
+// While the bar creeps, every frame is drawn; once it holds at its ceiling the screen shows the
+// same frame and is not drawn again (the target keeps that frame); a new ceiling draws again.
+TEST_F(ScreensTest, TheUpdateScreenIsDrawnAgainOnlyWhileItChanges) {
+  auto& view = ResUpdateView::Inst();
+  view.Show();
+  const int before = gui::Renderer::framesDrawn();
+  Step(10, 0.01f);  // creeping to 5
+  EXPECT_GE(gui::Renderer::framesDrawn() - before, 9);
+  Step(3, 0.01f);   // at the ceiling
+  ASSERT_EQ(view.curProgress(), 5);
+  const int held = gui::Renderer::framesDrawn();
+  const auto shown = gui::Renderer::LastFrame();
+  ASSERT_TRUE(shown);
+  Step(30, 0.02f);
+  EXPECT_EQ(gui::Renderer::framesDrawn(), held);
+  const auto still = gui::Renderer::LastFrame();
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->pixels, shown->pixels);
+  view.SetCeiling(15, "version.txt read");
+  Step(10, 0.02f);
+  EXPECT_EQ(gui::Renderer::framesDrawn() - held, 10);
+  EXPECT_NE(gui::Renderer::LastFrame()->pixels, shown->pixels);
 }
 
 TEST_F(ScreensTest, LabelShowsTheWholePartAndNeverMoreThanAHundred) {

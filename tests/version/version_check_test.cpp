@@ -14,6 +14,7 @@
 #include "platform/engine/thread_pool.h"
 #include "platform/engine/time.h"
 #include "resources/file_utils.h"
+#include "resources/load_manager.h"
 #include "screens/a_qvx.h"
 #include "screens/msg_box_view.h"
 #include "screens/res_update_view.h"
@@ -115,6 +116,39 @@ TEST_F(VersionCheckTest, SameVersionReadsTheCachedManifestAndDeletesNothing) {
   }
   EXPECT_EQ(versionFiles, (std::vector<std::string>{"app_version.txt", "version.txt"}));
   EXPECT_EQ(ReadFile(data() / "version.txt"), "v1");
+}
+
+// With a warm cache and frames that may settle their work in flight (as paced frames do), each
+// file of the check is taken up in the frame it arrives, so the check is held back only by the
+// budget of one completion per frame: "app_version.txt" completes in the frame the check starts,
+// and from the cached "version.txt" on each file completes in the frame after the one before it
+// (the server's "version.txt", then the cached manifest, in whose frame the game is entered).
+TEST_F(VersionCheckTest, WithAWarmCacheEachFileOfTheCheckTakesOneFrameOfTheCompletionBudget) {
+  Publish("v1", kV1);
+  Cache("v1", kV1);
+  SdkEventHandle::isInit = true;
+  CreateBootScene();
+  auto& vm = VersionManager::Inst();
+  std::vector<std::pair<std::string, int>> completions;
+  LoadManager::Inst().OnLoadFinish = [&](const std::string& url, const Zarvo::Payload&) {
+    completions.emplace_back(url, eng::Time::frameCount());
+  };
+  int checkStarted = -1;
+  for (int i = 0; i < 600 && !vm.entered() && vm.failure().empty(); ++i) {
+    eng::Engine::Frame(1.0f / 60.0f, 30.0);
+    if (checkStarted < 0 && ResUpdateView::Inst().maxProgress >= 10) checkStarted = eng::Time::frameCount();
+  }
+  ASSERT_TRUE(vm.entered()) << vm.failure();
+  const int entered = eng::Time::frameCount();
+  LoadManager::Inst().OnLoadFinish = nullptr;
+  ASSERT_EQ(completions.size(), 4u);
+  const std::vector<std::string> order = {"app_version.txt", "version.txt", "version.txt", "vs.bytes"};
+  for (size_t k = 0; k < order.size(); ++k) EXPECT_EQ(completions[k].first, order[k]);
+  EXPECT_EQ(completions[0].second, checkStarted);
+  EXPECT_EQ(completions[2].second - completions[1].second, 1);
+  EXPECT_EQ(completions[3].second - completions[2].second, 1);
+  EXPECT_EQ(entered, completions[3].second);
+  eng::ThreadPool::Drain();
 }
 
 TEST_F(VersionCheckTest, ChangedVersionDeletesExactlyTheStaleFiles) {

@@ -71,6 +71,10 @@ int RunServe() {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // Each answer goes out without waiting: a response's header and body are separate writes,
+  // and on a kept-alive connection the body would otherwise wait for the client's delayed
+  // acknowledgement of the header (some 40 ms), as no CDN makes a client wait.
+  server.set_tcp_nodelay(true);
   // The mount point refuses paths that leave the folder (".." segments) by itself.
   if (!server.set_mount_point(mount, dir)) {
     std::cerr << "zarvo-pack serve: cannot serve " << dir << "\n";

@@ -219,16 +219,46 @@ std::shared_ptr<Archive> Archive::LoadFromFile(const std::string& pathOrFileUrl,
   return LoadFromMemory(std::move(bytes), expectedCrc, path);
 }
 
+namespace {
+
+// A worker's result for a request, taken up on the main thread: by whoever asks the request
+// whether it is done (a frame task, in the frame the result came), or else at the start of the
+// next frame.
+struct Delivery {
+  std::atomic<bool> ready{false};
+  std::unique_ptr<Archive> archive;
+  std::string error;
+  bool networkError = false;
+};
+
+void TakeDelivery(ArchiveRequest& request, Delivery& d) {
+  if (d.ready.load(std::memory_order_acquire))
+    ArchiveRequestAccess::Finish(request, std::move(d.archive), d.error, d.networkError);
+}
+
+// Hands `job` (which fills the delivery) to the worker pool; once it has run, the main thread
+// hears of it (a waiting task phase is woken).
+void SubmitJob(const std::shared_ptr<ArchiveRequest>& request, const std::shared_ptr<Delivery>& d,
+               std::function<void(Delivery&)> job) {
+  Engine::WorkStarted();
+  ThreadPool::Submit([request, d, job = std::move(job)] {
+    job(*d);
+    d->ready.store(true, std::memory_order_release);
+    Engine::PostToMainThread([request, d] { TakeDelivery(*request, *d); });
+    Engine::WorkEnded();
+  });
+}
+
+}  // namespace
+
 std::shared_ptr<ArchiveRequest> Archive::LoadFromMemoryAsync(std::vector<uint8_t> bytes, uint32_t expectedCrc) {
   auto request = std::make_shared<ArchiveRequest>();
   auto shared = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
-  ThreadPool::Submit([request, shared, expectedCrc] {
-    std::string error;
-    auto a = Parse(std::move(*shared), expectedCrc, "memory", &error);
-    auto box = std::make_shared<std::unique_ptr<Archive>>(std::move(a));
-    Engine::PostToMainThread([request, box, error] {
-      ArchiveRequestAccess::Finish(*request, std::move(*box), error, false);
-    });
+  auto d = std::make_shared<Delivery>();
+  ArchiveRequest* raw = request.get();  // the poll lives in the request
+  request->_poll = [raw, d] { TakeDelivery(*raw, *d); };
+  SubmitJob(request, d, [shared, expectedCrc](Delivery& out) {
+    out.archive = Parse(std::move(*shared), expectedCrc, "memory", &out.error);
   });
   return request;
 }
@@ -236,21 +266,17 @@ std::shared_ptr<ArchiveRequest> Archive::LoadFromMemoryAsync(std::vector<uint8_t
 std::shared_ptr<ArchiveRequest> Archive::LoadFromFileAsync(const std::string& pathOrFileUrl, uint32_t expectedCrc) {
   auto request = std::make_shared<ArchiveRequest>();
   const std::string path = StripFileScheme(pathOrFileUrl);
-  ThreadPool::Submit([request, path, expectedCrc] {
+  auto d = std::make_shared<Delivery>();
+  ArchiveRequest* raw = request.get();
+  request->_poll = [raw, d] { TakeDelivery(*raw, *d); };
+  SubmitJob(request, d, [path, expectedCrc](Delivery& out) {
     std::vector<uint8_t> bytes;
-    std::string error;
-    bool networkError = false;
-    std::unique_ptr<Archive> a;
     if (!ReadWholeFile(path, bytes)) {
-      networkError = true;
-      error = "archive " + path + ": cannot be read";
+      out.networkError = true;
+      out.error = "archive " + path + ": cannot be read";
     } else {
-      a = Parse(std::move(bytes), expectedCrc, path, &error);
+      out.archive = Parse(std::move(bytes), expectedCrc, path, &out.error);
     }
-    auto box = std::make_shared<std::unique_ptr<Archive>>(std::move(a));
-    Engine::PostToMainThread([request, box, error, networkError] {
-      ArchiveRequestAccess::Finish(*request, std::move(*box), error, networkError);
-    });
   });
   return request;
 }
@@ -262,10 +288,16 @@ std::shared_ptr<ArchiveRequest> Archive::LoadFromUrl(const std::string& url, uin
   web->Send();
   request->_keep = web;
   std::weak_ptr<ArchiveRequest> weak = request;
-  // Polled by whoever waits on the request (once a frame); the check runs on a worker.
-  request->_poll = [weak, web, url, expectedCrc, started = false]() mutable {
+  // Polled by whoever waits on the request; the check runs on a worker.
+  auto d = std::make_shared<Delivery>();
+  request->_poll = [weak, web, url, expectedCrc, d, started = false]() mutable {
     auto self = weak.lock();
-    if (!self || started || !web->isDone()) return;
+    if (!self) return;
+    if (started) {
+      TakeDelivery(*self, *d);
+      return;
+    }
+    if (!web->isDone()) return;
     started = true;
     // A redirect to another server (not followed) or any answer but a 200 carries no archive.
     if (self->_aborted || web->isNetworkError() || web->isHttpError() || web->responseCode() != 200) {
@@ -278,11 +310,8 @@ std::shared_ptr<ArchiveRequest> Archive::LoadFromUrl(const std::string& url, uin
     self->_responseCode = web->responseCode();
     auto bytes = std::make_shared<std::vector<uint8_t>>(web->bytes());
     web->Dispose();
-    ThreadPool::Submit([self, bytes, url, expectedCrc] {
-      std::string error;
-      auto a = Parse(std::move(*bytes), expectedCrc, url, &error);
-      auto box = std::make_shared<std::unique_ptr<Archive>>(std::move(a));
-      Engine::PostToMainThread([self, box, error] { ArchiveRequestAccess::Finish(*self, std::move(*box), error, false); });
+    SubmitJob(self, d, [bytes, url, expectedCrc](Delivery& out) {
+      out.archive = Parse(std::move(*bytes), expectedCrc, url, &out.error);
     });
   };
   return request;

@@ -9,7 +9,8 @@
 // whose CRC differs from its header's.
 //
 // Archives and what is loaded from them are main thread only; the asynchronous opens read and
-// check on the worker pool and finish in a later frame.
+// check on the worker pool and finish when the main thread next asks them (isDone), at the
+// latest at the start of the next frame.
 #pragma once
 
 #include <cstdint>
@@ -91,13 +92,13 @@ class Archive {
                                                  std::string source = "memory");
   // Opens the archive file at a path or a "file://" URL (synchronously).
   static std::shared_ptr<Archive> LoadFromFile(const std::string& pathOrFileUrl, uint32_t expectedCrc = 0);
-  // The same, asynchronously: done in a later frame.
+  // The same, asynchronously: done once the worker has read and checked it (see above).
   static std::shared_ptr<ArchiveRequest> LoadFromMemoryAsync(std::vector<uint8_t> bytes,
                                                              uint32_t expectedCrc = 0);
   static std::shared_ptr<ArchiveRequest> LoadFromFileAsync(const std::string& pathOrFileUrl,
                                                            uint32_t expectedCrc = 0);
   // Opens from a URL: "file://" URLs and plain paths are read from the file system; http(s)
-  // URLs are fetched with a web request. Done in a later frame.
+  // URLs are fetched with a web request. Done once fetched, read and checked (see above).
   static std::shared_ptr<ArchiveRequest> LoadFromUrl(const std::string& url, uint32_t expectedCrc = 0);
 
   // Parses `bytes` without logging; none with the reason in `error`. Any thread.

@@ -1,6 +1,8 @@
 #include "platform/engine/engine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -41,6 +43,12 @@ struct EngineState {
   std::mutex postLock;                // guards posted
   std::vector<std::function<void()>> posted;
   std::map<int, std::function<void()>> services;
+  std::map<int, Engine::WorkSource> workSources;  // main thread; their wakes are copied below
+  std::mutex wakeLock;                            // guards wakes and wakeCount's waiters
+  std::condition_variable woken;
+  std::map<int, std::function<void()>> wakes;
+  std::atomic<uint64_t> wakeCount{0};
+  std::atomic<int> workInFlight{0};
   std::vector<std::function<void()>> resetHooks;
   int nextService = 1;
 };
@@ -63,6 +71,8 @@ void Guard(F&& f) {
     Log::Exception("unknown exception", CurrentStack(2));
   }
 }
+
+bool g_resumedByTaskPhase = false;  // see detail::ResumedByTaskPhase
 
 bool Live(const Component* c) {
   return c->alive() && c->sceneObject() && c->sceneObject()->alive() && c->sceneObject()->activeInTree();
@@ -153,7 +163,9 @@ TaskRef Component::StartTask(Task task) {
     return {};
   }
   RunningTask t{h, this, _lifetime, h.promise().state};
+  const bool outer = std::exchange(g_resumedByTaskPhase, false);
   Resume(t);
+  g_resumedByTaskPhase = outer;
   if (!t.state->done) s.tasks.push_back(t);
   else h.destroy();
   return TaskRef(t.state);
@@ -176,12 +188,13 @@ bool Task::ChildAwaiter::await_suspend(Handle parent) {
   owner->StartTask(Task(childHandle));
   if (state->done || state->killed) return false;
   auto st = state;
-  detail::Park(parent, [st] { return st->done || st->killed; });
+  detail::Park(parent, [st] { return st->done || st->killed; }, true);
   return true;
 }
 
 namespace detail {
 int CurrentFrame() { return Time::frameCount(); }
+bool ResumedByTaskPhase() { return g_resumedByTaskPhase; }
 float CurrentTime() { return Time::time(); }
 
 std::vector<Component*> LiveComponents() { return SceneAccess::LiveComponents(); }
@@ -261,6 +274,99 @@ SceneObject* FindObject(const std::string& name) {
   return nullptr;
 }
 
+// ---- The task phase ----------------------------------------------------------------------------
+
+namespace {
+
+// One pass over the tasks: each wait that may be tested now is. A wait for a frame, a time or a
+// condition is tested from the frame after it began and once per frame; a wait for an operation
+// or a child task whenever a pass comes. Tasks started during the pass are tested by the next
+// one. Returns whether any task went on.
+bool TaskPass() {
+  auto& s = S();
+  bool resumed = false;
+  const int frame = Time::frameCount();
+  const size_t count = s.tasks.size();
+  for (size_t i = 0; i < count && i < s.tasks.size(); ++i) {
+    RunningTask t = s.tasks[i];
+    if (t.state->done || t.state->killed || t.ownerLife.expired()) continue;
+    auto& p = t.handle.promise();
+    if (!p.sameFrame && (p.suspendedFrame >= frame || p.testedFrame == frame)) continue;
+    p.testedFrame = frame;
+    bool ready = true;
+    if (p.resumeWhen) {
+      try {
+        ready = p.resumeWhen();
+      } catch (const std::exception& e) {
+        Log::Exception(e.what(), CurrentStack(1));
+        t.state->killed = true;
+        continue;
+      }
+    }
+    if (ready) {
+      p.resumeWhen = nullptr;
+      p.sameFrame = false;
+      resumed = true;
+      const bool outer = std::exchange(g_resumedByTaskPhase, true);
+      Resume(t);
+      g_resumedByTaskPhase = outer;
+    }
+  }
+  ReapTasks();
+  return resumed;
+}
+
+// Whether a live task waits on something that may end within the frame.
+bool AnyTaskWaitsOnWork() {
+  for (auto& t : S().tasks)
+    if (!t.state->done && !t.state->killed && !t.ownerLife.expired() && t.handle.promise().sameFrame) return true;
+  return false;
+}
+
+// Takes up what the work sources have finished; true when any still has work in flight.
+bool PollWorkSources(int* waitOn) {
+  bool inFlight = false;
+  auto sources = S().workSources;
+  for (auto& [id, source] : sources) {
+    bool busy = false;
+    Guard([&] { busy = source.poll && source.poll(); });
+    if (busy && !inFlight && waitOn) *waitOn = id;
+    inFlight = inFlight || busy;
+  }
+  return inFlight;
+}
+
+// The task phase: passes until one changes nothing; then, while settle time is left and a task
+// waits on work in flight, a wait for that work's next result and another pass.
+void RunTaskPhase(Clock::time_point frameStart, double settleSeconds) {
+  auto& s = S();
+  const auto deadline = frameStart + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(std::max(0.0, settleSeconds)));
+  constexpr int kMaxPasses = 100000;  // a bound against tasks that never settle
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    const uint64_t seen = s.wakeCount.load();
+    if (TaskPass()) continue;
+    if (settleSeconds <= 0) return;
+    int waitOn = 0;
+    const bool sourceBusy = PollWorkSources(&waitOn);
+    if (TaskPass()) continue;
+    if (!AnyTaskWaitsOnWork()) return;
+    if (!sourceBusy && s.workInFlight.load() <= 0) return;
+    const auto now = Clock::now();
+    if (now >= deadline) return;
+    const double left = std::chrono::duration<double>(deadline - now).count();
+    if (sourceBusy && s.workSources.count(waitOn) && s.workSources[waitOn].wait) {
+      // The source's wait also ends at WakeMainThread (a worker's result).
+      if (s.wakeCount.load() == seen) Guard([&] { s.workSources[waitOn].wait(left); });
+    } else {
+      std::unique_lock lock(s.wakeLock);
+      s.woken.wait_until(lock, deadline, [&] { return s.wakeCount.load() != seen; });
+    }
+  }
+}
+
+}  // namespace
+
 // ---- Engine ----------------------------------------------------------------------------------
 
 void Engine::Start(const EngineOptions& options) {
@@ -323,6 +429,11 @@ void Engine::Shutdown() {
   s.tasks.clear();
   s.pendingDestroy.clear();
   s.services.clear();
+  s.workSources.clear();
+  {
+    std::lock_guard guard(s.wakeLock);
+    s.wakes.clear();
+  }
   {
     std::lock_guard guard(s.postLock);
     s.posted.clear();
@@ -340,7 +451,8 @@ void Engine::Shutdown() {
   Time::s_frames = 0;
 }
 
-void Engine::Frame(float delta) {
+void Engine::Frame(float delta, double settleSeconds) {
+  const auto frameStart = Clock::now();
   auto& s = S();
   Time::s_delta = delta;
   Time::s_time += delta;
@@ -367,30 +479,7 @@ void Engine::Frame(float delta) {
   for (auto* c : comps)
     if (c->_started && Live(c) && c->_enabled) Guard([&] { c->OnFrame(); });
 
-  // Frame tasks: each waiting task tests its condition. Tasks started during this phase were
-  // already run to their first wait and are tested from the next frame.
-  const size_t count = s.tasks.size();
-  for (size_t i = 0; i < count && i < s.tasks.size(); ++i) {
-    RunningTask t = s.tasks[i];
-    if (t.state->done || t.state->killed || t.ownerLife.expired()) continue;
-    auto& p = t.handle.promise();
-    if (p.suspendedFrame >= Time::s_frames) continue;
-    bool ready = true;
-    if (p.resumeWhen) {
-      try {
-        ready = p.resumeWhen();
-      } catch (const std::exception& e) {
-        Log::Exception(e.what(), CurrentStack(1));
-        t.state->killed = true;
-        continue;
-      }
-    }
-    if (ready) {
-      p.resumeWhen = nullptr;
-      Resume(t);
-    }
-  }
-  ReapTasks();
+  RunTaskPhase(frameStart, settleSeconds);
 
   comps = detail::LiveComponents();
   for (auto* c : comps)
@@ -413,7 +502,9 @@ int Engine::Run(const RunLimits& limits) {
                                         : std::chrono::duration<float>(now - last).count();
     if (frames == 0 && limits.fixedDelta <= 0) delta = 1.0f / float(std::max(1, s.targetFps));
     last = now;
-    Frame(delta);
+    // A paced frame may settle its work in flight during the first half of its period.
+    const bool paced = s.targetFps > 0 && !limits.unpaced;
+    Frame(delta, paced ? 0.5 / double(s.targetFps) : 0.0);
     ++frames;
     if (limits.frames > 0 && frames >= limits.frames) break;
     if (limits.seconds > 0 && Time::time() >= limits.seconds) break;
@@ -460,6 +551,39 @@ int Engine::AddService(std::function<void()> fn) {
 }
 
 void Engine::RemoveService(int id) { S().services.erase(id); }
+
+int Engine::AddWorkSource(WorkSource source) {
+  auto& s = S();
+  const int id = s.nextService++;
+  {
+    std::lock_guard guard(s.wakeLock);
+    if (source.wake) s.wakes[id] = source.wake;
+  }
+  s.workSources[id] = std::move(source);
+  return id;
+}
+
+void Engine::RemoveWorkSource(int id) {
+  auto& s = S();
+  s.workSources.erase(id);
+  std::lock_guard guard(s.wakeLock);
+  s.wakes.erase(id);
+}
+
+void Engine::WorkStarted() { S().workInFlight.fetch_add(1); }
+
+void Engine::WorkEnded() {
+  S().workInFlight.fetch_sub(1);
+  WakeMainThread();
+}
+
+void Engine::WakeMainThread() {
+  auto& s = S();
+  std::lock_guard guard(s.wakeLock);
+  s.wakeCount.fetch_add(1);
+  s.woken.notify_all();
+  for (auto& [id, wake] : s.wakes) wake();
+}
 
 const EngineOptions& Engine::options() { return S().options; }
 

@@ -5,7 +5,14 @@
 // the per-frame callback of every live component, the frame tasks, the late-frame callback of
 // every live component, then the release of what was destroyed. Tests call Frame(dt) with
 // chosen deltas (the manual clock); the app calls Run(), which paces frames in real time.
-// Main thread only, except PostToMainThread.
+// Main thread only, except PostToMainThread, WorkEnded and WakeMainThread.
+//
+// The task phase runs until it is idle: whenever a task went on, the waits that may end in the
+// same frame (operations, child tasks) are tested again. A frame may also be given a settle
+// time: while tasks wait on work in flight (transfers, reads and checks on the worker pool), the
+// task phase waits for it, up to that long after the frame began, and takes up each result in
+// the same frame. Run gives paced frames the first half of their period (the time a paced frame
+// would otherwise sleep through); unpaced frames and Frame(dt) wait for nothing.
 //
 // Names in this layer are our own: taken from the host's own words for a thing ("a scene object",
 // "player preferences") or plain nouns, never reproduced from another product's API. New classes
@@ -47,8 +54,9 @@ class Engine {
   static void Shutdown();
   static bool started();
 
-  // One frame that advances the clock by `delta` seconds.
-  static void Frame(float delta);
+  // One frame that advances the clock by `delta` seconds; its task phase may wait up to
+  // `settleSeconds` (real time, from the frame's start) for work in flight that tasks wait on.
+  static void Frame(float delta, double settleSeconds = 0);
   // Frames paced to the target frame rate until Quit() or a limit; then the quit callbacks.
   // Returns the number of frames run.
   static int Run(const RunLimits& limits = {});
@@ -72,6 +80,25 @@ class Engine {
   // id for RemoveService.
   static int AddService(std::function<void()> fn);
   static void RemoveService(int id);
+
+  // Work in flight that the task phase may wait for. A source of it (the web requests'
+  // transfers): `poll` takes up what has finished and says whether anything is still in
+  // flight; `wait` blocks up to the given seconds for activity or a WakeMainThread; `wake` (any
+  // thread) ends such a wait. Returns an id for RemoveWorkSource.
+  struct WorkSource {
+    std::function<bool()> poll;
+    std::function<void(double)> wait;
+    std::function<void()> wake;
+  };
+  static int AddWorkSource(WorkSource source);
+  static void RemoveWorkSource(int id);
+  // A job handed to another thread whose result a task will wait for: WorkStarted when it is
+  // handed over (main thread), WorkEnded once its result is there to take (any thread; wakes a
+  // waiting task phase).
+  static void WorkStarted();
+  static void WorkEnded();
+  // Any thread: ends a task phase's wait for work, so that it tests its waits again.
+  static void WakeMainThread();
 
   static const EngineOptions& options();
 

@@ -9,10 +9,13 @@
 //     co_await OtherTask();                       // runs the child now, waits for its end
 //   }
 //
-// A task is started on a component (Component::StartTask) and dies with it. Every wait is first
-// tested in the frame after the one in which the task suspended, in the engine's task phase
-// (after the per-frame callbacks, before the late ones). An exception that escapes a task is
-// logged as an Exception and ends that task only. Main thread only.
+// A task is started on a component (Component::StartTask) and dies with it. Waits are tested in
+// the engine's task phase (after the per-frame callbacks, before the late ones). A wait for a
+// frame, a time or a condition is first tested in the frame after the one in which the task
+// suspended, and once per frame. A wait for an operation (or for a child task) may end in the
+// frame it began: the task phase tests it again whenever something finished, so a result that is
+// there is taken up in the same frame. An exception that escapes a task is logged as an Exception
+// and ends that task only. Main thread only.
 #pragma once
 
 #include <coroutine>
@@ -29,6 +32,7 @@ class Component;
 class Operation {
  public:
   virtual ~Operation() = default;
+  // Whether it has ended. Cheap: the task phase may ask it several times in one frame.
   virtual bool isDone() const = 0;
   virtual float progress() const { return isDone() ? 1.0f : 0.0f; }
 };
@@ -38,6 +42,12 @@ class PolledWait {
  public:
   virtual ~PolledWait() = default;
   virtual bool stillWaiting() = 0;
+  // Whether stillWaiting() is asked already in the frame the task begins to wait (a wait whose
+  // answer is good at once, like a turn in a per-frame budget): at once when the task phase
+  // resumed the task, else (a task started just now, so that a request never ends inside the
+  // call that made it) in this frame's task phase; a wait that goes on is asked from the next
+  // frame. By default the first ask is in the next frame.
+  virtual bool askedAtOnce() const { return false; }
 };
 
 struct TaskState {
@@ -51,6 +61,8 @@ class Task {
   struct promise_type {
     std::function<bool()> resumeWhen;  // set by the awaiter the task is suspended on
     int suspendedFrame = 0;
+    int testedFrame = 0;      // the last frame whose task phase tested resumeWhen
+    bool sameFrame = false;   // the wait may end in the frame it began (an operation, a child)
     std::shared_ptr<TaskState> state = std::make_shared<TaskState>();
 
     Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
@@ -114,12 +126,16 @@ class TaskRef {
 
 namespace detail {
 int CurrentFrame();
-// Suspends `h` until `when` holds (tested from the next frame on).
-inline void Park(Task::Handle h, std::function<bool()> when) {
+// Suspends `h` until `when` holds: tested from the next frame on, once per frame; with
+// `sameFrame`, also in this frame's task phase and again whenever something finished.
+inline void Park(Task::Handle h, std::function<bool()> when, bool sameFrame = false) {
   h.promise().resumeWhen = std::move(when);
   h.promise().suspendedFrame = CurrentFrame();
+  h.promise().sameFrame = sameFrame;
 }
 float CurrentTime();
+// Whether the running task was resumed by the task phase (not started just now by StartTask).
+bool ResumedByTaskPhase();
 }  // namespace detail
 
 struct NextFrame {
@@ -152,7 +168,7 @@ inline auto operator co_await(Operation& op) {
     Operation* op;
     bool await_ready() const { return op->isDone(); }
     void await_suspend(Task::Handle h) {
-      detail::Park(h, [o = op] { return o->isDone(); });
+      detail::Park(h, [o = op] { return o->isDone(); }, true);
     }
     void await_resume() const noexcept {}
   };
@@ -163,9 +179,11 @@ inline auto operator co_await(Operation& op) {
 inline auto operator co_await(PolledWait& instruction) {
   struct Awaiter {
     PolledWait* y;
-    bool await_ready() const noexcept { return false; }
+    bool await_ready() const { return y->askedAtOnce() && detail::ResumedByTaskPhase() && !y->stillWaiting(); }
     void await_suspend(Task::Handle h) {
       detail::Park(h, [i = y] { return !i->stillWaiting(); });
+      // Not asked yet: this frame's task phase asks it (once).
+      if (y->askedAtOnce() && !detail::ResumedByTaskPhase()) h.promise().suspendedFrame -= 1;
     }
     void await_resume() const noexcept {}
   };

@@ -58,6 +58,18 @@ void EnsureService() {
   }
   if (w.serviceId == 0) {
     w.serviceId = Engine::AddService(&WebRequest::Impl::Poll);
+    // The same poll serves a frame's task phase that waits on transfers (engine.h): it takes
+    // up what has finished, and waits on the transfers' sockets between polls.
+    CURLM* multi = w.multi;
+    Engine::AddWorkSource({[] {
+                             WebRequest::Impl::Poll();
+                             return W().running > 0 || !W().files.empty();
+                           },
+                           [multi](double seconds) {
+                             const int ms = int(std::clamp(seconds * 1000.0 + 0.999, 1.0, 60000.0));
+                             curl_multi_poll(multi, nullptr, 0, ms, nullptr);
+                           },
+                           [multi] { curl_multi_wakeup(multi); }});
     Engine::AddResetHook([] { W().serviceId = 0; });
   }
 }

@@ -8,10 +8,12 @@
 //   co_await req;                                      // in a frame task: until isDone()
 //   if (!req.isNetworkError() && !req.isHttpError()) use(req.bytes());
 //
-// Transfers run inside libcurl, driven by one engine service that polls every transfer once per
-// frame (at the start of the frame, before the components): no thread per request. A "file://"
-// URL is read from the file system and finishes in the first frame after Send. A request that is
-// destroyed, aborted or disposed while in flight leaves the poll at once.
+// Transfers run inside libcurl, driven by one engine service that polls every transfer at the
+// start of each frame, and again from the frame's task phase while a task waits on a transfer
+// (with a settle time, the task phase waits on the transfers' sockets: engine.h): no thread per
+// request. A "file://" URL is read from the file system at Send and finishes at the next poll
+// (the start of the next frame, or the task phase of this one). A request that is destroyed,
+// aborted or disposed while in flight leaves the poll at once.
 //
 // Bounds against a hostile or broken server, each a setting of the request: the body may not
 // outgrow `maxBytes` (a larger declared Content-Length fails before any body byte, a stream

@@ -4,6 +4,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,12 @@ struct RendererState {
   bool keepLastFrame = false;
   std::shared_ptr<Bitmap> windowFrame;  // read back from the window when kept
   bool reportedFailure = false;
+  // The last drawn frame: its fingerprint and target; `invalid` forces the next frame.
+  uint64_t lastFingerprint = 0;
+  const void* lastTarget = nullptr;
+  bool lastKept = false;
+  bool invalid = true;
+  int framesDrawn = 0;
 };
 
 RendererState& S() {
@@ -109,9 +116,14 @@ class SdlPainter : public Painter {
 
   void DrawTriangles(const DrawState& s, Texture* tex, const std::vector<TexturedVertex>& vertices,
                      const std::vector<int>& indices) override {
-    if (!tex || vertices.empty() || indices.empty() || indices.size() % 3 != 0) return;
-    for (int i : indices)
-      if (i < 0 || static_cast<size_t>(i) >= vertices.size()) return;
+    DrawTriangles(s, tex, vertices.data(), vertices.size(), indices.data(), indices.size());
+  }
+
+  void DrawTriangles(const DrawState& s, Texture* tex, const TexturedVertex* vertices, size_t vertexCount,
+                     const int* indices, size_t indexCount) {
+    if (!tex || vertexCount == 0 || indexCount == 0 || indexCount % 3 != 0) return;
+    for (size_t k = 0; k < indexCount; ++k)
+      if (indices[k] < 0 || static_cast<size_t>(indices[k]) >= vertexCount) return;
     auto bmp = tex->bitmap();
     if (!bmp || bmp->width == 0 || bmp->height == 0 || s.alpha <= 0) return;
     SDL_Texture* t = Upload(bmp, s.filter);
@@ -122,16 +134,16 @@ class SdlPainter : public Painter {
     SDL_SetTextureAlphaMod(t, 255);
     Rect region = tex->region();
     const float bw = static_cast<float>(bmp->width), bh = static_cast<float>(bmp->height);
-    _vertices.resize(vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i) {
+    _vertices.resize(vertexCount);
+    for (size_t i = 0; i < vertexCount; ++i) {
       const TexturedVertex& v = vertices[i];
       SDL_Vertex& o = _vertices[i];
       o.position = {s.x + v.x * s.scaleX, s.y + v.y * s.scaleY};
       o.color = {Q(v.color.r), Q(v.color.g), Q(v.color.b), Q(v.color.a * s.alpha)};
       o.tex_coord = {(region.x + v.u * region.width) / bw, (region.y + v.v * region.height) / bh};
     }
-    SDL_RenderGeometry(_r, t, _vertices.data(), static_cast<int>(_vertices.size()), indices.data(),
-                       static_cast<int>(indices.size()));
+    SDL_RenderGeometry(_r, t, _vertices.data(), static_cast<int>(_vertices.size()), indices,
+                       static_cast<int>(indexCount));
   }
 
  private:
@@ -204,11 +216,141 @@ class SdlPainter : public Painter {
   SDL_Rect _clip{};
 };
 
+// Records a frame's drawing operations and a fingerprint of what they draw with; Replay draws
+// them. The recording is kept and reused from frame to frame (no allocation once warm).
+class RecordingPainter : public Painter {
+ public:
+  void Begin() {
+    _ops.clear();
+    _vertices.clear();
+    _indices.clear();
+    _hash = 14695981039346656037ull;
+  }
+  uint64_t fingerprint() const { return _hash; }
+
+  void FillRect(const DrawState& s, Rect local, Color color) override {
+    Add({Kind::Fill, s, nullptr, {}, local, color});
+  }
+  void DrawTexture(const DrawState& s, Texture* tex, Rect local, Color tint) override {
+    Add({Kind::Texture, s, tex, {}, local, tint});
+  }
+  void DrawTexturePart(const DrawState& s, Texture* tex, Rect src, Rect local, Color tint) override {
+    Add({Kind::Part, s, tex, src, local, tint});
+  }
+  void DrawTriangles(const DrawState& s, Texture* tex, const std::vector<TexturedVertex>& vertices,
+                     const std::vector<int>& indices) override {
+    Op op{Kind::Triangles, s, tex, {}, {}, {}};
+    op.firstVertex = _vertices.size();
+    op.vertexCount = vertices.size();
+    op.firstIndex = _indices.size();
+    op.indexCount = indices.size();
+    _vertices.insert(_vertices.end(), vertices.begin(), vertices.end());
+    _indices.insert(_indices.end(), indices.begin(), indices.end());
+    for (const auto& v : vertices) {
+      Mix(v.x), Mix(v.y), Mix(v.u), Mix(v.v);
+      MixColor(v.color);
+    }
+    for (int i : indices) Mix(uint64_t(uint32_t(i)));
+    Add(op);
+  }
+
+  void Replay(SdlPainter& p) const {
+    for (const Op& op : _ops) {
+      switch (op.kind) {
+        case Kind::Fill: p.FillRect(op.state, op.local, op.color); break;
+        case Kind::Texture: p.DrawTexture(op.state, op.tex, op.local, op.color); break;
+        case Kind::Part: p.DrawTexturePart(op.state, op.tex, op.src, op.local, op.color); break;
+        case Kind::Triangles:
+          p.DrawTriangles(op.state, op.tex, _vertices.data() + op.firstVertex, op.vertexCount,
+                          _indices.data() + op.firstIndex, op.indexCount);
+          break;
+      }
+    }
+  }
+
+ private:
+  enum class Kind : uint8_t { Fill, Texture, Part, Triangles };
+  struct Op {
+    Kind kind;
+    DrawState state;
+    Texture* tex;
+    Rect src, local;
+    Color color;
+    size_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+  };
+
+  void Mix(uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      _hash ^= (v >> (i * 8)) & 0xff;
+      _hash *= 1099511628211ull;
+    }
+  }
+  void Mix(float f) { Mix(uint64_t(std::bit_cast<uint32_t>(f))); }
+  void Mix(const void* p) { Mix(uint64_t(reinterpret_cast<uintptr_t>(p))); }
+  void MixRect(const Rect& r) { Mix(r.x), Mix(r.y), Mix(r.width), Mix(r.height); }
+  void MixColor(const Color& c) { Mix(c.r), Mix(c.g), Mix(c.b), Mix(c.a); }
+
+  void Add(const Op& op) {
+    Mix(uint64_t(op.kind));
+    const DrawState& s = op.state;
+    Mix(s.x), Mix(s.y), Mix(s.scaleX), Mix(s.scaleY), Mix(s.alpha);
+    Mix(static_cast<const void*>(s.filter));
+    Mix(uint64_t(s.filter ? s.filter->version() : 0));
+    Mix(uint64_t(s.clipped));
+    if (s.clipped) MixRect(s.clip);
+    Mix(static_cast<const void*>(op.tex));
+    if (op.tex) {
+      // The pixels by their version (a new version whenever they change), and the part of them.
+      auto bmp = op.tex->bitmap();
+      Mix(static_cast<const void*>(bmp.get()));
+      Mix(uint64_t(bmp ? bmp->version : 0));
+      MixRect(op.tex->region());
+      Mix(uint64_t(op.tex->rotated()));
+      Mix(op.tex->offset().x), Mix(op.tex->offset().y);
+      Mix(op.tex->originalSize().x), Mix(op.tex->originalSize().y);
+    }
+    MixRect(op.src);
+    MixRect(op.local);
+    MixColor(op.color);
+    _ops.push_back(op);
+  }
+
+  std::vector<Op> _ops;
+  std::vector<TexturedVertex> _vertices;
+  std::vector<int> _indices;
+  uint64_t _hash = 0;
+};
+
+RecordingPainter& Recording() {
+  static RecordingPainter r;
+  return r;
+}
+
 }  // namespace
+
+void Renderer::Invalidate() { S().invalid = true; }
+int Renderer::framesDrawn() { return S().framesDrawn; }
 
 bool Renderer::RenderFrame(Container* stage, float, int screenWidth, int screenHeight) {
   auto& s = S();
   if (!EnsureTarget(std::max(1, screenWidth), std::max(1, screenHeight))) return false;
+  DrawState state;
+  state.scaleX = stage->scaleX();
+  state.scaleY = stage->scaleY();
+  state.alpha = stage->alpha();
+  state.filter = stage->filter().get();
+  RecordingPainter& recording = Recording();
+  recording.Begin();
+  if (stage->visible()) stage->Draw(recording, state);
+  const void* target = s.window ? static_cast<const void*>(s.window) : static_cast<const void*>(s.surface);
+  if (!s.invalid && recording.fingerprint() == s.lastFingerprint && target == s.lastTarget &&
+      s.keepLastFrame == s.lastKept)
+    return true;  // the target already holds this frame
+  s.invalid = false;
+  s.lastFingerprint = recording.fingerprint();
+  s.lastTarget = target;
+  s.lastKept = s.keepLastFrame;
+  ++s.framesDrawn;
   ++s.frame;
   if (s.window) {
     // A high-density window has more pixels than its size in screen units.
@@ -221,12 +363,7 @@ bool Renderer::RenderFrame(Container* stage, float, int screenWidth, int screenH
   SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
   SDL_RenderClear(s.renderer);
   SdlPainter painter(s.renderer);
-  DrawState state;
-  state.scaleX = stage->scaleX();
-  state.scaleY = stage->scaleY();
-  state.alpha = stage->alpha();
-  state.filter = stage->filter().get();
-  if (stage->visible()) stage->Draw(painter, state);
+  recording.Replay(painter);
   SDL_RenderSetClipRect(s.renderer, nullptr);
   if (s.window && s.keepLastFrame) {
     int w = 0, h = 0;
@@ -301,6 +438,7 @@ void Renderer::Reset() {
   s.frame = 0;
   s.windowFrame.reset();
   s.reportedFailure = false;
+  s.invalid = true;  // a new target holds nothing yet
 }
 
 }  // namespace gui

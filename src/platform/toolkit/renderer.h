@@ -54,8 +54,16 @@ class Painter {
 class Renderer {
  public:
   // Draws the stage: clears, draws `stage` scaled by `scale`, presents. Returns false when no
-  // target could be made (logged once).
+  // target could be made (logged once). The stage's drawing operations are first recorded
+  // with a fingerprint of everything they draw with (places, sizes, colours, clips, filters,
+  // and each texture's pixels by their version); a frame whose operations are the same as the
+  // last drawn frame's, on the same target, is not drawn again: the target keeps that frame.
   static bool RenderFrame(Container* stage, float scale, int screenWidth, int screenHeight);
+  // The next frame is drawn whatever it holds (the window was shown again, resized, exposed).
+  static void Invalidate();
+  // Frames drawn and presented since the process started (frames left as they were not
+  // counted).
+  static int framesDrawn();
   // Keep a copy of every frame's pixels (screenshots of a window cost a read-back).
   static void set_keepLastFrame(bool keep);
   static bool keepLastFrame();

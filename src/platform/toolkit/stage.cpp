@@ -561,6 +561,8 @@ void Stage::HandleEvent(const SDL_Event& e) {
     }
     case SDL_TEXTINPUT: OnTextInput(e.text.text); break;
     case SDL_WINDOWEVENT:
+      // Shown again, exposed, resized: what the window holds may be gone.
+      Renderer::Invalidate();
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
         ApplyScreenSize();
       break;

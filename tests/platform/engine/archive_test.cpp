@@ -102,13 +102,18 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefused) {
   }
 }
 
-TEST_F(ArchiveTest, OpenFromMemoryFinishesInALaterFrame) {
+// The open runs on the worker pool; once the worker has read and checked the bytes, the request
+// is done the next time the main thread asks it, without waiting for a frame.
+TEST_F(ArchiveTest, OpenFromMemoryFinishesOnceTheWorkerHasCheckedIt) {
   auto bytes = eng::Archive::Write(Sample());
   auto request = eng::Archive::LoadFromMemoryAsync(bytes, 0);
-  EXPECT_FALSE(request->isDone());
   eng::ThreadPool::Drain();
-  EXPECT_FALSE(request->isDone());
-  ASSERT_TRUE(StepUntil([&] { return request->isDone(); }));
+  EXPECT_TRUE(request->isDone());
+  // Nobody asks this one: it finishes at the start of the next frame.
+  auto unasked = eng::Archive::LoadFromMemoryAsync(bytes, 0);
+  eng::ThreadPool::Drain();
+  Step();
+  EXPECT_TRUE(unasked->archive());
   ASSERT_TRUE(request->archive());
   EXPECT_EQ(request->archive()->entries().size(), 4u);
   auto bad = eng::Archive::LoadFromMemoryAsync(bytes, 7);
