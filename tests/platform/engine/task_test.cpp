@@ -205,7 +205,7 @@ TEST_F(TaskTest, AnOperationsResultIsTakenUpInTheFrameItIsThere) {
     co_await eng::NextFrame{};
     nextAt = eng::Time::frameCount();
   };
-  auto condition = [&]() -> eng::Task { co_await eng::WaitUntil{[&] { return ++asks >= 3; }}; };
+  auto condition = [&]() -> eng::Task { co_await eng::WaitCondition{[&] { return ++asks >= 3; }}; };
   host->onFrame = [&] {
     if (askedFrame >= 0) return;
     askedFrame = eng::Time::frameCount();
