@@ -42,6 +42,8 @@ std::shared_ptr<gui::Texture> ImageAsset::NTex() {
     bitmap->width = tex->width();
     bitmap->height = tex->height();
     bitmap->pixels = tex->pixels();
+    // Decoded once and never drawn into: the renderer may keep the only copy of this one.
+    bitmap->releasable = true;
     _nTex = std::make_shared<gui::Texture>(std::move(bitmap));
   }
   return _nTex;
