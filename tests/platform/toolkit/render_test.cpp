@@ -267,6 +267,42 @@ TEST_F(RenderTest, ReleasedPixelsComeBackWhenTheRendererGoes) {
   EXPECT_TRUE(bmp->released);
 }
 
+TEST_F(RenderTest, RenderedTextKeepsDrawingFromItsUploadAndANewTextReplacesIt) {
+  auto* root = Root(200, 100, 200, 100);
+  auto text = gui::New<gui::Text>();
+  gui::TextFormat fmt;
+  fmt.size = 24;
+  fmt.color = gui::Color::White();
+  text->set_textFormat(fmt);
+  text->set_text("正在检查资源");
+  root->AddChild(text);
+  auto Lit = [&](const gui::Bitmap& f) {
+    int lit = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) lit += At(f, x, y).r > 128;
+    return lit;
+  };
+  const int first = Lit(*Frame());
+  EXPECT_GT(first, 300);
+  auto rendered = text->textField()->RenderedText();
+  ASSERT_TRUE(rendered && rendered->bitmap());
+  EXPECT_TRUE(rendered->bitmap()->released);
+  rendered.reset();
+  const int uploads = gui::Renderer::uploadCount();
+  // Hidden for longer than idle uploads last: drawn the same when shown again.
+  text->set_visible(false);
+  Step(200);
+  text->set_visible(true);
+  EXPECT_EQ(Lit(*Frame()), first);
+  // A shorter text: drawn anew, and the old text's upload is gone by the next frame.
+  text->set_text("正在");
+  const int second = Lit(*Frame());
+  EXPECT_GT(second, 50);
+  EXPECT_LT(second, first);
+  Step(1);
+  EXPECT_EQ(gui::Renderer::uploadCount(), uploads);
+}
+
 TEST_F(RenderTest, UploadsFollowTheirBitmapsAndNewPixelsReplaceOld) {
   auto* root = Root(64, 32, 64, 32);
   // Two bitmaps made field by field (version 0 both): each draws its own pixels.
