@@ -16,7 +16,8 @@
 //
 // The peer of the memory rows is the same host binary with the same built-in assets and no
 // game: no content server, so the update screen stays up and no script runs. Memory is sampled
-// over the whole run from /proc (resident, anonymous, proportional), besides the peak.
+// over the whole run from /proc (resident, anonymous, proportional, and resident code apart from
+// the rest), besides the peak.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -365,6 +366,10 @@ void PeakRss(benchmark::State& state, bool game) {
     double seconds, rssKb, anonKb, pssKb;
   };
   std::vector<Sample> samples;
+  // Every tenth sample also reads /proc/<pid>/smaps whole: the resident code (executable
+  // mappings of files, clean pages the kernel shares between processes and can drop at any
+  // time) and, of it, libnode's; and the resident set without any code.
+  double peakCodeKb = 0, peakNodeCodeKb = 0, peakRssLessCodeKb = 0;
   for (auto _ : state) {
     fs::remove(w.root / "rss.log");
     auto args = game ? w.DemoArgs(frames) : w.NoGameArgs(frames);
@@ -390,6 +395,33 @@ void PeakRss(benchmark::State& state, bool game) {
         }
       }
       if (sample.rssKb > 0) samples.push_back(sample);
+      if (samples.size() % 10 == 1) {
+        std::ifstream smaps("/proc/" + std::to_string(host.pid()) + "/smaps");
+        std::string line;
+        double rssKb = 0, codeKb = 0, nodeCodeKb = 0;
+        bool code = false, node = false;
+        while (std::getline(smaps, line)) {
+          std::istringstream fields(line);
+          std::string first, perms, offset, device, inode, path;
+          fields >> first;
+          if (first == "Rss:") {
+            double kb = 0;
+            fields >> kb;
+            rssKb += kb;
+            if (code) codeKb += kb;
+            if (code && node) nodeCodeKb += kb;
+          } else if (first.find('-') != std::string::npos && first.back() != ':') {
+            fields >> perms >> offset >> device >> inode >> path;
+            code = perms.size() >= 3 && perms[2] == 'x' && !path.empty() && path[0] == '/';
+            node = path.find("libnode") != std::string::npos;
+          }
+        }
+        if (rssKb > 0) {
+          peakCodeKb = std::max(peakCodeKb, codeKb);
+          peakNodeCodeKb = std::max(peakNodeCodeKb, nodeCodeKb);
+          peakRssLessCodeKb = std::max(peakRssLessCodeKb, rssKb - codeKb);
+        }
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (host.Wait(std::chrono::seconds(60), &peakKb) != 0) {
@@ -416,6 +448,9 @@ void PeakRss(benchmark::State& state, bool game) {
   }
   state.counters["peak_anon_mb"] = anon / 1024.0;
   state.counters["peak_pss_mb"] = pss / 1024.0;
+  state.counters["peak_code_mb"] = peakCodeKb / 1024.0;
+  state.counters["peak_libnode_code_mb"] = peakNodeCodeKb / 1024.0;
+  state.counters["peak_rss_less_code_mb"] = peakRssLessCodeKb / 1024.0;
   state.counters["samples"] = double(samples.size());
   if (!samples.empty()) state.counters["run_s"] = samples.back().seconds;
   // Flatness: how much more the second half of the run held at its most than the first half.
@@ -449,6 +484,8 @@ int main(int argc, char** argv) {
           {"BM_DemoLobbyPeakRss", "BM_NoGamePeakRss", "peak_rss_mb", "MiB peak RSS"},
           {"BM_DemoLobbyPeakRss", "BM_NoGamePeakRss", "peak_anon_mb", "MiB peak anonymous"},
           {"BM_DemoLobbyPeakRss", "BM_NoGamePeakRss", "peak_pss_mb", "MiB peak PSS"},
+          {"BM_DemoLobbyPeakRss", "BM_NoGamePeakRss", "peak_rss_less_code_mb", "MiB peak RSS less code"},
+          {"BM_DemoLobbyPeakRss", "BM_NoGamePeakRss", "peak_code_mb", "MiB peak resident code"},
       });
   return rc;
 }

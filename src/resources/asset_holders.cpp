@@ -38,10 +38,19 @@ std::shared_ptr<gui::Texture> ImageAsset::NTex() {
   auto tex = Tex();
   if (!tex) return nullptr;
   if (!_nTex) {
-    auto bitmap = std::make_shared<gui::Bitmap>();
-    bitmap->width = tex->width();
-    bitmap->height = tex->height();
-    bitmap->pixels = tex->pixels();
+    // The engine texture's decoded pixels move into the toolkit's bitmap, which is what draws
+    // them (the engine texture keeps its size for the scripts); another holder of the same
+    // engine texture shares that bitmap. Never drawn into, so the renderer may keep the only
+    // copy.
+    std::shared_ptr<gui::Bitmap> bitmap;
+    if (tex->pixels().empty()) bitmap = std::static_pointer_cast<gui::Bitmap>(tex->pixelsHolder());
+    if (!bitmap) {
+      bitmap = std::make_shared<gui::Bitmap>();
+      bitmap->width = tex->width();
+      bitmap->height = tex->height();
+      bitmap->pixels = tex->TakePixels(bitmap);
+      bitmap->releasable = true;
+    }
     _nTex = std::make_shared<gui::Texture>(std::move(bitmap));
   }
   return _nTex;

@@ -4,6 +4,7 @@
 #include "platform/engine/material.h"
 #include "platform/jsbridge/byte_buffer.h"
 #include "platform/skeleton/skeleton.h"
+#include "platform/toolkit/texture.h"
 #include "resources/asset_holders.h"
 #include "resources/resources_fixture.h"
 
@@ -36,6 +37,34 @@ TEST_F(HoldersTest, ImageFromArchiveIsDisposedWhenReleased) {
   EXPECT_EQ(eng::Texture::LiveCount(), textures);
   image->Dispose();  // twice: nothing
   EXPECT_FALSE(image->Tex());
+}
+
+TEST_F(HoldersTest, ToolkitTextureOfAnImageHoldsItsOnlyDecodedCopy) {
+  PutLocal("res/img/hero.qvx", ArchiveBytes({TextureInput("hero.png", 4, 2, 0x00ff00ff)}));
+  Deliveries got;
+  lm().LoadImage("res/img/hero", got.handler(), 30);
+  ASSERT_TRUE(StepUntilFinished("res/img/hero"));
+  auto image = got.payload<std::shared_ptr<ImageAsset>>();
+  ASSERT_TRUE(image && image->Tex());
+  auto shown = image->NTex();
+  ASSERT_TRUE(shown && shown->bitmap());
+  EXPECT_EQ(shown->width(), 4);
+  EXPECT_EQ(shown->height(), 2);
+  ASSERT_EQ(shown->bitmap()->pixels.size(), 4u * 2u * 4u);
+  EXPECT_EQ(shown->bitmap()->at(3, 1)[1], 0xff);
+  // The engine texture gave its pixels up and keeps its size; it is the same toolkit texture
+  // on every call.
+  EXPECT_TRUE(image->Tex()->pixels().empty());
+  EXPECT_EQ(image->Tex()->GetPixel(0, 0), 0u);
+  EXPECT_EQ(image->Tex()->width(), 4);
+  EXPECT_EQ(image->Tex()->height(), 2);
+  EXPECT_EQ(image->NTex(), shown);
+  // A second holder of the same engine texture draws the same pixels.
+  auto second = std::make_shared<ImageAsset>(image->Tex());
+  ASSERT_TRUE(second->NTex());
+  EXPECT_EQ(second->NTex()->bitmap(), shown->bitmap());
+  lm().ClearAsset("res/img/hero");
+  EXPECT_TRUE(shown->disposed());
 }
 
 TEST_F(HoldersTest, FrameStepReleaseCallsOnClearResThenDisposes) {

@@ -1,5 +1,7 @@
 #include "platform/engine/engine.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -372,6 +374,13 @@ void RunTaskPhase(Clock::time_point frameStart, double settleSeconds) {
 void Engine::Start(const EngineOptions& options) {
   auto& s = S();
   if (s.started) Shutdown();
+#ifdef M_ARENA_MAX
+  // glibc gives each thread that allocates an arena of its own (up to eight per core), and an
+  // arena keeps what its thread freed: the worker pool, the socket thread, the audio thread and
+  // V8's workers would each hold pages the main thread cannot reuse. Two arenas are plenty for
+  // threads that allocate little and seldom.
+  mallopt(M_ARENA_MAX, 2);
+#endif
   BindMainThread();
   s.options = options;
   s.started = true;

@@ -1,6 +1,7 @@
 #include "platform/engine/texture.h"
 
 #include <cstring>
+#include <utility>
 
 #include <stb/stb_image.h>
 
@@ -75,8 +76,13 @@ std::shared_ptr<Texture> Texture::Decode(std::span<const uint8_t> bytes, std::st
   return std::make_shared<Texture>(w, h, std::move(rgba));
 }
 
+std::vector<uint8_t> Texture::TakePixels(std::weak_ptr<void> holder) {
+  _pixelsHolder = std::move(holder);
+  return std::exchange(_pixels, {});
+}
+
 uint32_t Texture::GetPixel(int x, int y) const {
-  if (destroyed() || x < 0 || y < 0 || x >= _width || y >= _height) return 0;
+  if (destroyed() || _pixels.empty() || x < 0 || y < 0 || x >= _width || y >= _height) return 0;
   const uint8_t* p = &_pixels[(size_t(y) * size_t(_width) + size_t(x)) * 4];
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }

@@ -35,8 +35,15 @@ class Texture : public Asset {
   int height() const { return _height; }
   // Row-major RGBA bytes, width * height * 4; empty once destroyed.
   const std::vector<uint8_t>& pixels() const { return _pixels; }
-  // The RGBA value at (x, y) as 0xRRGGBBAA; 0 outside the texture or once destroyed.
+  // The RGBA value at (x, y) as 0xRRGGBBAA; 0 outside the texture, once destroyed or once
+  // its pixels were taken.
   uint32_t GetPixel(int x, int y) const;
+  // Hands the decoded pixels to `holder`, which keeps them from now on (the toolkit's bitmap
+  // of an image holder, so that one picture is not held twice); the texture keeps its size and
+  // stays alive, and pixels() is empty from then on. Later users find the holder through
+  // pixelsHolder() for as long as it lives (its type is the one kind of caller's business).
+  std::vector<uint8_t> TakePixels(std::weak_ptr<void> holder);
+  std::shared_ptr<void> pixelsHolder() const { return _pixelsHolder.lock(); }
 
   // Textures made and not yet destroyed or freed, in this process (leak checks).
   static int LiveCount() { return s_live.load(); }
@@ -48,6 +55,7 @@ class Texture : public Asset {
   int _width;
   int _height;
   std::vector<uint8_t> _pixels;
+  std::weak_ptr<void> _pixelsHolder;
   bool _counted = true;
   static inline std::atomic<int> s_live{0};
 };

@@ -230,7 +230,11 @@ void InitializeV8() {
   static std::once_flag once;
   std::call_once(once, [] {
     v8::V8::InitializeICU();
-    g_platform = v8::platform::NewDefaultPlatform();
+    // Two background workers (concurrent marking, sweeping, compile jobs) instead of one per
+    // core: each worker thread costs a stack and, once it allocates, a malloc arena of its own,
+    // and a game's scripts keep no more than two busy.
+    constexpr int kPlatformWorkers = 2;
+    g_platform = v8::platform::NewDefaultPlatform(kPlatformWorkers);
     v8::V8::InitializePlatform(g_platform.get());
     v8::V8::Initialize();
   });
@@ -266,6 +270,13 @@ void Env::Setup(int debugPort) {
   _allocator = v8::ArrayBuffer::Allocator::NewDefaultAllocator();
   v8::Isolate::CreateParams params;
   params.array_buffer_allocator = _allocator;
+  // The young generation stays at its starting size (semi-spaces of 1 MiB): V8 would grow it
+  // to 16 MiB semi-spaces under steady allocation (a chat feed, per-frame hooks), memory that a
+  // game's short-lived objects do not need; scavenges stay short either way. (The young
+  // generation is the two semi-spaces and the young large object space, 1 MiB each.)
+  constexpr size_t kYoungGenerationBytes = 3u << 20;
+  params.constraints.set_initial_young_generation_size_in_bytes(kYoungGenerationBytes);
+  params.constraints.set_max_young_generation_size_in_bytes(kYoungGenerationBytes);
   _isolate = v8::Isolate::New(params);
   _isolate->SetData(0, this);
   _isolate->SetMicrotasksPolicy(v8::MicrotasksPolicy::kExplicit);

@@ -7,6 +7,9 @@ namespace gui {
 bool PixelHitArea::Contains(Vec2 p, float width, float height) const {
   if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0 || width <= 0 || height <= 0) return false;
   if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height) return false;
+  // A drawn picture may have handed its pixels to the renderer: this brings them back once.
+  if (!bitmap->Retain() || bitmap->pixels.size() < static_cast<size_t>(bitmap->width) * bitmap->height * 4)
+    return false;
   int x = static_cast<int>(p.x * bitmap->width / width), y = static_cast<int>(p.y * bitmap->height / height);
   if (x >= bitmap->width) x = bitmap->width - 1;
   if (y >= bitmap->height) y = bitmap->height - 1;

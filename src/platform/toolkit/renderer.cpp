@@ -21,15 +21,24 @@ namespace {
 
 struct CachedTexture {
   SDL_Texture* texture = nullptr;
+  std::weak_ptr<Bitmap> owner;  // the upload goes when its bitmap goes
+  uint32_t version = 0;         // the bitmap's version when uploaded
   int lastUsed = 0;
+  // The bitmap released its pixels to this upload (a streaming texture, so they can be read
+  // back): it stays for as long as the bitmap lives.
+  bool holdsPixels = false;
 };
 
 struct RendererState {
   SDL_Renderer* renderer = nullptr;
   SDL_Surface* surface = nullptr;     // the offscreen target (headless)
   SDL_Window* window = nullptr;       // the window the renderer draws into
-  // Uploads by (bitmap version, filter version); unused ones go after a while.
-  std::map<std::pair<uint32_t, uint32_t>, CachedTexture> cache;
+  // A software renderer keeps its textures in memory as plain pixel rows: a bitmap's own copy
+  // of the same pixels would be a second one.
+  bool software = false;
+  // Uploads by (bitmap, filter version); unused ones go after a while, and every one of a
+  // bitmap that no longer exists goes at the next frame.
+  std::map<std::pair<const Bitmap*, uint32_t>, CachedTexture> cache;
   int frame = 0;
   bool keepLastFrame = false;
   std::shared_ptr<Bitmap> windowFrame;  // read back from the window when kept
@@ -53,6 +62,22 @@ void DropCache() {
   S().cache.clear();
 }
 
+// Reads the pixels a released bitmap handed to its upload. False when there is no such upload.
+bool ReadBack(const Bitmap& bmp, std::vector<uint8_t>& out) {
+  auto& st = S();
+  auto it = st.cache.find({&bmp, 0u});
+  if (it == st.cache.end() || !it->second.holdsPixels || it->second.owner.expired()) return false;
+  void* data = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(it->second.texture, nullptr, &data, &pitch) != 0) return false;
+  const size_t row = static_cast<size_t>(bmp.width) * 4;
+  out.resize(row * bmp.height);
+  for (int y = 0; y < bmp.height; ++y)
+    std::memcpy(out.data() + row * y, static_cast<const uint8_t*>(data) + static_cast<size_t>(pitch) * y, row);
+  SDL_UnlockTexture(it->second.texture);
+  return true;
+}
+
 bool EnsureTarget(int w, int h) {
   auto& s = S();
   SDL_Window* window = eng::Window::sdl();
@@ -73,6 +98,8 @@ bool EnsureTarget(int w, int h) {
     s.reportedFailure = true;
     return false;
   }
+  SDL_RendererInfo info{};
+  s.software = !window || (SDL_GetRendererInfo(s.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE));
   SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
   return true;
 }
@@ -167,23 +194,46 @@ class SdlPainter : public Painter {
 
   SDL_Texture* Upload(const std::shared_ptr<Bitmap>& bmp, const ColorFilter* filter) {
     auto& st = S();
-    auto key = std::make_pair(bmp->version, filter ? filter->version() : 0u);
+    const auto key = std::make_pair(static_cast<const Bitmap*>(bmp.get()), filter ? filter->version() : 0u);
     auto it = st.cache.find(key);
     if (it != st.cache.end()) {
-      it->second.lastUsed = st.frame;
-      return it->second.texture;
+      // A live owner at the key's address is this bitmap.
+      if (!it->second.owner.expired() && it->second.version == bmp->version) {
+        it->second.lastUsed = st.frame;
+        return it->second.texture;
+      }
+      // Another bitmap at the same address (the old one is gone), or new pixels.
+      SDL_DestroyTexture(it->second.texture);
+      st.cache.erase(it);
     }
-    SDL_Texture* t = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, bmp->width, bmp->height);
+    // What is uploaded: the bitmap's pixels, or for a released bitmap what its upload holds.
+    const uint8_t* source = bmp->pixels.data();
+    std::vector<uint8_t> readBack;
+    if (bmp->released) {
+      if (!ReadBack(*bmp, readBack)) return nullptr;
+      source = readBack.data();
+    } else if (bmp->pixels.size() < static_cast<size_t>(bmp->width) * bmp->height * 4) {
+      return nullptr;
+    }
+    const bool takesPixels = !filter && st.software && bmp->releasable && !bmp->released;
+    SDL_Texture* t = SDL_CreateTexture(_r, SDL_PIXELFORMAT_ABGR8888,
+                                       takesPixels ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                                       bmp->width, bmp->height);
     if (!t) return nullptr;
     if (filter) {
-      std::vector<uint8_t> px = bmp->pixels;
+      std::vector<uint8_t> px(source, source + static_cast<size_t>(bmp->width) * bmp->height * 4);
       for (size_t i = 0; i < px.size(); i += 4) filter->Apply(&px[i]);
       SDL_UpdateTexture(t, nullptr, px.data(), bmp->width * 4);
     } else {
-      SDL_UpdateTexture(t, nullptr, bmp->pixels.data(), bmp->width * 4);
+      SDL_UpdateTexture(t, nullptr, source, bmp->width * 4);
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    st.cache[key] = {t, st.frame};
+    st.cache[key] = {t, bmp, bmp->version, st.frame, takesPixels};
+    if (takesPixels) {
+      // The upload is the one copy from now on (the decode buffer goes).
+      std::vector<uint8_t>().swap(bmp->pixels);
+      bmp->released = true;
+    }
     return t;
   }
 
@@ -373,9 +423,11 @@ bool Renderer::RenderFrame(Container* stage, float, int screenWidth, int screenH
       s.windowFrame = bmp;
   }
   SDL_RenderPresent(s.renderer);
-  // Uploads not drawn for a few seconds go.
+  // Uploads of bitmaps that are gone go now; others not drawn for a few seconds go, except the
+  // ones that hold a bitmap's only pixels.
   for (auto it = s.cache.begin(); it != s.cache.end();) {
-    if (s.frame - it->second.lastUsed > 180) {
+    const bool idle = !it->second.holdsPixels && s.frame - it->second.lastUsed > 180;
+    if (idle || it->second.owner.expired()) {
       SDL_DestroyTexture(it->second.texture);
       it = s.cache.erase(it);
     } else {
@@ -427,14 +479,40 @@ bool Renderer::SaveLastFrame(const std::string& path) {
 
 SDL_Renderer* Renderer::sdl() { return S().renderer; }
 
+int Renderer::uploadCount() { return static_cast<int>(S().cache.size()); }
+
+bool Renderer::RestorePixels(Bitmap& bitmap) {
+  if (!bitmap.released) return true;
+  std::vector<uint8_t> pixels;
+  if (!ReadBack(bitmap, pixels)) return false;
+  bitmap.pixels = std::move(pixels);
+  bitmap.released = false;
+  // The upload stays as an ordinary one (it may go when idle, the bitmap has its pixels).
+  auto it = S().cache.find({&bitmap, 0u});
+  if (it != S().cache.end()) it->second.holdsPixels = false;
+  return true;
+}
+
 void Renderer::Reset() {
   auto& s = S();
+  // Released bitmaps get their pixels back before the uploads that hold them go, one at a
+  // time, so the memory of each upload serves the next one's pixels.
+  for (auto it = s.cache.begin(); it != s.cache.end();) {
+    if (auto owner = it->second.holdsPixels ? it->second.owner.lock() : nullptr) {
+      RestorePixels(*owner);
+      SDL_DestroyTexture(it->second.texture);
+      it = s.cache.erase(it);
+    } else {
+      ++it;
+    }
+  }
   DropCache();
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
   s.renderer = nullptr;
   if (s.surface) SDL_FreeSurface(s.surface);
   s.surface = nullptr;
   s.window = nullptr;
+  s.software = false;
   s.frame = 0;
   s.windowFrame.reset();
   s.reportedFailure = false;

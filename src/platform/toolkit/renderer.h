@@ -73,7 +73,13 @@ class Renderer {
   // written. The file is written to a temporary name and renamed into place.
   static bool SaveLastFrame(const std::string& path);
   static SDL_Renderer* sdl();
-  // Frees the SDL renderer and its textures (the engine's shutdown calls it).
+  // Uploads the renderer holds now, for leak checks in tests.
+  static int uploadCount();
+  // Gives a released bitmap (see Bitmap) its pixels back from the upload that holds them.
+  // False when no upload holds them.
+  static bool RestorePixels(Bitmap& bitmap);
+  // Frees the SDL renderer and its textures (the engine's shutdown calls it); released
+  // bitmaps get their pixels back first.
   static void Reset();
 };
 

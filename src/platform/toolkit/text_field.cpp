@@ -576,6 +576,8 @@ std::shared_ptr<Texture> TextField::RenderedText() {
       SDL_FreeSurface(s);
     }
   }
+  // Drawn once: the renderer may keep the only copy (the text is rendered again when it changes).
+  bmp->releasable = true;
   _rendered = std::make_shared<Texture>(bmp);
   return _rendered;
 }

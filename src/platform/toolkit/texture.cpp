@@ -1,6 +1,7 @@
 #include "platform/toolkit/texture.h"
 
 #include "platform/engine/texture.h"
+#include "platform/toolkit/renderer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,7 +34,14 @@ std::shared_ptr<Bitmap> Bitmap::Decode(const uint8_t* data, size_t size, std::st
   if (!eng::Texture::DecodePixels(std::span<const uint8_t>(data, size), b->width, b->height, b->pixels, error))
     return nullptr;
   b->version = g_version++;
+  // Decoded bytes: nobody draws into them, the renderer may keep the only copy.
+  b->releasable = true;
   return b;
+}
+
+bool Bitmap::Retain() {
+  releasable = false;
+  return !released || Renderer::RestorePixels(*this);
 }
 
 Texture::Texture(std::shared_ptr<Bitmap> bitmap) : _bitmap(std::move(bitmap)) {
@@ -52,6 +60,7 @@ Texture::Texture(std::shared_ptr<eng::Texture> texture) : _engineTexture(std::mo
     b->height = _engineTexture->height();
     b->pixels = _engineTexture->pixels();
     b->version = g_version++;
+    b->releasable = true;
     _bitmap = b;
     _region = {0, 0, static_cast<float>(b->width), static_cast<float>(b->height)};
   }

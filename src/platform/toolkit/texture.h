@@ -22,10 +22,25 @@ class Texture;
 namespace gui {
 
 // Straight (not premultiplied) RGBA, 8 bits a channel, rows top to bottom.
+//
+// A releasable bitmap (decoded images, rendered texts) hands its pixels to the renderer when a
+// renderer that keeps its uploads in memory (the software renderer) uploads it: the upload is
+// then their only copy, `pixels` is empty and `released` is set, and the renderer keeps that
+// upload for as long as the bitmap lives. Whoever reads the pixels of a bitmap that may have
+// been drawn calls Retain() first (pixel hit tests do). When the renderer goes (a new target,
+// the engine's shutdown) it gives every released bitmap its pixels back.
 struct Bitmap {
   int width = 0, height = 0;
-  std::vector<uint8_t> pixels;
+  std::vector<uint8_t> pixels;  // empty while released
   uint32_t version = 0;  // changes when the pixels change (renderers re-upload)
+  // May the renderer take the only copy of the pixels? Only for a bitmap nobody draws into
+  // after its first upload.
+  bool releasable = false;
+  bool released = false;  // set by the renderer while its upload holds the pixels
+
+  // The pixels in hand again (read back from the upload, no decode) and kept from now on:
+  // the renderer no longer takes them. False when they cannot be had.
+  bool Retain();
 
   static std::shared_ptr<Bitmap> Make(int width, int height, Color fill = Color::Clear());
   // Decodes PNG/JPEG/... bytes through eng::Texture::DecodePixels (its 8192-pixel bound).
