@@ -14,6 +14,7 @@
 #include "host/ui_manager.h"
 #include "resources/asset_holders.h"
 #include "resources/load_manager.h"
+#include "support/ui_package.h"
 
 namespace zarvo::test {
 namespace {
@@ -25,10 +26,7 @@ class ToolkitPackagesBindingTest : public BindingTest {
     env->Eval("var gui = host.gui;");
   }
   void Write(const char* source, const std::string& name) {
-    pack::CompiledPackage pkg;
-    std::string error;
-    ASSERT_TRUE(pack::CompileUiPackage(source, assets(), pkg, error)) << error;
-    ASSERT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui" / (name + ".bytes"), error)) << error;
+    ASSERT_TRUE(zarvo::test::InstallUiPackage(source, assets(), "ui/" + name + ".bytes"));
   }
 };
 

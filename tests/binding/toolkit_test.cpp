@@ -7,6 +7,7 @@
 #include "pack_ui_compiler.h"
 #include "platform/toolkit/toolkit.h"
 #include "ui/components/ui_classes.h"
+#include "support/ui_package.h"
 
 namespace zarvo::test {
 namespace {
@@ -56,10 +57,7 @@ class ToolkitBindingTest : public BindingTest {
  protected:
   void SetUp() override {
     BindingTest::SetUp();
-    pack::CompiledPackage pkg;
-    std::string error;
-    ASSERT_TRUE(pack::CompileUiPackage(kLobby, assets(), pkg, error)) << error;
-    ASSERT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui/lobby.bytes", error)) << error;
+    ASSERT_TRUE(zarvo::test::InstallUiPackage(kLobby, assets(), "ui/lobby.bytes"));
     env->Eval("var gui = host.gui, eng = host.eng;");
   }
   void TearDown() override {

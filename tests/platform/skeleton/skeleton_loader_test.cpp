@@ -8,6 +8,7 @@
 #include "platform/toolkit/toolkit.h"
 #include "skeleton_support.h"
 #include "support/engine_fixture.h"
+#include "support/ui_package.h"
 
 namespace {
 
@@ -178,10 +179,7 @@ TEST_F(SkeletonLoaderTest, URLsNameSkeletonsOrPutTheLoaderInItsErrorState) {
 TEST_F(SkeletonLoaderTest, TheErrorSignCoversTheLoaderUntilAURLNamesASkeleton) {
   const char* source = R"({"id": "sign0001", "name": "signs",
     "images": [{"id": "bad01", "name": "bad", "color": "#0000FF", "width": 4, "height": 4}]})";
-  pack::CompiledPackage pkg;
-  std::string error;
-  ASSERT_TRUE(pack::CompileUiPackage(source, assets(), pkg, error)) << error;
-  ASSERT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui/signs.bytes", error)) << error;
+  ASSERT_TRUE(zarvo::test::InstallUiPackage(source, assets(), "ui/signs.bytes"));
   ASSERT_NE(gui::Package::AddPackage("ui/signs"), nullptr);
   gui::Settings::loaderErrorSign = "ui://signs/bad";
   skel::SkeletonLoader::AddSkeleton("hero", data);
@@ -244,10 +242,7 @@ TEST_F(SkeletonLoaderTest, PackageChildrenOfTheSkeletonKindAreSkeletonLoaders) {
        "fill": "scale", "align": "center", "valign": "middle", "animation": "swing", "loop": false,
        "color": "#FFFFFF"}]}]
   })";
-  pack::CompiledPackage pkg;
-  std::string error;
-  ASSERT_TRUE(pack::CompileUiPackage(source, assets(), pkg, error)) << error;
-  ASSERT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui/heroes.bytes", error)) << error;
+  ASSERT_TRUE(zarvo::test::InstallUiPackage(source, assets(), "ui/heroes.bytes"));
   ASSERT_NE(gui::Package::AddPackage("ui/heroes"), nullptr);
   skel::SkeletonLoader::UseForPackages();
   auto screen = std::dynamic_pointer_cast<gui::Component>(gui::Package::CreateObject("heroes", "Screen"));

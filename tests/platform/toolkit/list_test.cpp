@@ -7,6 +7,7 @@
 #include "pack_ui_compiler.h"
 #include "platform/toolkit/toolkit.h"
 #include "support/engine_fixture.h"
+#include "support/ui_package.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ class ListTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    pack::CompiledPackage pkg;
-    std::string error;
-    ASSERT_TRUE(pack::CompileUiPackage(kSource, assets(), pkg, error)) << error;
-    ASSERT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui/rows.bytes", error)) << error;
+    ASSERT_TRUE(zarvo::test::InstallUiPackage(kSource, assets(), "ui/rows.bytes"));
     ASSERT_NE(gui::Package::AddPackage("ui/rows"), nullptr);
     screen = std::dynamic_pointer_cast<gui::Component>(gui::Package::CreateObject("rows", "Screen"));
     ASSERT_NE(screen, nullptr);

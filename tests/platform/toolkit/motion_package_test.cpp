@@ -8,6 +8,7 @@
 #include "pack_ui_compiler.h"
 #include "platform/toolkit/toolkit.h"
 #include "support/engine_fixture.h"
+#include "support/ui_package.h"
 
 namespace {
 
@@ -66,10 +67,7 @@ class MotionPackageTest : public EngineTest {
     EngineTest::TearDown();
   }
   gui::Package* Add(const std::string& source = kSource) {
-    pack::CompiledPackage pkg;
-    std::string error;
-    EXPECT_TRUE(pack::CompileUiPackage(source, assets(), pkg, error)) << error;
-    EXPECT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui/motion.bytes", error)) << error;
+    EXPECT_TRUE(zarvo::test::InstallUiPackage(source, assets(), "ui/motion.bytes"));
     return gui::Package::AddPackage("ui/motion");
   }
   std::shared_ptr<gui::Component> Screen() {

@@ -6,6 +6,7 @@
 #include "pack_ui_compiler.h"
 #include "platform/toolkit/toolkit.h"
 #include "support/engine_fixture.h"
+#include "support/ui_package.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ class PackageItemsTest : public EngineTest {
  protected:
   // Compiles `source` into <assets>/ui/<name>.bytes (and its atlases).
   void Write(const char* source, const std::string& name) {
-    pack::CompiledPackage pkg;
-    std::string error;
-    ASSERT_TRUE(pack::CompileUiPackage(source, assets(), pkg, error)) << error;
-    ASSERT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui" / (name + ".bytes"), error)) << error;
+    ASSERT_TRUE(zarvo::test::InstallUiPackage(source, assets(), "ui/" + name + ".bytes"));
   }
 };
 

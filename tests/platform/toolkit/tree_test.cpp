@@ -5,6 +5,7 @@
 #include "pack_ui_compiler.h"
 #include "platform/toolkit/toolkit.h"
 #include "support/engine_fixture.h"
+#include "support/ui_package.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ class TreeTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    pack::CompiledPackage pkg;
-    std::string error;
-    ASSERT_TRUE(pack::CompileUiPackage(kSource, assets(), pkg, error)) << error;
-    ASSERT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui/trees.bytes", error)) << error;
+    ASSERT_TRUE(zarvo::test::InstallUiPackage(kSource, assets(), "ui/trees.bytes"));
     ASSERT_NE(gui::Package::AddPackage("ui/trees"), nullptr);
     tree = gui::New<gui::Tree>();
     tree->defaultItem = "ui://tre0001row01";

@@ -5,6 +5,7 @@
 #include "pack_ui_compiler.h"
 #include "platform/toolkit/toolkit.h"
 #include "support/engine_fixture.h"
+#include "support/ui_package.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ class VirtualListTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    pack::CompiledPackage pkg;
-    std::string error;
-    ASSERT_TRUE(pack::CompileUiPackage(kSource, assets(), pkg, error)) << error;
-    ASSERT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui/vrows.bytes", error)) << error;
+    ASSERT_TRUE(zarvo::test::InstallUiPackage(kSource, assets(), "ui/vrows.bytes"));
     ASSERT_NE(gui::Package::AddPackage("ui/vrows"), nullptr);
     list = gui::New<gui::List>();
     list->defaultItem = "ui://vls0001row01";

@@ -11,6 +11,7 @@
 #include "pack_ui_compiler.h"
 #include "platform/toolkit/toolkit.h"
 #include "support/engine_fixture.h"
+#include "support/ui_package.h"
 
 namespace {
 
@@ -91,10 +92,7 @@ class WidgetPackageTest : public EngineTest {
     EngineTest::TearDown();
   }
   void Add() {
-    pack::CompiledPackage pkg;
-    std::string error;
-    ASSERT_TRUE(pack::CompileUiPackage(kSource, assets(), pkg, error)) << error;
-    ASSERT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui/widgets.bytes", error)) << error;
+    ASSERT_TRUE(zarvo::test::InstallUiPackage(kSource, assets(), "ui/widgets.bytes"));
     ASSERT_NE(gui::Package::AddPackage("ui/widgets"), nullptr);
   }
   template <class T>

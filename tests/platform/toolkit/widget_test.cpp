@@ -6,6 +6,7 @@
 #include "pack_ui_compiler.h"
 #include "platform/toolkit/toolkit.h"
 #include "support/engine_fixture.h"
+#include "support/ui_package.h"
 
 namespace {
 
@@ -50,10 +51,7 @@ class WidgetTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    pack::CompiledPackage pkg;
-    std::string error;
-    ASSERT_TRUE(pack::CompileUiPackage(kSource, assets(), pkg, error)) << error;
-    ASSERT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui/widgets.bytes", error)) << error;
+    ASSERT_TRUE(zarvo::test::InstallUiPackage(kSource, assets(), "ui/widgets.bytes"));
     ASSERT_NE(gui::Package::AddPackage("ui/widgets"), nullptr);
   }
   template <class T>

@@ -7,6 +7,7 @@
 #include "pack_ui_compiler.h"
 #include "platform/toolkit/toolkit.h"
 #include "support/engine_fixture.h"
+#include "support/ui_package.h"
 #include "ui/components/ui_classes.h"
 #include "ui/richtext/rich_text_class.h"
 #include "ui/richtext/z_rich_text_field.h"
@@ -36,10 +37,7 @@ class RichTextPackageTest : public EngineTest {
     EngineTest::SetUp();
     RegisterUiClasses();
     RegisterRichTextClass();
-    pack::CompiledPackage pkg;
-    std::string error;
-    ASSERT_TRUE(pack::CompileUiPackage(kSource, assets(), pkg, error)) << error;
-    ASSERT_TRUE(pack::WriteUiPackage(pkg, assets() / "ui/chat.bytes", error)) << error;
+    ASSERT_TRUE(zarvo::test::InstallUiPackage(kSource, assets(), "ui/chat.bytes"));
     ASSERT_NE(gui::Package::AddPackage("ui/chat"), nullptr);
   }
 };
