@@ -2,7 +2,9 @@
 // against a bare V8 callback (the limit: what the DSL adds on top of V8), against the same by
 // hand in the bound member's own shape (a method and an accessor on a template's prototype
 // behind V8's signature, reading the object from its internal field), and against Duktape's
-// native call and getter (a peer: a small embeddable engine's own bridge). Each iteration runs
+// native call and getter (a peer: a small embeddable engine's own bridge); and the host calling
+// a script function through the bridge's call scope against the same call straight into V8.
+// Each iteration runs
 // a script loop of kCalls calls, long enough that the run's own cost (compiling the call, the
 // watchdog's start and stop) is lost in it.
 #include <duktape.h>
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr int kCalls = 100000;
+constexpr int kHostCalls = 10000;
 
 struct Counter {
   int value = 1;
@@ -91,6 +94,40 @@ std::shared_ptr<jsb::Env> MakeEnv() {
   return env;
 }
 
+// The host calling a script function, as every frame, hook and handler does: through the
+// bridge's call scope (the watchdog's start and stop of each outermost call) against the same
+// call straight into V8.
+void RunHostCalls(benchmark::State& state, bool throughTheBridge) {
+  auto env = MakeEnv();
+  {
+  v8::Isolate* iso = env->isolate();
+  v8::Isolate::Scope is(iso);
+  v8::HandleScope hs(iso);
+  auto ctx = env->context();
+  v8::Context::Scope cs(ctx);
+  env->Eval("function tick(x) { return x + 1; }");
+  auto fn = ctx->Global()->Get(ctx, jsb::Str(iso, "tick")).ToLocalChecked().As<v8::Function>();
+  v8::Local<v8::Value> arg = v8::Integer::New(iso, 1);
+  for (auto _ : state) {
+    for (int i = 0; i < kHostCalls; ++i) {
+      v8::HandleScope each(iso);
+      v8::TryCatch tc(iso);
+      if (throughTheBridge) {
+        jsb::Env::CallScope scope(env.get());
+        benchmark::DoNotOptimize(fn->Call(ctx, ctx->Global(), 1, &arg));
+      } else {
+        benchmark::DoNotOptimize(fn->Call(ctx, ctx->Global(), 1, &arg));
+      }
+    }
+  }
+  }
+  state.SetItemsProcessed(state.iterations() * kHostCalls);
+  env->Dispose();
+}
+
+void BM_HostCallsScript(benchmark::State& s) { RunHostCalls(s, true); }
+void BM_BareV8FunctionCall(benchmark::State& s) { RunHostCalls(s, false); }
+
 void RunV8(benchmark::State& state, const char* loop) {
   auto env = MakeEnv();
   std::string code = std::string(loop) + "(" + std::to_string(kCalls) + ")";
@@ -152,6 +189,8 @@ BENCHMARK(BM_BoundPropertyRead)->Repetitions(kRepeats);
 BENCHMARK(BM_BareV8PropertyRead)->Repetitions(kRepeats);
 BENCHMARK(BM_BareV8TemplateGetter)->Repetitions(kRepeats);
 BENCHMARK(BM_DuktapePropertyRead)->Repetitions(kRepeats);
+BENCHMARK(BM_HostCallsScript)->Repetitions(kRepeats);
+BENCHMARK(BM_BareV8FunctionCall)->Repetitions(kRepeats);
 
 }  // namespace
 
@@ -178,5 +217,6 @@ int main(int argc, char** argv) {
                                {"BM_BoundMethodCall", "BM_DuktapeNativeCall"},
                                {"BM_BoundPropertyRead", "BM_BareV8PropertyRead"},
                                {"BM_BoundPropertyRead", "BM_BareV8TemplateGetter"},
-                               {"BM_BoundPropertyRead", "BM_DuktapePropertyRead"}});
+                               {"BM_BoundPropertyRead", "BM_DuktapePropertyRead"},
+                               {"BM_HostCallsScript", "BM_BareV8FunctionCall"}});
 }

@@ -250,6 +250,18 @@ TEST_F(SurfaceTest, AnEndlessHookIsStoppedAndTheGameGoesOn) {
   EXPECT_EQ(Eval("calls"), "3");
 }
 
+// A call under a shorter limit than the call before it is stopped at its own limit, not at the
+// earlier call's (the watchdog was waiting for that one's deadline).
+TEST_F(SurfaceTest, AShorterLimitThanTheLastCallsIsKept) {
+  env->set_callTimeLimit(std::chrono::seconds(30));
+  EXPECT_EQ(Eval("1 + 1"), "2");
+  env->set_callTimeLimit(std::chrono::milliseconds(100));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(env->Eval("for (;;) {}"), jsb::ScriptError);
+  // Far below the 5 s of the set-up's calls and the 30 s of the last one.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "stopped at an earlier limit";
+}
+
 // The host calls back into script from inside a script call: the nested call shares the
 // outer call's time, and stopping it unwinds both.
 TEST_F(SurfaceTest, AnEndlessScriptInsideANestedCallStopsTheOuterCallToo) {

@@ -100,7 +100,11 @@ void HostFunctionCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }  // namespace
 
 // Stops a script that runs too long: TerminateExecution from its own thread once the
-// outermost call into script has run past its time.
+// outermost call into script has run past its time. A call's start and end take the lock but
+// as a rule wake nobody: the thread sleeps until the deadline of the call it saw start, then
+// looks at the call running then (a later call of the same limit has a later deadline). A
+// thread that found no call running, or sleeps past the deadline of a call with a shorter
+// limit, is woken by that call's start.
 class Watchdog {
  public:
   explicit Watchdog(v8::Isolate* isolate) : _isolate(isolate), _thread([this] { Run(); }) {}
@@ -113,14 +117,14 @@ class Watchdog {
     _thread.join();
   }
   void Enter(std::chrono::milliseconds limit) {
-    {
-      std::lock_guard lock(_m);
-      _running = true;
-      ++_generation;
-      _deadline = std::chrono::steady_clock::now() + limit;
-      _fired = false;
-    }
-    _cv.notify_all();
+    std::lock_guard lock(_m);
+    _running = true;
+    ++_generation;
+    _deadline = std::chrono::steady_clock::now() + limit;
+    _fired = false;
+    // The thread needs waking only when it waits for no call or for a later time than this
+    // call's deadline (a shorter limit than the last call's).
+    if (_idle || _deadline < _sleepUntil) _cv.notify_one();
   }
   // True when the call was stopped; the isolate may run scripts again afterwards.
   bool Leave() {
@@ -132,7 +136,6 @@ class Watchdog {
       fired = _fired;
       _fired = false;
     }
-    _cv.notify_all();
     if (fired) _isolate->CancelTerminateExecution();
     return fired;
   }
@@ -146,12 +149,16 @@ class Watchdog {
     std::unique_lock lock(_m);
     while (!_stop) {
       if (!_running) {
-        _cv.wait(lock);
+        _idle = true;
+        _cv.wait(lock, [&] { return _stop || _running; });
+        _idle = false;
         continue;
       }
       const uint64_t generation = _generation;
-      const auto deadline = _deadline;
-      if (_cv.wait_until(lock, deadline, [&] { return _stop || _generation != generation; })) continue;
+      _sleepUntil = _deadline;
+      const bool woken = _cv.wait_until(lock, _sleepUntil, [&] { return _stop || _generation != generation; });
+      _sleepUntil = std::chrono::steady_clock::time_point::max();
+      if (woken || !_running || _generation != generation) continue;  // that call ended: look at the next
       // The same call is still running past its time.
       _fired = true;
       _running = false;
@@ -164,9 +171,11 @@ class Watchdog {
   std::condition_variable _cv;
   bool _stop = false;
   bool _running = false;
+  bool _idle = false;  // the thread waits for a call to start
   bool _fired = false;
   uint64_t _generation = 0;
   std::chrono::steady_clock::time_point _deadline;
+  std::chrono::steady_clock::time_point _sleepUntil = std::chrono::steady_clock::time_point::max();
   std::thread _thread;
 };
 
