@@ -51,7 +51,8 @@ class SkeletonLoaderTest : public EngineTest {
     return l;
   }
   static Px At(int x, int y) {
-    const uint8_t* p = gui::Renderer::LastFrame()->at(x, y);
+    const auto frame = gui::Renderer::LastFrame();  // a picture of its own: held while read
+    const uint8_t* p = frame->at(x, y);
     return {p[0], p[1], p[2]};
   }
   std::shared_ptr<eng::Archive> archive;
