@@ -190,6 +190,30 @@ TEST_F(RotateTest, ATurnedContainerTurnsItsFillsImagesAndTexts) {
   EXPECT_NEAR(back.y, 10, 1e-3);
 }
 
+TEST_F(RotateTest, ATurnedContainerClipsItsChildrenByItsTurnedMask) {
+  auto* root = Root();
+  // The panel at (100, 20), turned a quarter around its corner: local (x, y) is at
+  // (100 - y, 20 + x). The mask (local 0..30 x 0..40) covers screen x 60..100, y 20..50; the
+  // white fill (local 0..100 x 0..40) would reach down to y 120.
+  auto panel = gui::New<gui::Component>();
+  panel->SetPosition(100, 20);
+  panel->SetSize(100, 40);
+  panel->AddChild(Fill(0, 0, 100, 40, 0xFFFFFF));
+  auto maskShape = std::make_shared<gui::Shape>();
+  maskShape->SetSize(30, 40);
+  maskShape->DrawRect(0, gui::Color::Black(), gui::Color::Black());
+  panel->set_mask(maskShape);
+  panel->set_rotation(90);
+  root->AddChild(panel);
+  auto f = Frame();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(At(*f, 80, 30).g, 255);  // inside the mask
+  EXPECT_EQ(At(*f, 80, 48).g, 255);
+  EXPECT_EQ(At(*f, 80, 55).g, 0);   // the fill goes on, clipped
+  EXPECT_EQ(At(*f, 80, 110).g, 0);
+  EXPECT_EQ(At(*f, 120, 30).g, 0);  // where the unturned mask would show the fill
+}
+
 void Click(float x, float y) {
   gui::Stage::Inst()->OnPointerDown(x, y);
   gui::Stage::Inst()->OnPointerUp(x, y);
