@@ -1,5 +1,5 @@
-// Rotation and skew: turned and skewed images, fills and texts land on the pixels their
-// transform gives, a turned container turns its children, the pointer hits a turned button
+// Rotation and skew: turned and skewed images (plain ones and atlas regions stored turned),
+// fills and texts land on the pixels their transform gives, a turned container turns its children, the pointer hits a turned button
 // where it is drawn, and a changed rotation alone makes a frame draw again.
 #include <gtest/gtest.h>
 
@@ -49,6 +49,25 @@ class RotateTest : public EngineTest {
       }
     auto img = gui::New<gui::Image>();
     img->set_texture(std::make_shared<gui::Texture>(bmp));
+    img->SetPosition(x, y);
+    img->SetSize(w, h);
+    return img;
+  }
+  // The same picture as a region of an atlas that stores it a quarter turn clockwise (its
+  // left half on the stored top rows).
+  static std::shared_ptr<gui::Image> RedBlueStoredTurned(float x, float y, float w, float h) {
+    auto bmp = gui::Bitmap::Make(4, 16);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 4; ++x) {
+        uint8_t* p = bmp->at(x, y);
+        p[0] = y < 8 ? 255 : 0;
+        p[1] = 0;
+        p[2] = y < 8 ? 0 : 255;
+        p[3] = 255;
+      }
+    auto atlas = std::make_shared<gui::Texture>(bmp);
+    auto img = gui::New<gui::Image>();
+    img->set_texture(std::make_shared<gui::Texture>(atlas, gui::Rect{0, 0, 4, 16}, true, gui::Vec2{16, 4}));
     img->SetPosition(x, y);
     img->SetSize(w, h);
     return img;
@@ -124,16 +143,18 @@ TEST_F(RotateTest, ImagesTurnAroundTheirPivotAndSkew) {
         {95, 57, Expect::Black, "bottom right of the unskewed box"}}},
   };
   auto* root = Root();
-  for (const Case& c : cases) {
-    auto img = RedBlue(60, 40, 40, 20);
-    img->SetPivot(c.pivotX, c.pivotY);
-    img->set_rotation(c.rotation);
-    img->SetSkew(c.skewX, c.skewY);
-    root->AddChild(img);
-    auto f = Frame();
-    ASSERT_NE(f, nullptr);
-    Check(*f, c.probes, c.name);
-    img->RemoveFromParent();
+  for (bool stored : {false, true}) {
+    for (const Case& c : cases) {
+      auto img = stored ? RedBlueStoredTurned(60, 40, 40, 20) : RedBlue(60, 40, 40, 20);
+      img->SetPivot(c.pivotX, c.pivotY);
+      img->set_rotation(c.rotation);
+      img->SetSkew(c.skewX, c.skewY);
+      root->AddChild(img);
+      auto f = Frame();
+      ASSERT_NE(f, nullptr);
+      Check(*f, c.probes, std::string(stored ? "stored turned, " : "") + c.name);
+      img->RemoveFromParent();
+    }
   }
 }
 
