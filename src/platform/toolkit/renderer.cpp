@@ -33,7 +33,8 @@ Rect Affine::Bounds(Rect r) const {
     if (h < 0) y0 += h, h = -h;
     return {x0, y0, w, h};
   }
-  const Vec2 p[4] = {Apply({r.x, r.y}), Apply({r.xMax(), r.y}), Apply({r.xMax(), r.yMax()}), Apply({r.x, r.yMax()})};
+  const Vec2 p[4] = {Apply({r.x, r.y}), Apply({r.xMax(), r.y}), Apply({r.xMax(), r.yMax()}),
+                     Apply({r.x, r.yMax()})};
   float x0 = p[0].x, y0 = p[0].y, x1 = p[0].x, y1 = p[0].y;
   for (const Vec2& q : p) {
     x0 = std::min(x0, q.x), y0 = std::min(y0, q.y);
@@ -295,8 +296,9 @@ class SdlPainter : public Painter {
     SDL_Rect sr{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.width),
                 static_cast<int>(src.height)};
     if (!s.transform.upright()) {
-      // Turned, skewed or mirrored: a quad of the texture's part over the rectangle's transformed corners,
-      // tinted by its vertices' colour (the upload's own tint stays white, as for triangles).
+      // Turned, skewed or mirrored: a quad of the texture's part over the rectangle's
+      // transformed corners, tinted by its vertices' colour (the upload's own tint stays white,
+      // as for triangles).
       SDL_SetTextureColorMod(t, 255, 255, 255);
       SDL_SetTextureAlphaMod(t, 255);
       const float bw = static_cast<float>(bmp->width), bh = static_cast<float>(bmp->height);

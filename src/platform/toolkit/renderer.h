@@ -21,21 +21,22 @@ class ColorFilter;
 struct Affine {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
   bool operator==(const Affine&) const = default;
-  // Neither turned nor skewed: x goes by x alone and y by y alone (drawn with plain copies).
+  // Neither turned nor skewed: x goes by x alone and y by y alone.
   bool axisAligned() const { return b == 0 && c == 0; }
-  // Axis-aligned and not mirrored.
+  // Axis-aligned and not mirrored: drawn with plain copies and fills (anything else is drawn
+  // as triangles).
   bool upright() const { return b == 0 && c == 0 && a >= 0 && d >= 0; }
   Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   // This transform after `inner` (`inner` applies first).
   Affine operator*(const Affine& inner) const {
-    return {a * inner.a + c * inner.b,  b * inner.a + d * inner.b,  a * inner.c + c * inner.d,
-            b * inner.c + d * inner.d,  a * inner.tx + c * inner.ty + tx, b * inner.tx + d * inner.ty + ty};
+    return {a * inner.a + c * inner.b, b * inner.a + d * inner.b, a * inner.c + c * inner.d,
+            b * inner.c + d * inner.d, a * inner.tx + c * inner.ty + tx, b * inner.tx + d * inner.ty + ty};
   }
   // The point that goes to `p`. An axis-aligned transform with a zero scale takes that scale as
   // 1; any other transform that flattens the plane gives a point that is not a number (no
   // rectangle contains it).
   Vec2 Unapply(Vec2 p) const;
-  // The screen-aligned box around `r` transformed.
+  // The upright box around `r` transformed.
   Rect Bounds(Rect r) const;
 };
 

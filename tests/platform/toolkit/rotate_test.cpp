@@ -1,6 +1,7 @@
 // Rotation and skew: turned and skewed images (plain ones and atlas regions stored turned),
-// fills and texts land on the pixels their transform gives, a turned container turns its children, the pointer hits a turned button
-// where it is drawn, and a changed rotation alone makes a frame draw again.
+// fills and texts land on the pixels their transform gives, a turned container turns and
+// clips its children, the pointer hits a turned button where it is drawn, and a changed
+// rotation alone makes a frame draw again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,12 +93,15 @@ void Check(const gui::Bitmap& f, const std::vector<Probe>& probes, const std::st
   for (const Probe& p : probes) {
     const uint8_t* px = f.at(p.x, p.y);
     const int r = px[0], g = px[1], b = px[2];
+    bool ok = false;
     switch (p.what) {
-      case Expect::Red: EXPECT_TRUE(r > 200 && g < 40 && b < 40) << name << ": " << p.where; break;
-      case Expect::Blue: EXPECT_TRUE(b > 200 && r < 40 && g < 40) << name << ": " << p.where << " " << r << "," << g << "," << b; break;
-      case Expect::Green: EXPECT_TRUE(g > 200 && r < 40 && b < 40) << name << ": " << p.where; break;
-      case Expect::Black: EXPECT_EQ(r + g + b, 0) << name << ": " << p.where; break;
+      case Expect::Red: ok = r > 200 && g < 40 && b < 40; break;
+      case Expect::Blue: ok = b > 200 && r < 40 && g < 40; break;
+      case Expect::Green: ok = g > 200 && r < 40 && b < 40; break;
+      case Expect::Black: ok = r + g + b == 0; break;
     }
+    EXPECT_TRUE(ok) << name << ": " << p.where << " (" << p.x << ", " << p.y << ") is " << r << ", " << g
+                    << ", " << b;
   }
 }
 
