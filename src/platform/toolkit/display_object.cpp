@@ -1,6 +1,7 @@
 #include "platform/toolkit/display_object.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "platform/toolkit/object.h"
@@ -10,6 +11,18 @@
 namespace gui {
 namespace {
 int g_live = 0;
+
+// Sine and cosine of an angle in degrees; quarter turns are exact (they stay axis-aligned).
+std::pair<float, float> SinCos(float degrees) {
+  double d = std::fmod(static_cast<double>(degrees), 360.0);
+  if (d < 0) d += 360;
+  if (d == 0) return {0.0f, 1.0f};
+  if (d == 90) return {1.0f, 0.0f};
+  if (d == 180) return {0.0f, -1.0f};
+  if (d == 270) return {-1.0f, 0.0f};
+  const double r = d * (3.14159265358979323846 / 180.0);
+  return {static_cast<float>(std::sin(r)), static_cast<float>(std::cos(r))};
+}
 
 // Tells the owners of `d` and everything below it that they joined or left the stage.
 void NotifyStageTree(DisplayObject* d, bool onStage) {
@@ -49,22 +62,27 @@ void DisplayObject::RemoveFromParent() {
   if (_parent) _parent->RemoveChild(this);
 }
 
+Affine DisplayObject::LocalTransform() const {
+  if (!turned()) return {_scaleX, 0, 0, _scaleY, _x, _y};
+  const auto [sinX, cosX] = SinCos(_rotation + _skewY);  // where the x axis goes
+  const auto [sinY, cosY] = SinCos(_rotation + _skewX);  // where the y axis goes, from down
+  Affine m{cosX * _scaleX, sinX * _scaleX, -sinY * _scaleY, cosY * _scaleY, 0, 0};
+  // The pivot stays where scaling alone puts it.
+  const Vec2 turnedPivot = m.Apply({_pivotX, _pivotY});
+  m.tx = _x + _scaleX * _pivotX - turnedPivot.x;
+  m.ty = _y + _scaleY * _pivotY - turnedPivot.y;
+  return m;
+}
+
 Vec2 DisplayObject::LocalToGlobal(Vec2 p) const {
-  for (const DisplayObject* d = this; d; d = d->_parent) {
-    p.x = d->_x + p.x * d->_scaleX;
-    p.y = d->_y + p.y * d->_scaleY;
-  }
+  for (const DisplayObject* d = this; d; d = d->_parent) p = d->LocalTransform().Apply(p);
   return p;
 }
 
 Vec2 DisplayObject::GlobalToLocal(Vec2 p) const {
   std::vector<const DisplayObject*> chain;
   for (const DisplayObject* d = this; d; d = d->_parent) chain.push_back(d);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const DisplayObject* d = *it;
-    p.x = (p.x - d->_x) / (d->_scaleX != 0 ? d->_scaleX : 1);
-    p.y = (p.y - d->_y) / (d->_scaleY != 0 ? d->_scaleY : 1);
-  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->ParentToLocal(p);
   return p;
 }
 
@@ -141,42 +159,49 @@ void Container::set_mask(std::shared_ptr<DisplayObject> mask) {
 DisplayObject* Container::HitTest(Vec2 local) {
   if (!_visible || !_touchable) return nullptr;
   if (clipRect && !clipRect->Contains(local.x, local.y)) return nullptr;
-  if (_mask) {
-    Rect m{_mask->x(), _mask->y(), _mask->width() * _mask->scaleX(), _mask->height() * _mask->scaleY()};
-    if (!m.Contains(local.x, local.y)) return nullptr;
-  }
+  if (_mask && !MaskBounds().Contains(local.x, local.y)) return nullptr;
   if (hitArea && !hitArea->Contains(local, _width, _height)) return nullptr;
   for (auto it = _children.rbegin(); it != _children.rend(); ++it) {
     DisplayObject* c = it->get();
     if (c == _mask.get()) continue;
-    Vec2 p{(local.x - c->x()) / (c->scaleX() != 0 ? c->scaleX() : 1),
-           (local.y - c->y()) / (c->scaleY() != 0 ? c->scaleY() : 1)};
-    if (DisplayObject* hit = c->HitTest(p)) return hit;
+    // The pointer goes back through the child's transform: a turned child is hit where it is
+    // drawn.
+    if (DisplayObject* hit = c->HitTest(c->ParentToLocal(local))) return hit;
   }
   if (hitArea) return this;
   if (_opaque && Rect{0, 0, _width, _height}.Contains(local.x, local.y)) return this;
   return nullptr;
 }
 
+Rect Container::MaskBounds() const {
+  return _mask->LocalTransform().Bounds({0, 0, _mask->width(), _mask->height()});
+}
+
 void Container::Draw(Painter& painter, const DrawState& state) {
   DrawState s = state;
+  // Clips are screen rectangles: under a turned or skewed transform a clip is the upright box
+  // around the clip's transformed rectangle (what falls in its corners outside the turned
+  // rectangle still draws).
   auto clipWith = [&](Rect localRect) {
-    Rect screen{s.x + localRect.x * s.scaleX, s.y + localRect.y * s.scaleY, localRect.width * s.scaleX,
-                localRect.height * s.scaleY};
+    Rect screen = s.transform.Bounds(localRect);
     s.clip = s.clipped ? s.clip.Intersect(screen) : screen;
     s.clipped = true;
   };
   if (clipRect) clipWith(*clipRect);
-  if (_mask) clipWith({_mask->x(), _mask->y(), _mask->width() * _mask->scaleX(), _mask->height() * _mask->scaleY()});
+  if (_mask) clipWith(MaskBounds());
   if (s.clipped && (s.clip.width <= 0 || s.clip.height <= 0)) return;
   auto children = _children;  // drawing never changes the list, but keep them alive anyway
+  const Affine& m = s.transform;
+  const bool upright = m.axisAligned();
   for (auto& c : children) {
     if (c.get() == _mask.get() || !c->visible() || c->alpha() <= 0) continue;
     DrawState cs = s;
-    cs.x = s.x + c->x() * s.scaleX;
-    cs.y = s.y + c->y() * s.scaleY;
-    cs.scaleX = s.scaleX * c->scaleX();
-    cs.scaleY = s.scaleY * c->scaleY();
+    if (upright && !c->turned()) {
+      // Translation and scale only (the common case).
+      cs.transform = {m.a * c->scaleX(), 0, 0, m.d * c->scaleY(), m.tx + c->x() * m.a, m.ty + c->y() * m.d};
+    } else {
+      cs.transform = m * c->LocalTransform();
+    }
     cs.alpha = s.alpha * c->alpha();
     if (c->filter()) cs.filter = c->filter().get();
     c->Draw(painter, cs);

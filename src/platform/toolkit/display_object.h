@@ -1,7 +1,8 @@
 // The display list: what is drawn and hit-tested. UI objects (Object) own display objects;
 // a display object knows its owner by a back-link.
 //
-//   DisplayObject   position, scale, size, alpha, visible, touchable, colour filter
+//   DisplayObject   position, scale, rotation, skew, pivot, size, alpha, visible, touchable,
+//                   colour filter
 //   Container       children, a mask (its bounds clip the children), opaque, an owner, a
 //                   per-frame update callback while on the stage, a "make sure of your
 //                   size" hook
@@ -21,6 +22,7 @@
 
 #include "platform/toolkit/color_filter.h"
 #include "platform/toolkit/events.h"
+#include "platform/toolkit/renderer.h"
 #include "platform/toolkit/texture.h"
 #include "platform/toolkit/types.h"
 
@@ -30,7 +32,6 @@ class Container;
 class Object;
 class HitArea;
 class Painter;
-struct DrawState;
 
 class DisplayObject : public EventDispatcher, public std::enable_shared_from_this<DisplayObject> {
  public:
@@ -46,6 +47,26 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   float scaleX() const { return _scaleX; }
   float scaleY() const { return _scaleY; }
   void SetScale(float sx, float sy) { _scaleX = sx; _scaleY = sy; }
+  // Rotation in degrees, clockwise on the screen, and skew in degrees (skewX leans the
+  // vertical axis towards -x, skewY turns the horizontal axis towards +y); both turn the object
+  // around its pivot.
+  float rotation() const { return _rotation; }
+  void set_rotation(float degrees) { _rotation = degrees; }
+  float skewX() const { return _skewX; }
+  float skewY() const { return _skewY; }
+  void SetSkew(float x, float y) { _skewX = x; _skewY = y; }
+  // The pivot in local units. Scaling keeps it at (x + scaleX * pivot.x, y + scaleY * pivot.y)
+  // in the parent (where it is unscaled when the position already allows for the scale's
+  // shift, as UI objects set it), and rotation and skew turn the object around that point.
+  Vec2 pivot() const { return {_pivotX, _pivotY}; }
+  void SetPivot(float x, float y) { _pivotX = x; _pivotY = y; }
+  // Rotated or skewed.
+  bool turned() const { return _rotation != 0 || _skewX != 0 || _skewY != 0; }
+  // Local units -> the parent's units: scale, then skew and rotation around the pivot, then
+  // the position.
+  Affine LocalTransform() const;
+  // A point in the parent's units -> local units (the inverse of LocalTransform).
+  Vec2 ParentToLocal(Vec2 p) const { return LocalTransform().Unapply(p); }
   float width() const { return _width; }
   float height() const { return _height; }
   void SetSize(float w, float h);
@@ -69,7 +90,7 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   bool onStage() const;
   void RemoveFromParent();
 
-  // Stage coordinates <-> local coordinates (translation and scale).
+  // Stage coordinates <-> local coordinates (every transform up to the root).
   Vec2 LocalToGlobal(Vec2 p) const;
   Vec2 GlobalToLocal(Vec2 p) const;
 
@@ -89,6 +110,7 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   friend class Container;
   std::string _name;
   float _x = 0, _y = 0, _scaleX = 1, _scaleY = 1, _width = 0, _height = 0, _alpha = 1;
+  float _rotation = 0, _skewX = 0, _skewY = 0, _pivotX = 0, _pivotY = 0;
   bool _visible = true, _touchable = true;
   std::shared_ptr<ColorFilter> _filter;
   Container* _parent = nullptr;
@@ -109,7 +131,8 @@ class Container : public DisplayObject {
   int GetChildIndex(const DisplayObject* child) const;
   void SetChildIndex(DisplayObject* child, size_t index);
 
-  // The mask: its bounds (in this container's space) clip the children. A mask that is not a
+  // The mask: its bounds (in this container's space) clip the children; a turned mask clips
+  // by the upright box around it. A mask that is not a
   // child yet is added as the last child; masks are never drawn.
   std::shared_ptr<DisplayObject> mask() const { return _mask; }
   void set_mask(std::shared_ptr<DisplayObject> mask);
@@ -138,6 +161,8 @@ class Container : public DisplayObject {
   void RunUpdates();
 
  private:
+  // The upright box around the mask, in this container's space.
+  Rect MaskBounds() const;
   std::vector<std::shared_ptr<DisplayObject>> _children;
   std::shared_ptr<DisplayObject> _mask;
   bool _opaque = false;

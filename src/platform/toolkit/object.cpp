@@ -51,6 +51,8 @@ void Object::SyncDisplayObject() {
   HandlePositionChanged();
   HandleSizeChanged();
   _displayObject->SetScale(_scaleX, _scaleY);
+  _displayObject->set_rotation(_rotation);
+  _displayObject->SetSkew(_skewX, _skewY);
   HandleAlphaChanged();
   HandleVisibleChanged();
   _displayObject->set_touchable(_touchable);
@@ -104,6 +106,17 @@ void Object::SetScale(float sx, float sy) {
   _scaleY = sy;
   if (_displayObject) _displayObject->SetScale(sx, sy);
   if (_pivotX != 0 || _pivotY != 0) HandlePositionChanged();
+}
+
+void Object::set_rotation(float degrees) {
+  _rotation = degrees;
+  if (_displayObject) _displayObject->set_rotation(degrees);
+}
+
+void Object::SetSkew(float x, float y) {
+  _skewX = x;
+  _skewY = y;
+  if (_displayObject) _displayObject->SetSkew(x, y);
 }
 
 void Object::SetPivot(float px, float py) {
@@ -160,11 +173,12 @@ void Object::set_filter(std::shared_ptr<ColorFilter> f) {
   if (_displayObject) _displayObject->set_filter(effectiveFilter());
 }
 
-// With a pivot, scaling keeps the pivot point in place.
+// With a pivot, scaling keeps the pivot point in place; the display object turns around it.
 void Object::HandlePositionChanged() {
   if (!_displayObject) return;
   float ox = _pivotX * _rawWidth * (1 - _scaleX), oy = _pivotY * _rawHeight * (1 - _scaleY);
   _displayObject->SetPosition(_x + ox, _y + oy);
+  _displayObject->SetPivot(_pivotX * _rawWidth, _pivotY * _rawHeight);
 }
 
 void Object::HandleSizeChanged() {

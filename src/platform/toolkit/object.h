@@ -68,14 +68,15 @@ class Object : public EventDispatcher, public std::enable_shared_from_this<Objec
   void SetScale(float sx, float sy);
   float alpha() const { return _alpha; }
   void set_alpha(float a);
-  // Rotation in degrees and skew in degrees: kept, tweened and driven by gears and
-  // transitions; the drawing is axis-aligned, so neither turns what is drawn.
+  // Rotation in degrees (clockwise) and skew in degrees, around the pivot: tweened and driven
+  // by gears and transitions; the display object draws and hit-tests them.
   float rotation() const { return _rotation; }
-  void set_rotation(float degrees) { _rotation = degrees; }
+  void set_rotation(float degrees);
   float skewX() const { return _skewX; }
   float skewY() const { return _skewY; }
-  void SetSkew(float x, float y) { _skewX = x; _skewY = y; }
-  // The point scaling happens around, as a fraction of the size (0, 0: the top-left corner).
+  void SetSkew(float x, float y);
+  // The point scaling, rotation and skew happen around, as a fraction of the size (0, 0: the
+  // top-left corner).
   float pivotX() const { return _pivotX; }
   float pivotY() const { return _pivotY; }
   void SetPivot(float x, float y);

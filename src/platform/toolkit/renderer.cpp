@@ -17,6 +17,32 @@
 #include "platform/toolkit/display_object.h"
 
 namespace gui {
+
+Vec2 Affine::Unapply(Vec2 p) const {
+  if (axisAligned()) return {(p.x - tx) / (a != 0 ? a : 1), (p.y - ty) / (d != 0 ? d : 1)};
+  const float det = a * d - b * c;
+  if (det == 0) return {std::nanf(""), std::nanf("")};
+  const float x = p.x - tx, y = p.y - ty;
+  return {(d * x - c * y) / det, (a * y - b * x) / det};
+}
+
+Rect Affine::Bounds(Rect r) const {
+  if (axisAligned()) {
+    float x0 = tx + r.x * a, y0 = ty + r.y * d, w = r.width * a, h = r.height * d;
+    if (w < 0) x0 += w, w = -w;
+    if (h < 0) y0 += h, h = -h;
+    return {x0, y0, w, h};
+  }
+  const Vec2 p[4] = {Apply({r.x, r.y}), Apply({r.xMax(), r.y}), Apply({r.xMax(), r.yMax()}),
+                     Apply({r.x, r.yMax()})};
+  float x0 = p[0].x, y0 = p[0].y, x1 = p[0].x, y1 = p[0].y;
+  for (const Vec2& q : p) {
+    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y);
+    x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 namespace {
 
 struct CachedTexture {
@@ -119,6 +145,13 @@ class SdlPainter : public Painter {
     float a = color.a * s.alpha;
     if (a <= 0) return;
     Clip(s);
+    if (!s.transform.upright()) {
+      // Turned, skewed or mirrored: the rectangle's corners, as two triangles.
+      const SDL_Color c{Q(color.r), Q(color.g), Q(color.b), Q(a)};
+      Quad(s.transform, local, c, {0, 0}, {0, 0}, {0, 0}, {0, 0});
+      SDL_RenderGeometry(_r, nullptr, _quad, 4, kQuadIndices, 6);
+      return;
+    }
     SDL_SetRenderDrawColor(_r, Q(color.r), Q(color.g), Q(color.b), Q(a));
     SDL_FRect rect = ToScreen(s, local);
     SDL_RenderFillRectF(_r, &rect);
@@ -162,10 +195,11 @@ class SdlPainter : public Painter {
     Rect region = tex->region();
     const float bw = static_cast<float>(bmp->width), bh = static_cast<float>(bmp->height);
     _vertices.resize(vertexCount);
+    const Affine& m = s.transform;
     for (size_t i = 0; i < vertexCount; ++i) {
       const TexturedVertex& v = vertices[i];
       SDL_Vertex& o = _vertices[i];
-      o.position = {s.x + v.x * s.scaleX, s.y + v.y * s.scaleY};
+      o.position = {m.a * v.x + m.c * v.y + m.tx, m.b * v.x + m.d * v.y + m.ty};
       o.color = {Q(v.color.r), Q(v.color.g), Q(v.color.b), Q(v.color.a * s.alpha)};
       o.tex_coord = {(region.x + v.u * region.width) / bw, (region.y + v.v * region.height) / bh};
     }
@@ -174,8 +208,22 @@ class SdlPainter : public Painter {
   }
 
  private:
+  static constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+  // An upright transform's rectangle on the screen.
   SDL_FRect ToScreen(const DrawState& s, Rect r) const {
-    return {s.x + r.x * s.scaleX, s.y + r.y * s.scaleY, r.width * s.scaleX, r.height * s.scaleY};
+    const Affine& m = s.transform;
+    return {m.tx + r.x * m.a, m.ty + r.y * m.d, r.width * m.a, r.height * m.d};
+  }
+
+  // `local`'s corners (top-left, top-right, bottom-right, bottom-left) transformed, with their
+  // places on a texture.
+  void Quad(const Affine& m, Rect local, SDL_Color color, SDL_FPoint tl, SDL_FPoint tr, SDL_FPoint br,
+            SDL_FPoint bl) {
+    const Vec2 p[4] = {m.Apply({local.x, local.y}), m.Apply({local.xMax(), local.y}),
+                       m.Apply({local.xMax(), local.yMax()}), m.Apply({local.x, local.yMax()})};
+    const SDL_FPoint uv[4] = {tl, tr, br, bl};
+    for (int i = 0; i < 4; ++i) _quad[i] = {{p[i].x, p[i].y}, color, uv[i]};
   }
 
   void Clip(const DrawState& s) {
@@ -245,10 +293,28 @@ class SdlPainter : public Painter {
     SDL_Texture* t = Upload(bmp, s.filter);
     if (!t) return;
     Clip(s);
-    SDL_SetTextureColorMod(t, Q(tint.r), Q(tint.g), Q(tint.b));
-    SDL_SetTextureAlphaMod(t, Q(a));
     SDL_Rect sr{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.width),
                 static_cast<int>(src.height)};
+    if (!s.transform.upright()) {
+      // Turned, skewed or mirrored: a quad of the texture's part over the rectangle's
+      // transformed corners, tinted by its vertices' colour (the upload's own tint stays white,
+      // as for triangles).
+      SDL_SetTextureColorMod(t, 255, 255, 255);
+      SDL_SetTextureAlphaMod(t, 255);
+      const float bw = static_cast<float>(bmp->width), bh = static_cast<float>(bmp->height);
+      const float u0 = sr.x / bw, v0 = sr.y / bh, u1 = (sr.x + sr.w) / bw, v1 = (sr.y + sr.h) / bh;
+      const SDL_Color c{Q(tint.r), Q(tint.g), Q(tint.b), Q(a)};
+      if (!rotated) {
+        Quad(s.transform, local, c, {u0, v0}, {u1, v0}, {u1, v1}, {u0, v1});
+      } else {
+        // Stored a quarter turn clockwise: the box's top-left corner is the part's top-right.
+        Quad(s.transform, local, c, {u1, v0}, {u1, v1}, {u0, v1}, {u0, v0});
+      }
+      SDL_RenderGeometry(_r, t, _quad, 4, kQuadIndices, 6);
+      return;
+    }
+    SDL_SetTextureColorMod(t, Q(tint.r), Q(tint.g), Q(tint.b));
+    SDL_SetTextureAlphaMod(t, Q(a));
     SDL_FRect dr = ToScreen(s, local);
     if (!rotated) {
       SDL_RenderCopyF(_r, t, &sr, &dr);
@@ -262,6 +328,7 @@ class SdlPainter : public Painter {
 
   SDL_Renderer* _r;
   std::vector<SDL_Vertex> _vertices;
+  SDL_Vertex _quad[4]{};
   bool _clipped = false;
   SDL_Rect _clip{};
 };
@@ -329,11 +396,12 @@ class RecordingPainter : public Painter {
     size_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
   };
 
+  // A word at a time: an odd multiply and a shift-xor, each a one-to-one step, so a frame that
+  // differs from the last in one word never comes out the same.
   void Mix(uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-      _hash ^= (v >> (i * 8)) & 0xff;
-      _hash *= 1099511628211ull;
-    }
+    _hash ^= v;
+    _hash *= 0x9E3779B97F4A7C15ull;
+    _hash ^= _hash >> 31;
   }
   void Mix(float f) { Mix(uint64_t(std::bit_cast<uint32_t>(f))); }
   void Mix(const void* p) { Mix(uint64_t(reinterpret_cast<uintptr_t>(p))); }
@@ -343,7 +411,8 @@ class RecordingPainter : public Painter {
   void Add(const Op& op) {
     Mix(uint64_t(op.kind));
     const DrawState& s = op.state;
-    Mix(s.x), Mix(s.y), Mix(s.scaleX), Mix(s.scaleY), Mix(s.alpha);
+    const Affine& m = s.transform;
+    Mix(m.a), Mix(m.b), Mix(m.c), Mix(m.d), Mix(m.tx), Mix(m.ty), Mix(s.alpha);
     Mix(static_cast<const void*>(s.filter));
     Mix(uint64_t(s.filter ? s.filter->version() : 0));
     Mix(uint64_t(s.clipped));
@@ -385,8 +454,7 @@ bool Renderer::RenderFrame(Container* stage, float, int screenWidth, int screenH
   auto& s = S();
   if (!EnsureTarget(std::max(1, screenWidth), std::max(1, screenHeight))) return false;
   DrawState state;
-  state.scaleX = stage->scaleX();
-  state.scaleY = stage->scaleY();
+  state.transform = {stage->scaleX(), 0, 0, stage->scaleY(), 0, 0};
   state.alpha = stage->alpha();
   state.filter = stage->filter().get();
   RecordingPainter& recording = Recording();

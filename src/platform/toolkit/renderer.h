@@ -17,10 +17,33 @@ namespace gui {
 class Container;
 class ColorFilter;
 
-// What a display object draws with: its place on the screen and what applies to it.
+// A 2 x 3 affine transform: the point (x, y) goes to (a x + c y + tx, b x + d y + ty).
+struct Affine {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  bool operator==(const Affine&) const = default;
+  // Neither turned nor skewed: x goes by x alone and y by y alone.
+  bool axisAligned() const { return b == 0 && c == 0; }
+  // Axis-aligned and not mirrored: drawn with plain copies and fills (anything else is drawn
+  // as triangles).
+  bool upright() const { return b == 0 && c == 0 && a >= 0 && d >= 0; }
+  Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  // This transform after `inner` (`inner` applies first).
+  Affine operator*(const Affine& inner) const {
+    return {a * inner.a + c * inner.b, b * inner.a + d * inner.b, a * inner.c + c * inner.d,
+            b * inner.c + d * inner.d, a * inner.tx + c * inner.ty + tx, b * inner.tx + d * inner.ty + ty};
+  }
+  // The point that goes to `p`. An axis-aligned transform with a zero scale takes that scale as
+  // 1; any other transform that flattens the plane gives a point that is not a number (no
+  // rectangle contains it).
+  Vec2 Unapply(Vec2 p) const;
+  // The upright box around `r` transformed.
+  Rect Bounds(Rect r) const;
+};
+
+// What a display object draws with: where its own units land on the screen and what applies
+// to it.
 struct DrawState {
-  float x = 0, y = 0;            // screen position of the object's origin
-  float scaleX = 1, scaleY = 1;  // local units -> screen pixels
+  Affine transform;              // local units -> screen pixels
   float alpha = 1;
   const ColorFilter* filter = nullptr;
   bool clipped = false;
@@ -55,9 +78,10 @@ class Renderer {
  public:
   // Draws the stage: clears, draws `stage` scaled by `scale`, presents. Returns false when no
   // target could be made (logged once). The stage's drawing operations are first recorded
-  // with a fingerprint of everything they draw with (places, sizes, colours, clips, filters,
-  // and each texture's pixels by their version); a frame whose operations are the same as the
-  // last drawn frame's, on the same target, is not drawn again: the target keeps that frame.
+  // with a fingerprint of everything they draw with (transforms, sizes, colours, clips,
+  // filters, and each texture's pixels by their version); a frame whose operations are the
+  // same as the last drawn frame's, on the same target, is not drawn again: the target keeps
+  // that frame.
   static bool RenderFrame(Container* stage, float scale, int screenWidth, int screenHeight);
   // The next frame is drawn whatever it holds (the window was shown again, resized, exposed).
   static void Invalidate();
