@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -122,7 +124,17 @@ class DemoSite {
     return fs::exists(assets() / "ui" / "a_qvx.bytes");
   }
 
+  // Packing runs the TypeScript compiler; the packer makes the same content root from the same
+  // inputs, so a root packed once is kept in the build's cache folder (ZARVO_PACK_CACHE_DIR) by
+  // a key of everything it was made from, and later tests copy it.
   bool Pack(const std::string& version) {
+    const fs::path cached = fs::path(ZARVO_PACK_CACHE_DIR) / PackKey(version);
+    std::error_code ec;
+    if (fs::is_directory(cached, ec)) {
+      fs::remove_all(content(), ec);
+      fs::copy(cached, content(), fs::copy_options::recursive, ec);
+      return !ec;
+    }
     Child p;
     if (!p.Start({ZARVO_PACK_BIN, "content", src().string(), "-o", content().string(), "--version", version,
                   "--scripts", game().string(), "--types", (dir.path() / "zarvo.d.ts").string(), "--tsc",
@@ -130,7 +142,32 @@ class DemoSite {
                  dir.path() / "pack.out"))
       return false;
     const int status = p.WaitStatus(std::chrono::seconds(120));
-    return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    // Into the cache whole or not at all (tests run side by side: the first rename wins).
+    const fs::path part = cached.string() + ".part-" + std::to_string(getpid());
+    fs::create_directories(cached.parent_path(), ec);
+    fs::copy(content(), part, fs::copy_options::recursive, ec);
+    if (!ec) fs::rename(part, cached, ec);
+    if (ec) fs::remove_all(part, ec);
+    return true;
+  }
+
+  // What a pack is made of: the version, the sources, the game's scripts, the declarations, the
+  // root it packs over and the packer itself.
+  std::string PackKey(const std::string& version) const {
+    std::string all = version;
+    for (const fs::path& root : {src(), game(), content()})
+      for (const auto& [path, bytes] : FilesUnder(root)) {
+        all += '\0' + root.filename().string() + '/' + path + '\0';
+        all += std::to_string(bytes.size()) + ':' + std::to_string(std::hash<std::string>{}(bytes));
+      }
+    all += '\0' + ReadFile(dir.path() / "zarvo.d.ts");
+    std::error_code ec;
+    all += '\0' + std::to_string(fs::file_size(ZARVO_PACK_BIN, ec)) + '@' +
+           std::to_string(fs::last_write_time(ZARVO_PACK_BIN, ec).time_since_epoch().count());
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016zx", std::hash<std::string>{}(all));
+    return hex;
   }
 
   bool Serve() {
