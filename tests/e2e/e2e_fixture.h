@@ -121,6 +121,17 @@ class BootE2eTest : public ::testing::Test {
     ASSERT_EQ(rc, 0) << ReadFile(dir.path() / "pack.out");
   }
 
+  // The demo's game server on gamePort (its web API on webPort, a chat line every chatEvery
+  // seconds, 0: none), started and listening; its output goes to log.
+  void StartGameServer(Child& server, const std::string& gamePort, const std::string& webPort,
+                       const std::string& chatEvery, const fs::path& log) {
+    ASSERT_TRUE(server.Start({ZARVO_DEMO_SERVER_BIN, "game", "--port", gamePort, "--http-port", webPort,
+                              "--chat-every", chatEvery},
+                             log));
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("game server on") != std::string::npos; }))
+        << ReadFile(log);
+  }
+
   void Serve(const std::string& at = "0") {
     const auto portFile = dir.path() / "port";
     fs::remove(portFile);

@@ -164,13 +164,7 @@ TEST_F(BootE2eTest, TheDemoGameConnectsAgainWhenItsGameServerGoesAway) {
   GameSettings(gamePort, "");
   Pack("1.0.1");
   Serve();
-  const auto startServer = [&](Child& p, const fs::path& log) {
-    ASSERT_TRUE(p.Start({ZARVO_DEMO_SERVER_BIN, "game", "--port", gamePort, "--http-port", webPort,
-                         "--chat-every", "0"},
-                        log));
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("game server on") != std::string::npos; }))
-        << ReadFile(log);
-  };
+  const auto startServer = [&](Child& p, const fs::path& log) { StartGameServer(p, gamePort, webPort, "0", log); };
   Child first, second, host;
   startServer(first, dir.path() / "game1.log");
   const auto log = dir.path() / "host.log";
@@ -216,10 +210,8 @@ TEST_F(BootE2eTest, TheChatsShopLinkOpensTheShopPanelOverTheLobbyOnScreen) {
   Serve();
   Child gameServer;
   const auto gameLog = dir.path() / "game.log";
-  ASSERT_TRUE(gameServer.Start({ZARVO_DEMO_SERVER_BIN, "game", "--port", gamePort, "--http-port", webPort,
-                                "--chat-every", "0.2"},
-                               gameLog));
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(gameLog).find("game server on") != std::string::npos; }));
+  StartGameServer(gameServer, gamePort, webPort, "0.2", gameLog);
+  if (HasFatalFailure()) return;
 
   const auto log = dir.path() / "host.log", picture = dir.path() / "lobby.png";
   auto args = HostArgs("5", log, /*drawn=*/true);

@@ -30,10 +30,8 @@ TEST_F(SettingsE2eTest, TheSettingsWindowSetsVolumeAndLanguageAndTheServerEchoes
   Serve();
   Child gameServer;
   const auto gameLog = dir.path() / "game.log";
-  ASSERT_TRUE(gameServer.Start({ZARVO_DEMO_SERVER_BIN, "game", "--port", gamePort, "--http-port", webPort,
-                                "--chat-every", "0"},
-                               gameLog));
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(gameLog).find("game server on") != std::string::npos; }));
+  StartGameServer(gameServer, gamePort, webPort, "0", gameLog);
+  if (HasFatalFailure()) return;
 
   const auto log = dir.path() / "host.log", picture = dir.path() / "settings.png";
   auto args = HostArgs("5", log, /*drawn=*/true);
